@@ -1,0 +1,86 @@
+// The one record of program-wide state, shared by the main flow and the two
+// interrupt handlers.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+#include "platform/platform.h"
+
+namespace zolt {
+
+// A field that a handler shares with the main flow: every read and every write
+// is one whole access, as a byte or word store is on the PC.
+template <class T>
+class Shared {
+public:
+    constexpr Shared(T value = T{}) : value_(value) {}  // NOLINT: plain field use
+    Shared(const Shared& other) : value_(other.load()) {}
+    Shared& operator=(const Shared& other) {
+        store(other.load());
+        return *this;
+    }
+    Shared& operator=(T value) {
+        store(value);
+        return *this;
+    }
+    operator T() const { return load(); }  // NOLINT
+    T load() const { return value_.load(std::memory_order_relaxed); }
+    void store(T value) { value_.store(value, std::memory_order_relaxed); }
+
+private:
+    std::atomic<T> value_;
+};
+
+using ThreadId = std::uint8_t;
+inline constexpr ThreadId kHeaderThread = 1;
+inline constexpr ThreadId kMusicThread = 2;
+inline constexpr ThreadId kTextProducer = 3;
+inline constexpr ThreadId kTextConsumer = 4;
+inline constexpr ThreadId kSquareProducer = 5;
+inline constexpr ThreadId kSquareConsumer = 6;
+
+using ThreadState = std::uint8_t;
+inline constexpr ThreadState kActive = 0;
+inline constexpr ThreadState kWaiting = 1;
+inline constexpr ThreadState kStopped = 2;
+
+inline constexpr std::uint16_t kBufferCapacity = 13;
+
+struct RunState {
+    platform::String headerText;
+    Shared<bool> quitRequested{false};
+    platform::InterruptHandler savedTimerVector = nullptr;
+    platform::InterruptHandler savedKeyboardVector = nullptr;
+    platform::TextFile textFile;
+    Shared<std::uint16_t> tickCount{0};
+    std::array<Shared<ThreadState>, 7> threadState{};        // [1..6] by ThreadId
+    std::uint8_t textRow = 0;
+    std::array<platform::String, kBufferCapacity + 1> textBuffer{};  // [1..13]
+    std::array<std::int32_t, kBufferCapacity + 1> squareBuffer{};   // [1..13]
+    Shared<std::uint16_t> textCount{0};
+    Shared<std::uint16_t> squareCount{0};
+    std::array<Shared<std::uint8_t>, 5> quantum{};            // [1..4] by worker index + 1
+    Shared<std::uint8_t> currentWorker{0};
+    std::uint8_t squareColumn = 0;
+    std::uint8_t squareRow = 0;
+    std::uint16_t musicCounter = 0;
+    Shared<std::int16_t> musicPeriod{0};
+    Shared<std::int16_t> headerPeriod{0};
+    std::int16_t headerColumn = 0;
+    std::uint16_t headerRow = 0;
+    std::uint16_t headerCounter = 0;
+    platform::String positionLetter;
+    platform::String positionArg;
+};
+
+extern RunState runState;
+
+// Every field as the program image holds it before start-up's first step.
+void loadRunState();
+
+void initRunState();
+void setCursorShape(std::uint8_t startLine, std::uint8_t endLine);
+
+}  // namespace zolt

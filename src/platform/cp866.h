@@ -1,0 +1,89 @@
+// Code page 866 as Unicode, with the VGA glyphs of the control bytes, and
+// program texts written in UTF-8 in the source but stored as code page 866.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "platform/pstring.h"
+
+namespace platform::cp866 {
+
+inline constexpr char32_t kLow[32] = {
+    0x0020, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022, 0x25D8, 0x25CB, 0x25D9,
+    0x2642, 0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7,
+    0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
+};
+
+inline constexpr char32_t kHigh[128] = {
+    // 80h-AFh: А..Я, а..п
+    0x0410, 0x0411, 0x0412, 0x0413, 0x0414, 0x0415, 0x0416, 0x0417, 0x0418, 0x0419, 0x041A,
+    0x041B, 0x041C, 0x041D, 0x041E, 0x041F, 0x0420, 0x0421, 0x0422, 0x0423, 0x0424, 0x0425,
+    0x0426, 0x0427, 0x0428, 0x0429, 0x042A, 0x042B, 0x042C, 0x042D, 0x042E, 0x042F, 0x0430,
+    0x0431, 0x0432, 0x0433, 0x0434, 0x0435, 0x0436, 0x0437, 0x0438, 0x0439, 0x043A, 0x043B,
+    0x043C, 0x043D, 0x043E, 0x043F,
+    // B0h-DFh: shades and box drawing
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551,
+    0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C,
+    0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568,
+    0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C, 0x2588,
+    0x2584, 0x258C, 0x2590, 0x2580,
+    // E0h-EFh: р..я
+    0x0440, 0x0441, 0x0442, 0x0443, 0x0444, 0x0445, 0x0446, 0x0447, 0x0448, 0x0449, 0x044A,
+    0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
+    // F0h-FFh
+    0x0401, 0x0451, 0x0404, 0x0454, 0x0407, 0x0457, 0x040E, 0x045E, 0x00B0, 0x2219, 0x00B7,
+    0x221A, 0x2116, 0x00A4, 0x25A0, 0x00A0,
+};
+
+constexpr char32_t toUnicode(std::uint8_t c) {
+    if (c < 0x20) return kLow[c];
+    if (c == 0x7F) return 0x2302;
+    if (c < 0x80) return c;
+    return kHigh[c - 0x80];
+}
+
+// -1 when the page has no such character. Below 80h the code is the character
+// itself; the control glyphs are not mapped back.
+constexpr int fromUnicode(char32_t u) {
+    if (u < 0x80) return static_cast<int>(u);
+    for (int i = 0; i < 128; ++i)
+        if (kHigh[i] == u) return 0x80 + i;
+    return -1;
+}
+
+template <std::size_t N>
+struct Literal {
+    char bytes[N]{};
+    std::size_t size = 0;
+    constexpr operator std::string_view() const { return {bytes, size}; }  // NOLINT
+    operator String() const { return String(std::string_view(bytes, size)); }  // NOLINT
+};
+
+// A UTF-8 source text as code page 866 bytes, checked at compile time.
+template <std::size_t N>
+consteval Literal<N> text(const char (&utf8)[N]) {
+    Literal<N> out;
+    for (std::size_t i = 0; i + 1 < N;) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        char32_t u;
+        if (b < 0x80) {
+            u = b;
+            i += 1;
+        } else if ((b & 0xE0) == 0xC0) {
+            u = ((b & 0x1F) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F);
+            i += 2;
+        } else {
+            u = ((b & 0x0F) << 12) | ((static_cast<unsigned char>(utf8[i + 1]) & 0x3F) << 6) |
+                (static_cast<unsigned char>(utf8[i + 2]) & 0x3F);
+            i += 3;
+        }
+        const int c = fromUnicode(u);
+        if (c < 0) throw "character outside code page 866";
+        out.bytes[out.size++] = static_cast<char>(c);
+    }
+    return out;
+}
+
+}  // namespace platform::cp866

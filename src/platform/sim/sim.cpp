@@ -1,0 +1,200 @@
+#include "platform/sim/sim.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+
+#include "platform/platform.h"
+
+namespace sim {
+namespace {
+
+struct Exit {
+    int code;
+};
+struct Stopped {};
+
+struct Machine {
+    const Options* options = nullptr;
+    Clock now = 0;
+    std::uint64_t ticks = 0;  // delivered so far; the next one is at (ticks + 1) x 65536
+    std::vector<ScanByte> keys;
+    std::size_t nextKey = 0;
+    std::vector<const Probe*> probes;
+    std::size_t nextProbe = 0;
+    std::size_t inputPos = 0;
+    int interruptsOff = 0;
+    Outcome outcome;
+} m;
+
+Clock nextTickTime() { return static_cast<Clock>(m.ticks + 1) * kTickClocks; }
+Clock nextKeyTime() { return m.nextKey < m.keys.size() ? m.keys[m.nextKey].time : kNever; }
+Clock nextProbeTime() { return m.nextProbe < m.probes.size() ? m.probes[m.nextProbe]->time : kNever; }
+
+void runProbe() {
+    const Probe* p = m.probes[m.nextProbe++];
+    m.now = std::max(m.now, p->time);
+    p->action();
+}
+
+// Delivers the earliest interrupt; a tick goes before a key byte due at the
+// same clock.
+void deliverNext() {
+    const Clock tick = nextTickTime();
+    const Clock key = nextKeyTime();
+    if (tick <= key) {
+        m.now = tick;
+        ++m.ticks;
+        platform::machine::deliverTimerTick();
+    } else {
+        m.now = key;
+        platform::machine::deliverKeyboardByte(m.keys[m.nextKey++].byte);
+    }
+}
+
+// Moves time forward to `end`, delivering everything due on the way; with
+// `untilInterrupt`, returns right after the first interrupt instead.
+void advance(Clock end, bool untilInterrupt) {
+    for (;;) {
+        const Clock interrupt = std::min(nextTickTime(), nextKeyTime());
+        const Clock probe = nextProbeTime();
+        const Clock limit = std::min(end, m.options->until);
+        if (probe < interrupt && probe <= limit) {
+            runProbe();
+            continue;
+        }
+        if (interrupt <= limit) {
+            deliverNext();
+            if (untilInterrupt) return;
+            continue;
+        }
+        if (end <= m.options->until) {
+            m.now = std::max(m.now, end);
+            return;
+        }
+        // Probes due at the limit itself still see the machine.
+        while (nextProbeTime() <= m.options->until) runProbe();
+        m.now = m.options->until;
+        throw Stopped{};
+    }
+}
+
+bool sameSound(const SpeakerEvent& a, const SpeakerEvent& b) {
+    return a.sounding == b.sounding && (!a.sounding || a.divisor == b.divisor);
+}
+
+// Keeps one event per audible change; the port writes of one tone start at one
+// moment make one change.
+void recordSpeaker(platform::machine::SpeakerState s) {
+    auto& h = m.outcome.sound;
+    const SpeakerEvent e{m.now, s.sounding, s.divisor};
+    if (!h.empty() && h.back().time == m.now) h.pop_back();
+    const SpeakerEvent before = h.empty() ? SpeakerEvent{0, false, 0} : h.back();
+    if (!sameSound(before, e)) h.push_back(e);
+}
+
+}  // namespace
+
+Clock fromSeconds(double seconds) { return static_cast<Clock>(std::llround(seconds * kClockHz)); }
+double toSeconds(Clock t) { return static_cast<double>(t) / kClockHz; }
+
+void pressKey(Options& options, double seconds, std::uint8_t makeCode) {
+    options.scanBytes.push_back({fromSeconds(seconds), makeCode});
+    options.scanBytes.push_back({fromSeconds(seconds + 0.05), static_cast<std::uint8_t>(makeCode | 0x80)});
+}
+
+Outcome run(const Options& options, const std::function<void()>& entry) {
+    m = Machine{};
+    m.options = &options;
+    m.keys = options.scanBytes;
+    std::stable_sort(m.keys.begin(), m.keys.end(), [](const ScanByte& a, const ScanByte& b) { return a.time < b.time; });
+    for (const Probe& p : options.probes) m.probes.push_back(&p);
+    std::stable_sort(m.probes.begin(), m.probes.end(), [](const Probe* a, const Probe* b) { return a->time < b->time; });
+
+    platform::machine::powerOn();
+    platform::machine::setSpeakerObserver(&recordSpeaker);
+    std::vector<std::string> argv{"ZOLT.exe"};
+    argv.insert(argv.end(), options.args.begin(), options.args.end());
+    std::vector<const char*> raw;
+    for (const auto& a : argv) raw.push_back(a.c_str());
+    platform::machine::setCommandLine(static_cast<int>(raw.size()), raw.data());
+
+    try {
+        entry();
+        m.outcome.exited = false;  // returned without ending the process
+    } catch (const Exit& e) {
+        m.outcome.exited = true;
+        m.outcome.exitCode = e.code;
+    } catch (const Stopped&) {
+        m.outcome.exited = false;
+    }
+    platform::machine::setSpeakerObserver(nullptr);
+    m.outcome.endTime = m.now;
+    m.outcome.page = platform::machine::snapshotPage();
+    return m.outcome;
+}
+
+Clock now() { return m.now; }
+std::uint64_t ticksDelivered() { return m.ticks; }
+int interruptsOffDepth() { return m.interruptsOff; }
+const std::vector<SpeakerEvent>& speakerHistory() { return m.outcome.sound; }
+
+}  // namespace sim
+
+// ---- The machine-specific operations of platform.h.
+namespace platform {
+
+using sim::m;
+
+void stdoutWrite(const String& text) {
+    const std::string bytes(text.view());
+    m.outcome.stdoutBytes += bytes;
+    if (m.options->onStdout) m.options->onStdout(bytes);
+}
+
+void stdoutLineEnd() {
+    m.outcome.stdoutBytes += '\n';
+    if (m.options->onStdout) m.options->onStdout("\n");
+}
+
+void waitForKey() {
+    // Any key counts and is not echoed; without typed input the wait ends at
+    // once, so that no run can hang on it.
+    if (m.inputPos < m.options->input.size()) ++m.inputPos;
+}
+
+void readLine() {
+    const std::string& in = m.options->input;
+    std::string line;
+    while (m.inputPos < in.size()) {
+        const char c = in[m.inputPos++];
+        if (c == '\n' || c == '\r') break;
+        line += c;
+    }
+    stdoutWrite(String(line));
+    stdoutLineEnd();
+}
+
+void disableInterrupts() { ++m.interruptsOff; }
+void enableInterrupts() { --m.interruptsOff; }
+
+void delay(std::uint16_t milliseconds) {
+    machine::noteActivity();
+    sim::advance(m.now + (static_cast<sim::Clock>(milliseconds) * sim::kClockHz + 500) / 1000, false);
+}
+
+void waitForInterrupt() { sim::advance(sim::kNever, true); }
+
+void randomize() { machine::seedRandom(m.options->seed); }
+
+void halt(int exitCode) { throw sim::Exit{exitCode}; }
+
+void machine::runtimeError(int errorNumber) {
+    restoreMachine();
+    const int code = errorNumber > 0 && errorNumber < 256 ? errorNumber : EIO;
+    m.outcome.stderrText += "I/O error " + std::to_string(code) + ": " + std::strerror(code) + "\n";
+    throw sim::Exit{code};
+}
+
+}  // namespace platform

@@ -1,0 +1,77 @@
+// The virtual-time PC. Time moves only inside delay() and waitForInterrupt();
+// on the way every due timer tick and every scripted keyboard byte is
+// delivered through the vector table, in time order, as interrupts would cut
+// into the main flow. A whole run takes milliseconds of real time.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+
+namespace sim {
+
+// Virtual time in clocks of the PC's timer input, 1193182 a second, so that
+// tick n falls exactly at n x 65536.
+using Clock = std::int64_t;
+inline constexpr Clock kClockHz = 1193182;
+inline constexpr Clock kTickClocks = 65536;
+inline constexpr Clock kNever = std::numeric_limits<Clock>::max();
+
+Clock fromSeconds(double seconds);
+double toSeconds(Clock t);
+
+struct ScanByte {
+    Clock time;
+    std::uint8_t byte;
+};
+
+struct Probe {
+    Clock time;
+    std::function<void()> action;  // sees the machine after every interrupt due by then
+};
+
+struct SpeakerEvent {
+    Clock time;
+    bool sounding;
+    std::uint16_t divisor;
+    double hz() const { return platform::machine::speakerHz(divisor); }
+};
+
+struct Options {
+    std::vector<std::string> args;       // the program's arguments, as typed (UTF-8)
+    std::vector<ScanByte> scanBytes;     // bytes for port 60h, any order
+    std::string input;                   // what the user types at a start-up wait
+    std::uint64_t seed = 1;
+    Clock until = kNever;                // the run stops here if still going
+    std::vector<Probe> probes;
+    std::function<void(const std::string&)> onStdout;  // code page 866, as written
+};
+
+// A key goes down at `seconds` and comes up 0.05 s later.
+void pressKey(Options& options, double seconds, std::uint8_t makeCode);
+
+struct Outcome {
+    bool exited = false;      // false: stopped by `until`
+    int exitCode = 0;
+    Clock endTime = 0;
+    std::string stdoutBytes;  // code page 866; line ends as "\n"
+    std::string stderrText;   // run-time error reports
+    std::vector<SpeakerEvent> sound;
+    platform::machine::PageSnapshot page{};
+};
+
+// Powers the machine on, runs `entry` (the program, or any piece of it) and
+// returns when it ends the process or `until` is reached.
+Outcome run(const Options& options, const std::function<void()>& entry);
+
+// While a run is going on (from a probe or from code inside `entry`).
+Clock now();
+std::uint64_t ticksDelivered();
+int interruptsOffDepth();
+const std::vector<SpeakerEvent>& speakerHistory();
+
+}  // namespace sim

@@ -1,0 +1,64 @@
+#include "workers/turn.h"
+
+#include "platform/cp866.h"
+#include "screen/cells.h"
+#include "screen/status.h"
+
+namespace zolt {
+namespace {
+
+// The state tests and the writes that depend on them run with interrupts off,
+// so a stop or restart from the keyboard cannot land between the two and be
+// overwritten, nor mix its label with the turn's.
+class InterruptsOff {
+public:
+    InterruptsOff() { platform::disableInterrupts(); }
+    ~InterruptsOff() { platform::enableInterrupts(); }
+    InterruptsOff(const InterruptsOff&) = delete;
+    InterruptsOff& operator=(const InterruptsOff&) = delete;
+};
+
+}  // namespace
+
+void runTurn(const Worker& w) {
+    RunState& s = runState;
+    auto& state = s.threadState[w.id];
+    const int k = w.id - 2;
+    {
+        InterruptsOff off;
+        if (state == kStopped) return;
+        if (state == kWaiting && !w.blocked()) state = kActive;
+        showThreadState(w.id);
+        s.tickCount = 0;
+    }
+    for (;;) {
+        {
+            InterruptsOff off;
+            if (!(s.tickCount < static_cast<std::uint16_t>(s.quantum[k].load()) && state != kStopped)) break;
+            if (w.blocked()) {
+                state = kWaiting;
+                showThreadState(w.id);
+                return;
+            }
+        }
+        w.itemStep();
+        writeFillField(w.fillRow, w.count(), w.fillLimit);
+        platform::delay(kPauseMs);
+    }
+    const auto timeIsUp = [&] { putText(platform::cp866::text("Время вышло"), 66, w.id + 2, kAttrLabelGrey); };
+    bool active;
+    {
+        InterruptsOff off;
+        active = state == kActive;
+        if (active && s.quantum[k] != 0) {
+            timeIsUp();
+            return;
+        }
+    }
+    if (!active) return;
+    // With a quantum of 0 the state is tested once, before the pause.
+    platform::delay(kPauseMs);
+    timeIsUp();
+}
+
+}  // namespace zolt

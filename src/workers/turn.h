@@ -1,0 +1,28 @@
+// The turn protocol that the four workers share.
+#pragma once
+
+#include <cstdint>
+
+#include "control/run_state.h"
+
+namespace zolt {
+
+struct Worker {
+    ThreadId id;
+    bool (*blocked)();            // the buffer does not let the worker go on
+    void (*itemStep)();           // one item; changes the buffer's count by one
+    std::uint16_t (*count)();     // the buffer's count, for its fill field
+    std::uint8_t fillRow;
+    std::uint8_t fillLimit;
+};
+
+inline constexpr std::uint16_t kPauseMs = 10000;
+
+void runTurn(const Worker& worker);
+
+void textProducerTurn();
+void textConsumerTurn();
+void squareProducerTurn();
+void squareConsumerTurn();
+
+}  // namespace zolt

@@ -1,0 +1,33 @@
+// Helpers for tests on the virtual-time machine.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "control/run_state.h"
+#include "platform/cp866.h"
+#include "platform/machine.h"
+#include "platform/sim/sim.h"
+
+namespace zolt::test {
+
+// One screen row (columns from..to) as UTF-8, for readable comparisons.
+std::string rowText(const platform::machine::PageSnapshot& page, int row, int from = 1, int to = 80);
+std::string rowText(int row, int from = 1, int to = 80);
+// The attributes of one row, two hex digits a cell.
+std::string rowAttrs(const platform::machine::PageSnapshot& page, int row, int from = 1, int to = 80);
+std::string rowAttrs(int row, int from = 1, int to = 80);
+
+// UTF-8 to code page 866 bytes (for texts compared with stdout or buffers).
+std::string cp866(std::string_view utf8);
+
+// A file in the test's temporary folder with exactly these bytes.
+std::string writeTempFile(const std::string& name, const std::string& bytes);
+
+// Runs `body` on a freshly powered machine with the run state as the program
+// image holds it, with `until` as the bound.
+sim::Outcome runPiece(const std::function<void()>& body, double untilSeconds = 3600, std::uint64_t seed = 1);
+
+inline constexpr double kTick = 65536.0 / 1193182.0;
+
+}  // namespace zolt::test
