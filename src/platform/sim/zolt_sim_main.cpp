@@ -146,7 +146,12 @@ int main(int argc, char** argv) {
         options.probes.push_back({sim::fromSeconds(atTimes[k]), [label, attrs] { printScreen(label, attrs); }});
     }
     options.onStdout = [](const std::string& bytes) {
-        const std::string text = platform::machine::cp866ToUtf8(bytes);
+        // Line ends stay line ends; every other byte shows as its glyph.
+        std::string text;
+        for (char c : bytes) {
+            if (c == '\n') text += '\n';
+            else platform::machine::appendUtf8(text, static_cast<std::uint8_t>(c));
+        }
         std::fwrite(text.data(), 1, text.size(), stdout);
     };
 
