@@ -5,6 +5,9 @@
 #include <fstream>
 #include <unistd.h>
 
+#include "control/program.h"
+#include "screen/layout.h"
+
 namespace zolt::test {
 
 std::string rowText(const platform::machine::PageSnapshot& page, int row, int from, int to) {
@@ -56,11 +59,27 @@ sim::Outcome runPiece(const std::function<void()>& body, double untilSeconds, st
     sim::Options options;
     options.until = sim::fromSeconds(untilSeconds);
     options.seed = seed;
+    return runPiece(body, std::move(options));
+}
+
+sim::Outcome runPiece(const std::function<void()>& body, sim::Options options) {
+    const std::uint64_t seed = options.seed;
     return sim::run(options, [&] {
         loadRunState();
         platform::machine::seedRandom(seed);
         body();
     });
+}
+
+void startRun() {
+    buildScreen();
+    initRunState();
+}
+
+sim::Outcome runProgram(std::vector<std::string> args, sim::Options options) {
+    options.args = std::move(args);
+    if (options.until == sim::kNever) options.until = sim::fromSeconds(24 * 3600);
+    return sim::run(options, [] { zolt::runProgram(); });
 }
 
 }  // namespace zolt::test

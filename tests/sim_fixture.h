@@ -27,6 +27,14 @@ std::string writeTempFile(const std::string& name, const std::string& bytes);
 // Runs `body` on a freshly powered machine with the run state as the program
 // image holds it, with `until` as the bound.
 sim::Outcome runPiece(const std::function<void()>& body, double untilSeconds = 3600, std::uint64_t seed = 1);
+sim::Outcome runPiece(const std::function<void()>& body, sim::Options options);
+
+// The screen built and the run state initialised, handlers installed: the
+// program as it stands when the scheduler loop would begin.
+void startRun();
+
+// Runs the whole program with these arguments.
+sim::Outcome runProgram(std::vector<std::string> args, sim::Options options = {});
 
 inline constexpr double kTick = 65536.0 / 1193182.0;
 

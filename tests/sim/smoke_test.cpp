@@ -1,5 +1,0 @@
-#include <gtest/gtest.h>
-
-#include "sim_fixture.h"
-
-TEST(Smoke, builds) { SUCCEED(); }
