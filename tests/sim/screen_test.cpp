@@ -172,7 +172,8 @@ TEST(PutText, WritesWholeTextsAndDropsThosePastColumn80) {
                       : std::string(80, ' ');
         EXPECT_EQ(rowText(after, 4), expectedRow) << c.length << " at " << c.column;
         for (int r = 1; r <= 25; ++r) {
-            if (r != 4) EXPECT_EQ(rowText(after, r), rowText(before, r));
+            if (r == 4) continue;
+            EXPECT_EQ(rowText(after, r), rowText(before, r));
         }
         if (c.written && c.length > 0) {
             EXPECT_EQ(platform::machine::cellAttr(after, c.column, 4), 0x3F);

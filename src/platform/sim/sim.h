@@ -70,6 +70,9 @@ Outcome run(const Options& options, const std::function<void()>& entry);
 
 // While a run is going on (from a probe or from code inside `entry`).
 Clock now();
+// Lets virtual time pass on the main flow, delivering what falls due, as a
+// busy wait without the program's delay would.
+void passTime(Clock duration);
 std::uint64_t ticksDelivered();
 int interruptsOffDepth();
 const std::vector<SpeakerEvent>& speakerHistory();
