@@ -72,6 +72,8 @@ sim::Outcome runPiece(const std::function<void()>& body, sim::Options options) {
 }
 
 void startRun() {
+    runState.headerColumn = 30;
+    runState.headerRow = 1;
     buildScreen();
     initRunState();
 }
