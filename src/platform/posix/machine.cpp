@@ -1,0 +1,610 @@
+// The real machine: the interrupt flag is one lock; a timer thread, a keyboard
+// thread and a display thread play the timer, the keyboard and the video card;
+// a signal thread turns signals into their ends. However the program ends,
+// the terminal gets back every mode it had.
+#include "platform/posix/machine.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <mutex>
+#include <poll.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/machine.h"
+#include "platform/platform.h"
+#include "platform/posix/messages.h"
+#include "platform/posix/replies.h"
+#include "platform/posix/tick_schedule.h"
+#include "platform/posix/tick_timer.h"
+#include "platform/posix/term/frame.h"
+#include "platform/posix/term/keys.h"
+#ifdef ZOLT_HAVE_AUDIO
+#include "platform/audio/audio.h"
+#endif
+
+namespace posix {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+namespace pm = platform::machine;
+
+constexpr auto kFrame = std::chrono::microseconds(16667);
+constexpr int kEscSettleMs = 30;
+constexpr auto kQueryWait = std::chrono::milliseconds(300);
+
+// Sent at every end, picked without allocation from a signal handler: pop the
+// keyboard protocol if pushed, default colours, autowrap back on, cursor to
+// column 1, row 25 of the picture (when there is one) and visible.
+constexpr const char* kRestore[4] = {
+    "\x1b[0m\x1b[?7h\x1b[?25h",
+    "\x1b[0m\x1b[?7h\x1b[25;1H\x1b[?25h",
+    "\x1b[<u\x1b[0m\x1b[?7h\x1b[?25h",
+    "\x1b[<u\x1b[0m\x1b[?7h\x1b[25;1H\x1b[?25h",
+};
+
+struct Machine {
+    int tty = -1;
+    termios saved{};
+    bool haveSaved = false;
+    int timeScale = 1;
+    std::string codeset;
+    term::ColourMode colourMode = term::ColourMode::Colour16;
+
+    // The interrupt flag.
+    std::mutex irq;
+    // Woken after every delivered interrupt.
+    std::mutex waitMutex;
+    std::condition_variable waitCv;
+
+    TickTimer* timer = nullptr;
+
+    std::thread display, keyboard;
+    std::mutex displayMutex;
+    std::condition_variable displayCv;
+    bool displayStop = false;
+    int keyboardWake[2] = {-1, -1};
+
+    // One writer of the terminal at a time; held across a stop (Ctrl-Z).
+    std::mutex ttyMutex;
+    std::atomic<bool> screenActive{false};
+    std::atomic<bool> kittyOn{false};      // the terminal confirmed the protocol
+    std::atomic<bool> kittyPushed{false};  // our flags are on its stack now
+    std::atomic<bool> resized{true};
+    std::atomic<bool> redraw{false};
+    std::atomic<bool> writeFailed{false};
+    std::atomic<bool> ending{false};
+
+    // Standard error while the screen is up: kept in memory, shown at the end.
+    std::atomic<int> savedStderr{-1};
+    int stderrBuffer = -1;
+
+    // The display's knowledge of the terminal.
+    term::Screen shown;
+    bool cursorVisible = true;
+    bool noticeShown = false;
+    int cols = 0, rows = 0;
+    pm::PageSnapshot powerOnPage{};
+} m;
+
+thread_local int interruptDepth = 0;  // disableInterrupts() nesting on this flow
+thread_local bool inHandler = false;  // a delivering thread already holds the flag
+
+void notifyInterrupt() {
+    { std::lock_guard g(m.waitMutex); }
+    m.waitCv.notify_all();
+}
+
+// ---- Terminal output.
+
+bool writeAll(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+void writeStdout(const std::string& s) { (void)writeAll(STDOUT_FILENO, s.data(), s.size()); }
+
+// Under ttyMutex.
+void ttyWrite(const std::string& s) {
+    if (s.empty() || m.writeFailed.load()) return;
+    if (!writeAll(m.tty, s.data(), s.size())) m.writeFailed.store(true);
+}
+
+int restoreIndex() { return (m.screenActive.load() ? 1 : 0) | (m.kittyPushed.load() ? 2 : 0); }
+
+// Async-signal-safe: standard error back where it was, with what was kept.
+void restoreStderr() {
+    const int saved = m.savedStderr.exchange(-1);
+    if (saved < 0) return;
+    ::dup2(saved, STDERR_FILENO);
+    if (m.stderrBuffer >= 0 && ::lseek(m.stderrBuffer, 0, SEEK_SET) == 0) {
+        char buf[4096];
+        ssize_t n;
+        std::size_t total = 0;
+        while (total < (1u << 20) && (n = ::read(m.stderrBuffer, buf, sizeof buf)) > 0) {
+            if (!writeAll(STDERR_FILENO, buf, static_cast<std::size_t>(n))) break;
+            total += static_cast<std::size_t>(n);
+        }
+    }
+}
+
+void keepStderrOffScreen() {
+    if (!::isatty(STDERR_FILENO)) return;
+    const int buffer = ::memfd_create("zolt-stderr", MFD_CLOEXEC);
+    if (buffer < 0) return;
+    const int saved = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (saved < 0 || ::dup2(buffer, STDERR_FILENO) < 0) {
+        if (saved >= 0) ::close(saved);
+        ::close(buffer);
+        return;
+    }
+    m.stderrBuffer = buffer;
+    m.savedStderr.store(saved);
+}
+
+// Async-signal-safe: every mode back as it was; pending input dropped so that
+// late answers and keys do not reach the shell.
+void restoreTerminal() {
+    if (m.tty < 0) return;
+    if (m.screenActive.load() || m.kittyPushed.load()) {
+        const char* r = kRestore[restoreIndex()];
+        (void)writeAll(m.tty, r, std::strlen(r));
+    }
+    if (m.haveSaved) ::tcsetattr(m.tty, TCSAFLUSH, &m.saved);
+    restoreStderr();
+}
+
+termios rawModes() {
+    termios t = m.saved;
+    // Signals stay with the terminal driver: Ctrl-C, Ctrl-Z and Ctrl-\ work
+    // as the user expects even while the program is busy.
+    t.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | IEXTEN);
+    t.c_lflag |= ISIG;
+    t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP);
+    t.c_cc[VMIN] = 1;
+    t.c_cc[VTIME] = 0;
+    return t;
+}
+
+void enterRaw() {
+    const termios t = rawModes();
+    ::tcsetattr(m.tty, TCSANOW, &t);
+}
+
+// ---- The display.
+
+void querySize() {
+    winsize ws{};
+    if (::ioctl(m.tty, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+        m.cols = ws.ws_col;
+        m.rows = ws.ws_row;
+    } else {
+        m.cols = 80;
+        m.rows = 25;
+    }
+}
+
+std::string sizeNotice() {
+    // Short lines, so that even a very small terminal shows the point.
+    return "\x1b[0m\x1b[2J\x1b[1;1HМало места:\x1b[2;1Hнужно 80×25,\x1b[3;1Hсейчас " + std::to_string(m.cols) +
+           "×" + std::to_string(m.rows) + ".";
+}
+
+// Appends what brings the terminal up to date with the page and the cursor
+// shape; under ttyMutex.
+void composeFrame(const pm::PageSnapshot& page, pm::CursorShape shape, bool last, std::string& out) {
+    if (m.resized.exchange(false)) {
+        querySize();
+        m.redraw.store(true);
+    }
+    if (m.cols < 80 || m.rows < 25) {
+        if (!m.noticeShown || m.redraw.exchange(false)) {
+            out += sizeNotice();
+            m.noticeShown = true;
+        }
+        m.shown.valid = false;
+        return;
+    }
+    if (m.noticeShown || m.redraw.exchange(false)) {
+        // Resizes may reflow what is there; start from a clear terminal.
+        out += "\x1b[0m\x1b[2J";
+        m.noticeShown = false;
+        m.shown.valid = false;
+    }
+    const std::size_t before = out.size();
+    term::renderFrame(page, m.shown, m.colourMode, out);
+    const bool visible = last || !pm::cursorHidden(shape);
+    if (visible && (out.size() != before || !m.cursorVisible || last))
+        out += "\x1b[25;1H\x1b[?25h";
+    else if (!visible && m.cursorVisible)
+        out += "\x1b[?25l";
+    m.cursorVisible = visible;
+}
+
+void drawFrame(bool last) {
+    const pm::PageSnapshot page = pm::snapshotPage();
+    const pm::CursorShape shape = pm::cursorShape();
+    std::string out;
+    std::lock_guard g(m.ttyMutex);
+    composeFrame(page, shape, last, out);
+    ttyWrite(out);
+}
+
+[[noreturn]] void finish(int code, const std::string& report, bool orderly);
+
+void keyboardLoop();
+
+void startScreen() {
+    std::lock_guard g(m.ttyMutex);
+    enterRaw();
+    keepStderrOffScreen();
+    m.screenActive.store(true);
+    // Ask for the kitty keyboard protocol: its flags answer, if any, comes
+    // before the device attributes that every terminal sends.
+    ttyWrite("\x1b[?u\x1b[c\x1b[0m\x1b[?7l\x1b[2J");
+    m.shown.valid = false;
+    m.keyboard = std::thread(keyboardLoop);
+}
+
+void displayLoop() {
+    auto next = SteadyClock::now();
+    for (;;) {
+        next += kFrame;
+        const auto now = SteadyClock::now();
+        if (next < now) next = now + kFrame;
+        {
+            std::unique_lock lk(m.displayMutex);
+            if (m.displayCv.wait_until(lk, next, [] { return m.displayStop; })) return;
+        }
+        if (!m.screenActive.load()) {
+            // The screen comes up when the program first draws on the page
+            // or hides the cursor: never for a start-up failure.
+            const pm::PageSnapshot page = pm::snapshotPage();
+            if (page == m.powerOnPage && !pm::cursorHidden(pm::cursorShape())) continue;
+            startScreen();
+        }
+        drawFrame(false);
+        if (m.writeFailed.load())
+            finish(EIO, localeText("zolt: запись на терминал не удалась\n", m.codeset.c_str()), false);
+    }
+}
+
+// ---- The keyboard.
+
+void deliverScanCodes(std::vector<std::uint8_t>& scan) {
+    for (std::uint8_t b : scan) {
+        {
+            std::lock_guard g(m.irq);
+            inHandler = true;
+            pm::deliverKeyboardByte(b);
+            inHandler = false;
+        }
+        notifyInterrupt();
+    }
+    scan.clear();
+}
+
+void keyboardLoop() {
+    term::KeyDecoder decoder;
+    std::vector<std::uint8_t> scan;
+    std::string query;  // input held while the protocol question is open
+    QueryAnswers answers;
+    bool querying = true;
+    const auto queryEnd = SteadyClock::now() + kQueryWait;
+
+    const auto endQuery = [&] {
+        querying = false;
+        decoder.feed(reinterpret_cast<const std::uint8_t*>(query.data()), query.size(), scan);
+        query.clear();
+        if (answers.flags) {
+            std::lock_guard g(m.ttyMutex);
+            ttyWrite("\x1b[>15u");
+            m.kittyOn.store(true);
+            m.kittyPushed.store(true);
+            decoder.setKittyProtocol(true);
+        }
+        deliverScanCodes(scan);
+    };
+
+    char buf[512];
+    for (;;) {
+        int timeout = -1;
+        if (querying)
+            timeout = static_cast<int>(std::max<long long>(
+                0, std::chrono::duration_cast<std::chrono::milliseconds>(queryEnd - SteadyClock::now()).count() + 1));
+        else if (decoder.pending())
+            timeout = kEscSettleMs;
+        pollfd fds[2] = {{m.tty, POLLIN, 0}, {m.keyboardWake[0], POLLIN, 0}};
+        const int r = ::poll(fds, 2, timeout);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (fds[1].revents) return;
+        if (r == 0) {
+            if (querying) {
+                endQuery();
+            } else if (decoder.pending()) {
+                decoder.flush(scan);
+                deliverScanCodes(scan);
+            }
+            continue;
+        }
+        const ssize_t n = ::read(m.tty, buf, sizeof buf);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) finish(128 + SIGHUP, "", false);  // the terminal went away
+        std::string input(buf, static_cast<std::size_t>(n));
+        if (querying) {
+            query += input;
+            takeAnswers(query, answers);
+            if (answers.attributes) endQuery();
+            continue;
+        }
+        const int sig = m.kittyOn.load() ? takeSignalKeys(input) : 0;
+        decoder.feed(reinterpret_cast<const std::uint8_t*>(input.data()), input.size(), scan);
+        deliverScanCodes(scan);
+        if (sig) ::kill(::getpid(), sig);
+    }
+}
+
+// ---- Signals.
+
+sigset_t handledSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH}) sigaddset(&set, s);
+    return set;
+}
+
+// Ctrl-Z: the terminal as it was, stop; on resume raw mode and a full redraw.
+void suspend() {
+    std::lock_guard g(m.ttyMutex);
+    if (m.screenActive.load() || m.kittyPushed.load()) {
+        const char* r = kRestore[restoreIndex()];
+        (void)writeAll(m.tty, r, std::strlen(r));
+    }
+    m.kittyPushed.store(false);
+    if (m.haveSaved) ::tcsetattr(m.tty, TCSADRAIN, &m.saved);
+    m.cursorVisible = true;
+    ::kill(::getpid(), SIGSTOP);
+}
+
+void resume() {
+    std::lock_guard g(m.ttyMutex);
+    if (!m.screenActive.load()) return;
+    enterRaw();
+    if (m.kittyOn.load() && !m.kittyPushed.load()) {
+        ttyWrite("\x1b[>15u");
+        m.kittyPushed.store(true);
+    }
+    ttyWrite("\x1b[0m\x1b[?7l");
+    m.resized.store(true);
+    m.redraw.store(true);
+}
+
+void signalLoop() {
+    const sigset_t set = handledSignals();
+    for (;;) {
+        int sig = 0;
+        if (sigwait(&set, &sig) != 0) continue;
+        switch (sig) {
+            case SIGWINCH: m.resized.store(true); break;
+            case SIGTSTP:
+                suspend();
+                resume();
+                break;
+            case SIGCONT: resume(); break;
+            default: finish(128 + sig, "", false);
+        }
+    }
+}
+
+void crashHandler(int sig) {
+    restoreTerminal();
+#ifdef ZOLT_HAVE_AUDIO
+    audio::stopFromSignal();
+#endif
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+}
+
+// ---- Every end comes here once.
+
+[[noreturn]] void finish(int code, const std::string& report, bool orderly) {
+    if (m.ending.exchange(true)) {
+        // Another flow is ending the program; it exits for both.
+        for (;;) ::pause();
+    }
+    if (interruptDepth > 0) {
+        interruptDepth = 0;
+        m.irq.unlock();
+    }
+    const auto self = std::this_thread::get_id();
+    if (m.timer) m.timer->stop();
+    // The display first: it is the one that starts the keyboard thread.
+    {
+        std::lock_guard g(m.displayMutex);
+        m.displayStop = true;
+    }
+    m.displayCv.notify_all();
+    if (m.display.joinable() && m.display.get_id() != self) m.display.join();
+    if (m.keyboard.joinable()) {
+        const char b = 1;
+        (void)!::write(m.keyboardWake[1], &b, 1);
+        if (m.keyboard.get_id() != self) m.keyboard.join();
+    }
+    if (!orderly) pm::restoreMachine();
+#ifdef ZOLT_HAVE_AUDIO
+    audio::stop();
+#endif
+    {
+        std::lock_guard g(m.ttyMutex);
+        if (m.screenActive.load() && !m.writeFailed.load()) {
+            // The last picture stays, with the cursor below it as on the PC.
+            std::string out;
+            m.resized.store(true);
+            composeFrame(pm::snapshotPage(), pm::cursorShape(), true, out);
+            ttyWrite(out);
+        }
+        restoreTerminal();
+    }
+    if (!report.empty()) (void)writeAll(STDERR_FILENO, report.data(), report.size());
+    ::_exit(code);
+}
+
+// Key waits of the start-up: raw, no echo, any key; the rest of the key's
+// bytes (an arrow's escape sequence) is read away too.
+void waitForTerminalKey() {
+    termios t = rawModes();
+    t.c_iflag = m.saved.c_iflag;
+    ::tcsetattr(m.tty, TCSANOW, &t);
+    char buf[64];
+    for (;;) {
+        pollfd fd{m.tty, POLLIN, 0};
+        if (::poll(&fd, 1, -1) < 0 && errno == EINTR) continue;
+        const ssize_t n = ::read(m.tty, buf, sizeof buf);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        break;  // a key, or no terminal any more
+    }
+    for (;;) {
+        pollfd fd{m.tty, POLLIN, 0};
+        if (::poll(&fd, 1, kEscSettleMs) <= 0 || ::read(m.tty, buf, sizeof buf) <= 0) break;
+    }
+    ::tcsetattr(m.tty, TCSANOW, &m.saved);
+}
+
+}  // namespace
+
+bool configure(std::string& error) {
+    const char* scale = std::getenv("ZOLT_TIME_SCALE");
+    m.timeScale = parseTimeScale(scale);
+    if (m.timeScale == 0) {
+        error = "zolt: ZOLT_TIME_SCALE must be a whole number from 1 to 1000";
+        return false;
+    }
+    const char* cs = nl_langinfo(CODESET);
+    m.codeset = cs ? cs : "ANSI_X3.4-1968";
+    m.colourMode = term::detectColourMode(std::getenv("COLORTERM"), std::getenv("TERM"));
+    m.tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (m.tty < 0 || ::tcgetattr(m.tty, &m.saved) != 0) {
+        error = std::string("zolt: no terminal to run on (/dev/tty): ") + std::strerror(errno);
+        return false;
+    }
+    m.haveSaved = true;
+    return true;
+}
+
+void start() {
+    // Signals go to the signal thread only: every thread started from here
+    // on inherits the mask.
+    const sigset_t set = handledSignals();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    ::signal(SIGPIPE, SIG_IGN);
+    struct sigaction sa {};
+    sa.sa_handler = crashHandler;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESETHAND | SA_NODEFER;
+    for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) ::sigaction(s, &sa, nullptr);
+
+    if (::pipe2(m.keyboardWake, O_CLOEXEC) != 0) m.keyboardWake[0] = m.keyboardWake[1] = -1;
+    m.powerOnPage = pm::snapshotPage();
+    std::thread(signalLoop).detach();
+    static TickTimer timer(m.timeScale, [] {
+        {
+            std::lock_guard g(m.irq);
+            inHandler = true;
+            pm::deliverTimerTick();
+            inHandler = false;
+        }
+        notifyInterrupt();
+    });
+    m.timer = &timer;
+    timer.start();
+    m.display = std::thread(displayLoop);
+}
+
+}  // namespace posix
+
+// ---- The machine-specific operations of platform.h.
+namespace platform {
+
+using posix::m;
+
+void stdoutWrite(const String& text) {
+    posix::writeStdout(posix::terminalText(text.view(), machine::rawArgument(2), m.codeset.c_str()));
+}
+
+void stdoutLineEnd() { posix::writeStdout("\n"); }
+
+void waitForKey() { posix::waitForTerminalKey(); }
+
+void readLine() {
+    // Standard input as the shell gave it: on a terminal in its own line mode
+    // it echoes what is typed, and Enter ends the line.
+    char c;
+    for (;;) {
+        const ssize_t n = ::read(STDIN_FILENO, &c, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0 || c == '\n') return;
+    }
+}
+
+void disableInterrupts() {
+    if (posix::inHandler) return;
+    if (posix::interruptDepth++ == 0) m.irq.lock();
+}
+
+void enableInterrupts() {
+    if (posix::inHandler || posix::interruptDepth == 0) return;
+    if (--posix::interruptDepth == 0) m.irq.unlock();
+}
+
+void delay(std::uint16_t milliseconds) {
+    machine::noteActivity();
+    std::this_thread::sleep_for(std::chrono::microseconds(milliseconds * 1000LL / m.timeScale));
+}
+
+void waitForInterrupt() {
+    const std::uint32_t before = activityCount();
+    std::unique_lock lk(m.waitMutex);
+    m.waitCv.wait(lk, [&] { return activityCount() != before; });
+}
+
+void randomize() {
+    const auto t = std::chrono::system_clock::now().time_since_epoch();
+    machine::seedRandom(static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(t).count()));
+}
+
+void halt(int exitCode) { posix::finish(exitCode, "", true); }
+
+void machine::runtimeError(int errorNumber) {
+    const int code = errorNumber > 0 && errorNumber < 256 ? errorNumber : EIO;
+    const bool utf8 = posix::isUtf8Codeset(m.codeset.c_str());
+    const std::string report = posix::localeText("zolt: ошибка ввода-вывода при чтении файла ", m.codeset.c_str()) +
+                               posix::visibleText(machine::rawArgument(2), utf8) + ": " + std::strerror(code) +
+                               " (" + std::to_string(code) + ")\n";
+    posix::finish(code, report, false);
+}
+
+}  // namespace platform
