@@ -1,0 +1,23 @@
+// The choice of output and level, from ZOLT_AUDIO and ZOLT_VOLUME.
+#pragma once
+
+#include <string>
+
+namespace audio {
+
+struct Settings {
+    enum class Kind { automatic, none, alsa, wav };
+    Kind kind = Kind::automatic;
+    std::string target;  // the ALSA device or the WAV file's path
+    int volume = 25;     // per cent
+};
+
+// `audio` and `volume` are the variables' values, null when unset. On a bad
+// value returns false with one printable line in `error`.
+bool parseSettings(const char* audio, const char* volume, Settings& settings, std::string& error);
+
+// A value as it may be shown on a terminal: control bytes and backslashes as
+// \xNN escapes, at most 200 bytes of it.
+std::string printable(const std::string& value);
+
+}  // namespace audio

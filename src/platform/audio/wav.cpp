@@ -1,0 +1,171 @@
+// The WAV file output.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "platform/audio/engine.h"
+
+namespace audio {
+
+namespace {
+
+constexpr std::size_t kHeaderBytes = 44;
+constexpr std::size_t kPeriodFrames = kSampleRate / 100;  // 10 ms
+// The sizes are 32-bit: the file holds what fits (about 12 hours).
+constexpr std::uint32_t kMaxDataBytes = 0xFFFFFFFFu - 36u - 1u;
+// After a stall longer than this (a stopped process, a suspended machine) the
+// lost time is not made up.
+constexpr std::int64_t kMaxLagFrames = kSampleRate / 5;
+
+void put16(unsigned char* p, std::uint32_t v) {
+    p[0] = static_cast<unsigned char>(v);
+    p[1] = static_cast<unsigned char>(v >> 8);
+}
+void put32(unsigned char* p, std::uint32_t v) {
+    put16(p, v & 0xFFFF);
+    put16(p + 2, v >> 16);
+}
+
+bool writeAll(int fd, const unsigned char* p, std::size_t n) {
+    while (n > 0) {
+        const ssize_t w = ::write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+// Async-signal-safe: a local buffer and pwrite only.
+void writeSizes(int fd, std::uint32_t dataBytes) {
+    unsigned char v[4];
+    put32(v, 36 + dataBytes);
+    [[maybe_unused]] ssize_t r = ::pwrite(fd, v, 4, 4);
+    put32(v, dataBytes);
+    r = ::pwrite(fd, v, 4, 40);
+}
+
+// What a signal handler may touch: plain atomics in static storage, alive to
+// the very end of the process. The newest recording registers here.
+struct SignalView {
+    std::atomic<int> fd{-1};
+    std::atomic<std::uint32_t> dataBytes{0};
+    std::atomic<bool> frozen{false};
+};
+SignalView signalView;
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<std::uint32_t>::is_always_lock_free &&
+              std::atomic<bool>::is_always_lock_free);
+
+std::int64_t monotonicNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+class WavOutput final : public Output {
+public:
+    explicit WavOutput(int fd) : fd_(fd), bytes_(kPeriodFrames * 2) {
+        signalView.frozen.store(false, std::memory_order_relaxed);
+        signalView.dataBytes.store(0, std::memory_order_relaxed);
+        signalView.fd.store(fd, std::memory_order_release);
+    }
+    ~WavOutput() override { finish(); }
+
+    std::size_t periodFrames() const override { return kPeriodFrames; }
+
+    // A period may be written once the real clock has reached its first
+    // frame, so the file keeps pace with the clock.
+    Wait waitForRoom() override {
+        const std::int64_t now = monotonicNs();
+        if (startNs_ < 0) startNs_ = now;
+        std::int64_t due = (now - startNs_) * kSampleRate / 1'000'000'000;
+        if (due - frames_ > kMaxLagFrames) {
+            startNs_ += (due - frames_) * 1'000'000'000 / kSampleRate;
+            due = frames_;
+        }
+        if (frames_ <= due) return Wait::ready;
+        const std::int64_t wakeNs = startNs_ + frames_ * 1'000'000'000 / kSampleRate;
+        std::this_thread::sleep_for(std::chrono::nanoseconds(std::min<std::int64_t>(wakeNs - now, 100'000'000)));
+        return Wait::later;
+    }
+
+    bool write(const std::int16_t* frames, std::size_t count) override {
+        if (fd_ < 0 || frozen()) return false;
+        if (count * 2 > kMaxDataBytes - dataBytes_) return false;
+        bytes_.resize(count * 2);
+        for (std::size_t i = 0; i < count; ++i) put16(&bytes_[2 * i], static_cast<std::uint16_t>(frames[i]));
+        if (!writeAll(fd_, bytes_.data(), bytes_.size())) return false;
+        frames_ += static_cast<std::int64_t>(count);
+        dataBytes_ += static_cast<std::uint32_t>(count * 2);
+        if (signalView.fd.load(std::memory_order_acquire) == fd_)
+            signalView.dataBytes.store(dataBytes_, std::memory_order_release);
+        writeSizes(fd_, dataBytes_);
+        return true;
+    }
+
+    void finish() override {
+        if (fd_ < 0) return;
+        int mine = fd_;
+        signalView.fd.compare_exchange_strong(mine, -1, std::memory_order_acq_rel);
+        if (!frozen()) writeSizes(fd_, dataBytes_);
+        ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    bool frozen() const {
+        return signalView.frozen.load(std::memory_order_acquire) &&
+               signalView.fd.load(std::memory_order_acquire) == fd_;
+    }
+
+    int fd_;
+    std::vector<unsigned char> bytes_;
+    std::int64_t startNs_ = -1;
+    std::int64_t frames_ = 0;
+    std::uint32_t dataBytes_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Output> createWav(const std::string& path, std::string& error) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return nullptr;
+    }
+    unsigned char h[kHeaderBytes];
+    std::memcpy(h, "RIFF", 4);
+    put32(h + 4, 36);
+    std::memcpy(h + 8, "WAVEfmt ", 8);
+    put32(h + 16, 16);             // format chunk size
+    put16(h + 20, 1);              // PCM
+    put16(h + 22, 1);              // mono
+    put32(h + 24, kSampleRate);
+    put32(h + 28, kSampleRate * 2);  // bytes a second
+    put16(h + 32, 2);              // bytes a frame
+    put16(h + 34, 16);             // bits a sample
+    std::memcpy(h + 36, "data", 4);
+    put32(h + 40, 0);
+    if (!writeAll(fd, h, sizeof h)) {
+        error = std::strerror(errno);
+        ::close(fd);
+        return nullptr;
+    }
+    return std::make_unique<WavOutput>(fd);
+}
+
+void freezeWavFromSignal() {
+    const int fd = signalView.fd.load(std::memory_order_acquire);
+    if (fd < 0) return;
+    signalView.frozen.store(true, std::memory_order_release);
+    writeSizes(fd, signalView.dataBytes.load(std::memory_order_acquire));
+}
+
+}  // namespace audio
