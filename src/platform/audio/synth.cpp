@@ -27,7 +27,6 @@ std::int64_t Synth::halfUnits(bool high) const {
 
 void Synth::restart(std::uint16_t divisor) {
     divisor_ = fullDivisor(divisor);
-    pending_ = 0;
     high_ = true;
     carry_ = 0;
     startFrame_ = frame_;
@@ -36,22 +35,16 @@ void Synth::restart(std::uint16_t divisor) {
 
 void Synth::set(bool sounding, std::uint16_t divisor) {
     if (!sounding) {
-        // The fading tail keeps the tone it had.
-        gate_ = false;
-        pending_ = 0;
+        gate_ = false;  // the wave runs on under the fade
         return;
     }
     // A gate opening on silence loads the count at once, and so does a count
-    // that comes at the very moment of that opening; later counts wait for
-    // the running half-period to end.
+    // that comes at the very moment of that opening. Any other count sets the
+    // length of the half-periods after the one now running.
     const bool fresh = quiet() || (gate_ && frame_ == startFrame_);
     gate_ = true;
-    if (fresh) {
-        restart(divisor);
-        return;
-    }
-    const std::uint32_t d = fullDivisor(divisor);
-    pending_ = d == divisor_ ? 0 : d;
+    if (fresh) restart(divisor);
+    else divisor_ = fullDivisor(divisor);
 }
 
 void Synth::render(std::int16_t* out, std::size_t count) {
@@ -72,10 +65,6 @@ void Synth::render(std::int16_t* out, std::size_t count) {
             v += halfStep * (1.0 - f) * (1.0 - f);
             carry_ -= halfStep * f * f;
             high_ = !high_;
-            if (pending_ != 0) {
-                divisor_ = pending_;
-                pending_ = 0;
-            }
             nextEdge_ += halfUnits(high_);
         }
         const double sample = std::clamp(amplitude_ * fadeGain(fade_) * v, -32767.0, 32767.0);

@@ -47,9 +47,8 @@ private:
     // Time in units of 1 / sampleRate timer clocks: a frame is kTimerHz units,
     // a timer clock sampleRate units, so every instant is a whole number.
     std::int64_t frame_ = 0;
-    std::int64_t nextEdge_ = 0;      // in units
-    std::uint32_t divisor_ = 65536;  // of the running wave
-    std::uint32_t pending_ = 0;      // takes effect at the next edge; 0: none
+    std::int64_t nextEdge_ = 0;      // in units; every edge up to the next frame is done
+    std::uint32_t divisor_ = 65536;  // sets each half-period's length at its start
     bool high_ = true;
     bool gate_ = false;
     std::int64_t startFrame_ = -1;   // frame of the last restart
@@ -69,8 +68,8 @@ std::int64_t frameAtOrAfter(std::int64_t t, int sampleRate = kSampleRate);
 
 // The frames [frameAtOrAfter(start), frameAtOrAfter(end)) of the speaker that
 // went through `changes` (in time order) from power-on, silent before the
-// first. A change is heard from the first frame at or after its time; changes
-// that fall on one frame count as the last of them.
+// first. A change is heard from the first frame at or after its time; a tone
+// off and a tone start on one frame make one change.
 std::vector<std::int16_t> renderChanges(const std::vector<ToneChange>& changes, std::int64_t start,
                                         std::int64_t end, int volume = kDefaultVolume,
                                         int sampleRate = kSampleRate);
