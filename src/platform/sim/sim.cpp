@@ -51,6 +51,7 @@ void deliverNext() {
         m.now = key;
         platform::machine::deliverKeyboardByte(m.keys[m.nextKey++].byte);
     }
+    if (m.options->afterInterrupt) m.options->afterInterrupt();
 }
 
 // Moves time forward to `end`, delivering everything due on the way; with

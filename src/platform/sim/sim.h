@@ -49,6 +49,7 @@ struct Options {
     Clock until = kNever;                // the run stops here if still going
     std::vector<Probe> probes;
     std::function<void(const std::string&)> onStdout;  // code page 866, as written
+    std::function<void()> afterInterrupt;  // right after every delivered interrupt
 };
 
 // A key goes down at `seconds` and comes up 0.05 s later.
