@@ -50,6 +50,9 @@ void noteActivity();
 // The platform's own handlers, present before the program hooks anything.
 InterruptHandler defaultTimerHandler();
 InterruptHandler defaultKeyboardHandler();
+// Told of every set-vector call, in order (the virtual-time machine keeps a log).
+using VectorObserver = void (*)(std::uint8_t vector, InterruptHandler handler);
+void setVectorObserver(VectorObserver observer);
 std::uint32_t biosTimeOfDay();          // ticks counted by the default handler
 int biosKeyboardBufferCount();          // bytes the default handler kept (at most 16)
 

@@ -46,6 +46,7 @@ std::atomic<std::uint16_t> channel2Divisor{0};
 std::atomic<bool> channel2LowNext{true};
 std::atomic<std::uint8_t> channel2Low{0};
 std::atomic<machine::SpeakerObserver> speakerObserver{nullptr};
+std::atomic<machine::VectorObserver> vectorObserver{nullptr};
 
 void notifySpeaker() {
     if (auto observer = speakerObserver.load(std::memory_order_acquire)) observer(machine::speakerState());
@@ -130,6 +131,7 @@ void consoleLineEnd() { consoleNextRow(); }
 InterruptHandler getVector(std::uint8_t vector) { return vectors[vector].load(std::memory_order_acquire); }
 void setVector(std::uint8_t vector, InterruptHandler handler) {
     vectors[vector].store(handler, std::memory_order_release);
+    if (auto observer = vectorObserver.load(std::memory_order_acquire)) observer(vector, handler);
 }
 void chainInterrupt(InterruptHandler previous) {
     if (previous) previous();
@@ -258,6 +260,7 @@ SpeakerState speakerState() {
 }
 
 void setSpeakerObserver(SpeakerObserver observer) { speakerObserver.store(observer, std::memory_order_release); }
+void setVectorObserver(VectorObserver observer) { vectorObserver.store(observer, std::memory_order_release); }
 
 void restoreMachine() {
     setVector(kKeyboardVector, &platformKeyboardHandler);

@@ -32,6 +32,14 @@ void expectOrderlyEnd(const sim::Outcome& out) {
     EXPECT_EQ(console.windowY2, 25);
     EXPECT_EQ(console.cursorColumn, 1);
     EXPECT_EQ(console.cursorRow, 25);
+    // Hooked keyboard first, then timer; put back in the same order, from the saved vectors.
+    ASSERT_EQ(out.vectorChanges.size(), 4u);
+    EXPECT_EQ(out.vectorChanges[0].vector, platform::kKeyboardVector);
+    EXPECT_EQ(out.vectorChanges[1].vector, platform::kTimerVector);
+    EXPECT_EQ(out.vectorChanges[2].vector, platform::kKeyboardVector);
+    EXPECT_EQ(out.vectorChanges[2].handler, platform::machine::defaultKeyboardHandler());
+    EXPECT_EQ(out.vectorChanges[3].vector, platform::kTimerVector);
+    EXPECT_EQ(out.vectorChanges[3].handler, platform::machine::defaultTimerHandler());
     // The last picture stays.
     EXPECT_EQ(rowText(out.page, 2, 17, 25), "Процесс 1");
     EXPECT_EQ(rowText(out.page, 24, 44, 56), " Esc - выход ");

@@ -23,8 +23,7 @@ void expectUntouchedMachine(const sim::Outcome& out) {
         EXPECT_EQ(rowText(out.page, r), std::string(80, ' ')) << "row " << r;
         for (int c = 1; c <= 80; ++c) ASSERT_EQ(platform::machine::cellAttr(out.page, c, r), 0x07);
     }
-    EXPECT_EQ(platform::getVector(platform::kTimerVector), platform::machine::defaultTimerHandler());
-    EXPECT_EQ(platform::getVector(platform::kKeyboardVector), platform::machine::defaultKeyboardHandler());
+    EXPECT_TRUE(out.vectorChanges.empty());
     EXPECT_EQ(platform::machine::cursorShape().start, 6);
     EXPECT_EQ(platform::machine::cursorShape().end, 7);
 }

@@ -95,6 +95,10 @@ void recordSpeaker(platform::machine::SpeakerState s) {
     if (!sameSound(before, e)) h.push_back(e);
 }
 
+void recordVector(std::uint8_t vector, platform::InterruptHandler handler) {
+    m.outcome.vectorChanges.push_back({m.now, vector, handler});
+}
+
 }  // namespace
 
 Clock fromSeconds(double seconds) { return static_cast<Clock>(std::llround(seconds * kClockHz)); }
@@ -115,6 +119,7 @@ Outcome run(const Options& options, const std::function<void()>& entry) {
 
     platform::machine::powerOn();
     platform::machine::setSpeakerObserver(&recordSpeaker);
+    platform::machine::setVectorObserver(&recordVector);
     std::vector<std::string> argv{"ZOLT.exe"};
     argv.insert(argv.end(), options.args.begin(), options.args.end());
     std::vector<const char*> raw;
@@ -131,6 +136,7 @@ Outcome run(const Options& options, const std::function<void()>& entry) {
         m.outcome.exited = false;
     }
     platform::machine::setSpeakerObserver(nullptr);
+    platform::machine::setVectorObserver(nullptr);
     m.outcome.endTime = m.now;
     m.outcome.page = platform::machine::snapshotPage();
     return m.outcome;

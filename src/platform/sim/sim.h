@@ -41,6 +41,12 @@ struct SpeakerEvent {
     double hz() const { return platform::machine::speakerHz(divisor); }
 };
 
+struct VectorChange {
+    Clock time;
+    std::uint8_t vector;
+    platform::InterruptHandler handler;
+};
+
 struct Options {
     std::vector<std::string> args;       // the program's arguments, as typed (UTF-8)
     std::vector<ScanByte> scanBytes;     // bytes for port 60h, any order
@@ -62,6 +68,7 @@ struct Outcome {
     std::string stdoutBytes;  // code page 866; line ends as "\n"
     std::string stderrText;   // run-time error reports
     std::vector<SpeakerEvent> sound;
+    std::vector<VectorChange> vectorChanges;  // every set-vector call, in order
     platform::machine::PageSnapshot page{};
 };
 
