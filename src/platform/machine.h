@@ -79,6 +79,10 @@ void seedRandom(std::uint64_t seed);
 void setCommandLine(int argc, const char* const* argv);
 std::string rawArgument(int n);
 
+// ---- Files: what an exit closes, for a machine that runs many programs in
+// one process.
+void closeAllFiles();
+
 // ---- Ending by other means (a file error while running, a signal): vectors
 // back to the platform's own handlers and the speaker off.
 void restoreMachine();

@@ -1,6 +1,7 @@
 // Text files as the runtime offers them: open for reading with the result code
 // read back, an end-of-file test that also stops before a Ctrl-Z, one
 // character at a time, reopen at the start.
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -15,6 +16,28 @@ namespace {
 
 int lastIoResult = 0;
 bool ioChecks = true;
+
+// Handles this process opened, so that an end of the process on the
+// virtual-time machine (many runs in one process) closes them as an exit would.
+std::array<int, 16> openHandles = [] {
+    std::array<int, 16> a;
+    a.fill(-1);
+    return a;
+}();
+
+void noteOpened(int fd) {
+    for (int& h : openHandles)
+        if (h < 0) {
+            h = fd;
+            return;
+        }
+}
+
+void closeHandle(int fd) {
+    for (int& h : openHandles)
+        if (h == fd) h = -1;
+    ::close(fd);
+}
 
 int openForReading(const char* path) {
     // Non-blocking only for the open itself, so a FIFO without a writer cannot
@@ -49,8 +72,16 @@ bool fill(TextFile& file) {
 
 }  // namespace
 
+void machine::closeAllFiles() {
+    for (int& h : openHandles)
+        if (h >= 0) {
+            ::close(h);
+            h = -1;
+        }
+}
+
 void assignFile(TextFile& file, const String& name) {
-    if (file.handle >= 0) ::close(file.handle);
+    if (file.handle >= 0) closeHandle(file.handle);
     file.handle = -1;
     file.name = name;
     file.position = file.filled = 0;
@@ -75,7 +106,7 @@ void resetFile(TextFile& file) {
             lastIoResult = 0;
             return;
         }
-        ::close(file.handle);
+        closeHandle(file.handle);
         file.handle = -1;
     }
     const int fd = file.path[0] ? openForReading(file.path.data()) : -ENOENT;
@@ -84,6 +115,7 @@ void resetFile(TextFile& file) {
         lastIoResult = -fd;
         return;
     }
+    noteOpened(fd);
     file.handle = fd;
     lastIoResult = 0;
 }

@@ -137,6 +137,7 @@ Outcome run(const Options& options, const std::function<void()>& entry) {
     }
     platform::machine::setSpeakerObserver(nullptr);
     platform::machine::setVectorObserver(nullptr);
+    platform::machine::closeAllFiles();
     m.outcome.endTime = m.now;
     m.outcome.page = platform::machine::snapshotPage();
     return m.outcome;
