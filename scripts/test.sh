@@ -24,3 +24,6 @@ if [ -f "$top/tests/posix/CMakeLists.txt" ]; then
   "$top/scripts/setup.sh" "$top/build-tsan" -DCMAKE_BUILD_TYPE=Debug -DZOLT_SANITIZE=thread
   TSAN_OPTIONS=halt_on_error=1 run_ctest "$top/build-tsan" -L threads
 fi
+
+echo "== short fuzz runs"
+"$top/scripts/fuzz.sh" "${ZOLT_FUZZ_SECONDS:-60}"
