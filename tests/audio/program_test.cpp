@@ -1,0 +1,126 @@
+// The real program on a terminal (a pseudo-terminal of 80x25), recording
+// its music to a WAV file for a few seconds.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <filesystem>
+
+#include "wave.h"
+
+namespace audio::test {
+namespace {
+
+struct Tone {
+    double start, end;  // seconds
+    double hz;          // 0: silence
+};
+
+// Cuts the wave into tones and silences by the length of its half-periods.
+std::vector<Tone> tonesOf(const Frames& w) {
+    constexpr double rate = 48000;
+    std::vector<Tone> out;
+    const auto c = zeroCrossings(w, 0, w.size());
+    std::size_t runStart = 0;
+    auto close = [&](std::size_t first, std::size_t last) {  // crossings first..last
+        if (last <= first + 1) return;
+        const double mean = (c[last] - c[first]) / (last - first);
+        out.push_back({c[first] / rate, c[last] / rate, rate / (2 * mean)});
+    };
+    for (std::size_t i = 1; i + 1 < c.size(); ++i) {
+        const double h = c[i + 1] - c[i];
+        const double mean = i > runStart ? (c[i] - c[runStart]) / (i - runStart) : h;
+        if (std::abs(h - mean) > std::max(0.3, 0.01 * mean)) {
+            // The half-period in progress at a change ends at the old length.
+            close(runStart, i);
+            runStart = i;
+        }
+    }
+    if (!c.empty()) close(runStart, c.size() - 1);
+    return out;
+}
+
+TEST(Program, RecordsTheMusicToAWavFile) {
+    const auto dir = std::filesystem::temp_directory_path() / ("zolt-audio-program-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string wav = (dir / "music.wav").string();
+
+    int master = -1;
+    winsize size{};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    const pid_t child = ::forkpty(&master, nullptr, nullptr, &size);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::setenv("ZOLT_AUDIO", ("wav:" + wav).c_str(), 1);
+        ::unsetenv("ZOLT_VOLUME");
+        ::setenv("TERM", "xterm-256color", 1);
+        ::execl(ZOLT_BINARY, ZOLT_BINARY, "a", ZOLT_SAMPLES_DIR "/threads.txt", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    // Read what the program draws (a terminal that nobody reads would stall
+    // it), end it after a few seconds with a signal, as a user's kill would.
+    const auto began = std::chrono::steady_clock::now();
+    bool signalled = false;
+    int status = 0;
+    for (;;) {
+        pollfd p{master, POLLIN, 0};
+        if (::poll(&p, 1, 50) > 0) {
+            char buf[4096];
+            if (::read(master, buf, sizeof buf) <= 0) p.revents = 0;
+        }
+        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        if (!signalled && t > 4.0) {
+            ::kill(child, SIGTERM);
+            signalled = true;
+        }
+        if (::waitpid(child, &status, WNOHANG) == child) break;
+        if (t > 30) {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, &status, 0);
+            FAIL() << "the program did not end after SIGTERM";
+        }
+    }
+    ::close(master);
+    const double ran = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+
+    const Wav w = readWav(wav);
+    ASSERT_TRUE(w.shaped);
+    EXPECT_EQ(w.format, 1);
+    EXPECT_EQ(w.channels, 1);
+    EXPECT_EQ(w.rate, 48000u);
+    EXPECT_EQ(w.bits, 16);
+    EXPECT_EQ(w.riffSize, 36 + w.dataSize);
+    EXPECT_EQ(w.fileSize, 44 + w.dataSize) << "sizes right after the signal";
+    const double length = w.frames.size() / 48000.0;
+    EXPECT_GT(length, 3.5);
+    EXPECT_LT(length, ran + 0.1);
+
+    // Tones (and silences) change every 5 ticks: 18.2065 / 5 a second.
+    std::vector<Tone> tones = tonesOf(w.frames);
+    ASSERT_GE(tones.size(), 5u);
+    std::vector<double> gaps;
+    for (std::size_t i = 1; i < tones.size(); ++i) gaps.push_back(tones[i].start - tones[i - 1].start);
+    std::sort(gaps.begin(), gaps.end());
+    const double median = gaps[gaps.size() / 2];
+    EXPECT_NEAR(median, 5 * 65536.0 / 1193182, 0.03);
+    const double span = tones.back().start - tones.front().start;
+    const double perSecond = gaps.size() / span;
+    EXPECT_GT(perSecond, 3.64 * 0.75);
+    EXPECT_LT(perSecond, 3.64 * 1.1);
+    for (const Tone& t : tones) {
+        EXPECT_GE(t.hz, 19 * 0.995) << "at " << t.start << " s";
+        EXPECT_LE(t.hz, 1500 * 1.005) << "at " << t.start << " s";
+    }
+    // The tone playing at the end fades out within the last period.
+    EXPECT_EQ(peak(w.frames, w.frames.size() - 48000 / 500, w.frames.size()), 0) << "the end fades out";
+}
+
+}  // namespace
+}  // namespace audio::test
