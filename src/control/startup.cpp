@@ -46,7 +46,8 @@ void startUp() {
         platform::stdoutWrite(message);
         platform::stdoutLineEnd();
         platform::readLine();
-        platform::halt(0);
+        // Not 0: a caller must be able to tell that the program did not run.
+        platform::halt(1);
     }
 
     buildScreen();

@@ -60,7 +60,7 @@ TEST(BadFiles, EachRunsOrGetsTheOpenMessage) {
         sim::pressKey(options, 600, 0x01);
         const sim::Outcome out = runProgram({"a", c.path}, options);
         ASSERT_TRUE(out.exited);
-        EXPECT_EQ(out.exitCode, 0);
+        EXPECT_EQ(out.exitCode, c.opens ? 0 : 1);
         if (c.opens) {
             EXPECT_TRUE(out.stdoutBytes.empty());
             EXPECT_GE(out.endTime, sim::fromSeconds(600));

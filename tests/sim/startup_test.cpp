@@ -41,8 +41,8 @@ TEST(Startup, FailuresWriteTheirLineWaitAndExit) {
         {{"", sample}, kBadPosition, 1},
         {{"а", sample}, kBadPosition, 1},  // Cyrillic а, not Latin
         {{"x", missing}, kBadPosition, 1},  // arguments are tested before the file
-        {{"a", missing}, cp866("Ошибка при открытии файла ") + missing + "\n" + "typed\n", 0},
-        {{"B", "/"}, cp866("Ошибка при открытии файла /\n") + "typed\n", 0},  // a folder is not a text file
+        {{"a", missing}, cp866("Ошибка при открытии файла ") + missing + "\n" + "typed\n", 1},
+        {{"B", "/"}, cp866("Ошибка при открытии файла /\n") + "typed\n", 1},  // a folder is not a text file
     };
     for (const StartupCase& c : cases) {
         sim::Options options;
@@ -59,7 +59,7 @@ TEST(Startup, FailuresWriteTheirLineWaitAndExit) {
 TEST(Startup, FileMessageShowsTheNameAsTyped) {
     const std::string name = "нет такого файла.txt";
     const sim::Outcome out = runProgram({"b", name});
-    EXPECT_EQ(out.exitCode, 0);
+    EXPECT_EQ(out.exitCode, 1);
     EXPECT_EQ(out.stdoutBytes, cp866("Ошибка при открытии файла нет такого файла.txt\n\n"));
 }
 
