@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/platform.h"
@@ -188,12 +190,24 @@ void readLine() {
 void disableInterrupts() { ++m.interruptsOff; }
 void enableInterrupts() { --m.interruptsOff; }
 
+// Time cannot pass with interrupts held off: no tick could come, as on the PC.
+void requireInterruptsOn(const char* what) {
+    if (m.interruptsOff != 0) {
+        std::fprintf(stderr, "zolt-sim: %s with interrupts off\n", what);
+        std::abort();
+    }
+}
+
 void delay(std::uint16_t milliseconds) {
+    requireInterruptsOn("delay");
     machine::noteActivity();
     sim::advance(m.now + (static_cast<sim::Clock>(milliseconds) * sim::kClockHz + 500) / 1000, false);
 }
 
-void waitForInterrupt() { sim::advance(sim::kNever, true); }
+void waitForInterrupt() {
+    requireInterruptsOn("wait for an interrupt");
+    sim::advance(sim::kNever, true);
+}
 
 void randomize() { machine::seedRandom(m.options->seed); }
 
