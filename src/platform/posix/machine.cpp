@@ -62,7 +62,7 @@ struct Machine {
     bool haveSaved = false;
     int timeScale = 1;
     std::string codeset;
-    term::ColourMode colourMode = term::ColourMode::Colour16;
+    term::Capabilities terminal;
 
     // The interrupt flag.
     std::mutex irq;
@@ -205,12 +205,6 @@ void querySize() {
     }
 }
 
-std::string sizeNotice() {
-    // Short lines, so that even a very small terminal shows the point.
-    return "\x1b[0m\x1b[2J\x1b[1;1HМало места:\x1b[2;1Hнужно 80×25,\x1b[3;1Hсейчас " + std::to_string(m.cols) +
-           "×" + std::to_string(m.rows) + ".";
-}
-
 // Appends what brings the terminal up to date with the page and the cursor
 // shape; under ttyMutex.
 void composeFrame(const pm::PageSnapshot& page, pm::CursorShape shape, bool last, std::string& out) {
@@ -220,7 +214,7 @@ void composeFrame(const pm::PageSnapshot& page, pm::CursorShape shape, bool last
     }
     if (m.cols < 80 || m.rows < 25) {
         if (!m.noticeShown || m.redraw.exchange(false)) {
-            out += sizeNotice();
+            term::renderSizeNotice(m.cols, m.rows, out);
             m.noticeShown = true;
         }
         m.shown.valid = false;
@@ -233,7 +227,7 @@ void composeFrame(const pm::PageSnapshot& page, pm::CursorShape shape, bool last
         m.shown.valid = false;
     }
     const std::size_t before = out.size();
-    term::renderFrame(page, m.shown, m.colourMode, out);
+    term::renderFrame(page, m.shown, m.terminal, out);
     const bool visible = last || !pm::cursorHidden(shape);
     if (visible && (out.size() != before || !m.cursorVisible || last))
         out += "\x1b[25;1H\x1b[?25h";
@@ -251,7 +245,8 @@ void drawFrame(bool last) {
     ttyWrite(out);
 }
 
-[[noreturn]] void finish(int code, const std::string& report, bool orderly);
+// `bySignal`: the signal that ends the program, 0 for any other end.
+[[noreturn]] void finish(int code, const std::string& report, bool orderly, int bySignal = 0);
 
 void keyboardLoop();
 
@@ -353,7 +348,7 @@ void keyboardLoop() {
         }
         const ssize_t n = ::read(m.tty, buf, sizeof buf);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (n <= 0) finish(128 + SIGHUP, "", false);  // the terminal went away
+        if (n <= 0) finish(128 + SIGHUP, "", false, SIGHUP);  // the terminal went away
         std::string input(buf, static_cast<std::size_t>(n));
         if (querying) {
             query += input;
@@ -415,7 +410,7 @@ void signalLoop() {
                 resume();
                 break;
             case SIGCONT: resume(); break;
-            default: finish(128 + sig, "", false);
+            default: finish(128 + sig, "", false, sig);
         }
     }
 }
@@ -431,7 +426,7 @@ void crashHandler(int sig) {
 
 // ---- Every end comes here once.
 
-[[noreturn]] void finish(int code, const std::string& report, bool orderly) {
+[[noreturn]] void finish(int code, const std::string& report, bool orderly, int bySignal) {
     if (m.ending.exchange(true)) {
         // Another flow is ending the program; it exits for both.
         for (;;) ::pause();
@@ -470,6 +465,18 @@ void crashHandler(int sig) {
         restoreTerminal();
     }
     if (!report.empty()) (void)writeAll(STDERR_FILENO, report.data(), report.size());
+    // Ended by a signal: die of it, so that the shell (and a script's loop)
+    // sees the signal and not an ordinary exit. Ctrl-\ would dump a core
+    // after everything has been put back; it exits with 128 + SIGQUIT instead.
+    const int sig = bySignal;
+    if (sig == SIGINT || sig == SIGTERM || sig == SIGHUP) {
+        ::signal(sig, SIG_DFL);
+        sigset_t one;
+        sigemptyset(&one);
+        sigaddset(&one, sig);
+        pthread_sigmask(SIG_UNBLOCK, &one, nullptr);
+        ::raise(sig);
+    }
     ::_exit(code);
 }
 
@@ -505,7 +512,7 @@ bool configure(std::string& error) {
     }
     const char* cs = nl_langinfo(CODESET);
     m.codeset = cs ? cs : "ANSI_X3.4-1968";
-    m.colourMode = term::detectColourMode(std::getenv("COLORTERM"), std::getenv("TERM"));
+    m.terminal = term::detectCapabilities(std::getenv("COLORTERM"), std::getenv("TERM"));
     m.tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (m.tty < 0 || ::tcgetattr(m.tty, &m.saved) != 0) {
         error = std::string("zolt: no terminal to run on (/dev/tty): ") + std::strerror(errno);

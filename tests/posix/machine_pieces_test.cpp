@@ -1,0 +1,126 @@
+// The real machine's pure pieces: the tick schedule, the start-up messages
+// in the terminal's encoding, and what the keyboard thread takes out of the
+// input before the key decoder.
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+#include "platform/posix/messages.h"
+#include "platform/posix/replies.h"
+#include "platform/posix/tick_schedule.h"
+
+namespace {
+
+using posix::TickSchedule;
+
+constexpr std::int64_t kSecond = 1000000000;
+
+TEST(TickSchedule, TickNFallsAtNTimesTheExactPeriodWithoutDrift) {
+    TickSchedule s(5 * kSecond, 1);
+    // Waking exactly on time (and a little late) never moves later deadlines.
+    std::int64_t last = 0;
+    for (std::uint64_t n = 1; n <= 18206500; ++n) {  // about 11.6 days
+        last = s.deadline();
+        if (n == 1) {
+            EXPECT_EQ(last, 5 * kSecond + 54925401);  // 65536 / 1193182 s, rounded down
+        }
+        s.delivered(last + (n % 7) * 1000000);
+    }
+    // Tick 18206500 exactly: 18206500 x 65536 / 1193182 s after the start.
+    const long double exact = 5.0L * kSecond + 18206500.0L * 65536 * kSecond / 1193182;
+    EXPECT_NEAR(static_cast<long double>(last), exact, 1.0L);
+}
+
+TEST(TickSchedule, AfterAStallTheCountStartsAgainWithoutABurst) {
+    TickSchedule s(0, 1);
+    const std::int64_t period = s.periodNs();
+    s.delivered(s.deadline());  // tick 1 on time
+    const std::int64_t due2 = s.deadline();
+    EXPECT_EQ(due2, 2 * 65536LL * kSecond / 1193182);
+    // Stopped for ten seconds: tick 2 comes late, the next one a period later.
+    const std::int64_t woke = due2 + 10 * kSecond;
+    s.delivered(woke);
+    EXPECT_EQ(s.deadline(), woke + period);
+    // Lateness within one period is jitter, not a stall: the grid holds.
+    TickSchedule j(0, 1);
+    j.delivered(j.deadline() + period - 1);
+    EXPECT_EQ(j.deadline(), 2 * 65536LL * kSecond / 1193182);
+}
+
+TEST(TickSchedule, TimeScaleShortensThePeriodAndBadValuesAreRefused) {
+    EXPECT_EQ(TickSchedule(0, 10).periodNs(), 65536LL * kSecond / 1193182 / 10);
+    const struct {
+        const char* text;
+        int scale;
+    } cases[] = {{nullptr, 1}, {"", 1}, {"1", 1}, {"50", 50}, {"1000", 1000}, {"0", 0},
+                 {"1001", 0}, {"-2", 0}, {"2x", 0}, {"1.5", 0}, {"99999999999", 0}};
+    for (const auto& c : cases) EXPECT_EQ(posix::parseTimeScale(c.text), c.scale) << (c.text ? c.text : "null");
+}
+
+TEST(Messages, CodePage866InTheLocaleEncodingWithControlsVisible) {
+    const char* utf8 = "UTF-8";
+    const struct {
+        std::string message, raw, codeset, shown;
+    } cases[] = {
+        // "Ошибка" in code page 866.
+        {"\x8e\xe8\xa8\xa1\xaa\xa0", "", utf8, "Ошибка"},
+        {"\x8e\xe8\xa8\xa1\xaa\xa0", "", "KOI8-R", "\xef\xdb\xc9\xc2\xcb\xc1"},
+        {"\x8e\xe8\xa8\xa1\xaa\xa0", "", "ANSI_X3.4-1968", "Oshibka"},  // transliterated
+        // A name of code page 866 characters with control bytes in it.
+        {"file \x1b[2J\x07\x7f\x9f.txt", "", utf8, "file ^[[2J^G^?Я.txt"},
+        {std::string("a\0b", 3), "", utf8, "a^@b"},
+        // An argument that code page 866 cannot hold reaches the message as the
+        // user's own bytes and is shown as typed.
+        {"\x94\xa0\xa9\xab 名前\x1b.txt", "名前\x1b.txt", utf8, "Файл 名前^[.txt"},
+        {"\x94\xa0\xa9\xab \xff\xfe\xc2\x85", "\xff\xfe\xc2\x85", utf8, "Файл \\xFF\\xFE\\xC2\\x85"},
+        // A truncated message keeps only the head of the argument.
+        {"\x94 名", "名前", utf8, "Ф 名"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(posix::terminalText(c.message, c.raw, c.codeset.c_str()), c.shown) << c.shown;
+}
+
+TEST(Replies, QueryAnswersAreTakenOutAndKeysStay) {
+    const struct {
+        std::string input, left;
+        bool flags, attributes;
+    } cases[] = {
+        {"\x1b[?0u\x1b[?62;22c", "", true, true},
+        {"x\x1b[?64;1;2;6;9;15;18;21;22cy", "xy", false, true},
+        {"\x1b[A\x1b[?1u1", "\x1b[A1", true, false},
+        {"\x1b[?62", "\x1b[?62", false, false},  // unfinished: left for later
+        {"\x1b", "\x1b", false, false},
+    };
+    for (const auto& c : cases) {
+        std::string in = c.input;
+        posix::QueryAnswers a;
+        posix::takeAnswers(in, a);
+        EXPECT_EQ(in, c.left);
+        EXPECT_EQ(a.flags, c.flags);
+        EXPECT_EQ(a.attributes, c.attributes);
+    }
+}
+
+TEST(Replies, KittyCtrlKeysBecomeTheirSignals) {
+    const struct {
+        std::string input, left;
+        int signal;
+    } cases[] = {
+        {"\x1b[99;5u", "", SIGINT},
+        {"\x1b[99;5:1u\x1b[99;5:3u", "", SIGINT},
+        {"\x1b[99;5:3u", "", 0},                    // a release alone does nothing
+        {"\x1b[1089:1057:99;5u", "", SIGINT},       // Ctrl+с on the Russian layout
+        {"\x1b[122;5u", "", SIGTSTP},
+        {"\x1b[92;69u", "", SIGQUIT},               // with Num Lock on
+        {"\x1b[99;6u", "\x1b[99;6u", 0},            // Ctrl+Shift+C is another key
+        {"\x1b[99u", "\x1b[99u", 0},
+        {"a\x1b[100;5ub", "a\x1b[100;5ub", 0},
+    };
+    for (const auto& c : cases) {
+        std::string in = c.input;
+        EXPECT_EQ(posix::takeSignalKeys(in), c.signal);
+        EXPECT_EQ(in, c.left);
+    }
+}
+
+}  // namespace
