@@ -10,20 +10,55 @@ namespace term {
 
 enum class ColourMode { TrueColour, Colour256, Colour16, Colour8 };
 
-// Picks the colour mode from the environment's COLORTERM and TERM.
+// What the terminal can do beyond positioning, colours and plain glyphs.
+struct Capabilities {
+    ColourMode colours = ColourMode::Colour16;
+    bool repeat = false;  // CSI n b repeats the glyph just drawn
+    bool erase = false;   // CSI n X blanks cells in the current background
+};
+
+// Picks the colour mode from the environment's COLORTERM and TERM: 24-bit
+// for COLORTERM truecolor or 24bit, else what TERM's terminfo entry says
+// (256, 16, or 8 colours with bold for the bright foregrounds; TERM=linux is
+// 8), else 16 colours when TERM has no entry.
 ColourMode detectColourMode(const char* colorterm, const char* termName);
+// The same, with the repeat and erase capabilities of TERM's terminfo entry
+// (erase only where the entry also promises background colour erase).
+Capabilities detectCapabilities(const char* colorterm, const char* termName);
 
 // What the terminal is known to show. `valid` false forces a full repaint
 // (start, resize, resume).
 struct Screen {
     platform::machine::PageSnapshot cells{};
     bool valid = false;
+    // The page attribute the terminal draws with now, -1 when unknown. Bytes
+    // the caller writes between frames must not change the colours unless it
+    // also sets `valid` to false.
+    int attribute = -1;
 };
 
 // Appends to `out` the bytes that turn the terminal from `shown` into `page`
 // and updates `shown`. Nothing is appended when nothing changed. Every cell
 // becomes one printable glyph; no page byte ever reaches the terminal as a
 // control byte. The picture sits at the terminal's top-left.
+//
+// Every run of cells starts with an absolute position, so a terminal that
+// draws ambiguous-width glyphs wide cannot shift the rest of the picture; no
+// run ever relies on autowrap. A full repaint (`shown.valid` false) sets all
+// colours afresh and paints every one of the 80x25 cells; it does not clear
+// the terminal, so whatever lies outside that area is the caller's to clear.
+// The frame leaves the terminal's colours set to those of the last cell it
+// drew: the caller resets them (CSI 0 m) before it writes anything of its own
+// that should show in the default colours.
+void renderFrame(const platform::machine::PageSnapshot& page, Screen& shown, const Capabilities& terminal,
+                 std::string& out);
+// With neither repeat nor erase.
 void renderFrame(const platform::machine::PageSnapshot& page, Screen& shown, ColourMode mode, std::string& out);
+
+// Appends the bytes that clear a terminal of `columns` x `rows` cells and
+// show, centred in it, a notice in Russian that the picture needs at least
+// 80x25 and how large the terminal is now. Leaves the colours at their
+// defaults.
+void renderSizeNotice(int columns, int rows, std::string& out);
 
 }  // namespace term

@@ -1,0 +1,361 @@
+#include "platform/posix/term/frame.h"
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace term {
+
+namespace pm = platform::machine;
+
+namespace {
+
+constexpr int kColumns = 80;
+constexpr int kRows = 25;
+
+struct Rgb {
+    int r, g, b;
+};
+
+constexpr Rgb kCga[16] = {
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+};
+
+// CGA numbers blue as bit 0 and red as bit 2, ANSI the other way round.
+constexpr int ansiIndex(int cga) { return (cga & 0x0A) | ((cga & 1) << 2) | ((cga & 4) >> 2); }
+
+// The nearest colour of the 256-colour palette's fixed part (the 6x6x6 cube
+// and the grey ramp); entries 0-15 are left out because every terminal
+// paints them differently.
+std::array<int, 16> nearest256() {
+    std::array<int, 16> out{};
+    const auto level = [](int i) { return i == 0 ? 0 : 55 + 40 * i; };
+    for (int c = 0; c < 16; ++c) {
+        long best = -1;
+        for (int index = 16; index < 256; ++index) {
+            Rgb p;
+            if (index < 232) {
+                const int n = index - 16;
+                p = {level(n / 36), level(n / 6 % 6), level(n % 6)};
+            } else {
+                const int v = 8 + 10 * (index - 232);
+                p = {v, v, v};
+            }
+            const long dr = p.r - kCga[c].r, dg = p.g - kCga[c].g, db = p.b - kCga[c].b;
+            const long d = dr * dr + dg * dg + db * db;
+            if (best < 0 || d < best) {
+                best = d;
+                out[c] = index;
+            }
+        }
+    }
+    return out;
+}
+
+const std::array<int, 16>& palette256() {
+    static const std::array<int, 16> table = nearest256();
+    return table;
+}
+
+void appendNumber(std::string& out, int n) {
+    char buf[12];
+    int len = 0;
+    do {
+        buf[len++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n > 0);
+    while (len > 0) out += buf[--len];
+}
+
+void appendForeground(std::string& out, int fg, ColourMode mode) {
+    switch (mode) {
+    case ColourMode::TrueColour:
+        out += "38;2;";
+        appendNumber(out, kCga[fg].r);
+        out += ';';
+        appendNumber(out, kCga[fg].g);
+        out += ';';
+        appendNumber(out, kCga[fg].b);
+        break;
+    case ColourMode::Colour256:
+        out += "38;5;";
+        appendNumber(out, palette256()[fg]);
+        break;
+    case ColourMode::Colour16:
+        appendNumber(out, fg < 8 ? 30 + ansiIndex(fg) : 90 + ansiIndex(fg - 8));
+        break;
+    case ColourMode::Colour8:
+        appendNumber(out, 30 + ansiIndex(fg & 7));
+        break;
+    }
+}
+
+void appendBackground(std::string& out, int bg, ColourMode mode) {
+    switch (mode) {
+    case ColourMode::TrueColour:
+        out += "48;2;";
+        appendNumber(out, kCga[bg].r);
+        out += ';';
+        appendNumber(out, kCga[bg].g);
+        out += ';';
+        appendNumber(out, kCga[bg].b);
+        break;
+    case ColourMode::Colour256:
+        out += "48;5;";
+        appendNumber(out, palette256()[bg]);
+        break;
+    case ColourMode::Colour16:
+    case ColourMode::Colour8:
+        appendNumber(out, 40 + ansiIndex(bg));
+        break;
+    }
+}
+
+// The SGR sequence that changes the terminal's colours from page attribute
+// `from` (-1: unknown) to `to`: only what differs, all of it after a reset
+// when the state is unknown.
+void appendSgr(std::string& out, int from, int to, ColourMode mode) {
+    if (from == to) return;
+    const int fg = to & 0x0F, bg = (to >> 4) & 0x07;
+    const bool blink = (to & 0x80) != 0;
+    const bool bold = mode == ColourMode::Colour8 && (fg & 8);
+    out += "\x1b[";
+    if (from < 0) {
+        out += "0;";
+        appendForeground(out, fg, mode);
+        out += ';';
+        appendBackground(out, bg, mode);
+        if (bold) out += ";1";
+        if (blink) out += ";5";
+        out += 'm';
+        return;
+    }
+    const int oldFg = from & 0x0F, oldBg = (from >> 4) & 0x07;
+    const bool oldBlink = (from & 0x80) != 0;
+    const bool oldBold = mode == ColourMode::Colour8 && (oldFg & 8);
+    bool first = true;
+    const auto sep = [&] {
+        if (!first) out += ';';
+        first = false;
+    };
+    const bool fgDiffers = mode == ColourMode::Colour8 ? (fg & 7) != (oldFg & 7) : fg != oldFg;
+    if (fgDiffers) {
+        sep();
+        appendForeground(out, fg, mode);
+    }
+    if (bg != oldBg) {
+        sep();
+        appendBackground(out, bg, mode);
+    }
+    if (bold != oldBold) {
+        sep();
+        out += bold ? "1" : "22";
+    }
+    if (blink != oldBlink) {
+        sep();
+        out += blink ? "5" : "25";
+    }
+    out += 'm';
+}
+
+std::size_t sgrLength(int from, int to, ColourMode mode) {
+    if (from == to) return 0;
+    std::string s;
+    appendSgr(s, from, to, mode);
+    return s.size();
+}
+
+struct Glyphs {
+    std::array<std::string, 256> utf8;
+};
+
+const Glyphs& glyphs() {
+    static const Glyphs table = [] {
+        Glyphs g;
+        for (int c = 0; c < 256; ++c) pm::appendUtf8(g.utf8[c], static_cast<std::uint8_t>(c), true);
+        return g;
+    }();
+    return table;
+}
+
+bool isBlank(std::uint8_t c) { return c == 0x20 || c == 0x00 || c == 0xFF; }
+
+void appendPosition(std::string& out, int row, int column) {
+    out += "\x1b[";
+    if (row > 0 || column > 0) appendNumber(out, row + 1);
+    if (column > 0) {
+        out += ';';
+        appendNumber(out, column + 1);
+    }
+    out += 'H';
+}
+
+std::size_t positionLength(int row, int column) {
+    std::string s;
+    appendPosition(s, row, column);
+    return s.size();
+}
+
+std::size_t numberLength(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
+
+class RowPainter {
+public:
+    RowPainter(const pm::PageSnapshot& page, const Capabilities& caps, int& attribute, std::string& out)
+        : page_(page), caps_(caps), attr_(attribute), out_(out) {}
+
+    std::uint8_t ch(int row, int col) const { return page_[row * 160 + col * 2]; }
+    int at(int row, int col) const { return page_[row * 160 + col * 2 + 1]; }
+
+    // Draws columns [first, end) of `row`, starting with an absolute position.
+    void paint(int row, int first, int end) {
+        appendPosition(out_, row, first);
+        const auto& g = glyphs().utf8;
+        int col = first;
+        while (col < end) {
+            const std::uint8_t c = ch(row, col);
+            const int a = at(row, col);
+            int n = 1;
+            while (col + n < end && ch(row, col + n) == c && at(row, col + n) == a) ++n;
+            appendSgr(out_, attr_, a, caps_.colours);
+            attr_ = a;
+            const std::string& glyph = g[c];
+            const bool last = col + n == end;
+            const std::size_t eraseCost = 3 + numberLength(n);
+            if (last && caps_.erase && isBlank(c) && n > 1 && eraseCost < n * glyph.size()) {
+                // The run ends here, so the cursor need not move past it.
+                out_ += "\x1b[";
+                appendNumber(out_, n);
+                out_ += 'X';
+            } else {
+                out_ += glyph;
+                const int more = n - 1;
+                if (more > 0 && caps_.repeat && 3 + numberLength(more) < more * glyph.size()) {
+                    out_ += "\x1b[";
+                    appendNumber(out_, more);
+                    out_ += 'b';
+                } else {
+                    for (int k = 0; k < more; ++k) out_ += glyph;
+                }
+            }
+            col += n;
+        }
+    }
+
+    // Bytes to draw the unchanged cells (after, before) as part of the run
+    // that holds `after`, versus a new position at `before`.
+    bool bridgeIsShorter(int row, int after, int before) const {
+        const auto& g = glyphs().utf8;
+        std::size_t bridge = 0;
+        for (int col = after + 1; col <= before; ++col) {
+            bridge += sgrLength(at(row, col - 1), at(row, col), caps_.colours);
+            if (col < before) bridge += g[ch(row, col)].size();
+        }
+        const std::size_t jump =
+            positionLength(row, before) + sgrLength(at(row, after), at(row, before), caps_.colours);
+        return bridge < jump;
+    }
+
+private:
+    const pm::PageSnapshot& page_;
+    const Capabilities& caps_;
+    int& attr_;
+    std::string& out_;
+};
+
+}  // namespace
+
+void renderFrame(const pm::PageSnapshot& page, Screen& shown, ColourMode mode, std::string& out) {
+    renderFrame(page, shown, Capabilities{mode, false, false}, out);
+}
+
+void renderFrame(const pm::PageSnapshot& page, Screen& shown, const Capabilities& terminal, std::string& out) {
+    const bool full = !shown.valid;
+    if (full) shown.attribute = -1;
+    RowPainter painter(page, terminal, shown.attribute, out);
+    const auto changed = [&](int row, int col) {
+        const int i = row * 160 + col * 2;
+        return full || page[i] != shown.cells[i] || page[i + 1] != shown.cells[i + 1];
+    };
+    for (int row = 0; row < kRows; ++row) {
+        int col = 0;
+        while (col < kColumns) {
+            if (!changed(row, col)) {
+                ++col;
+                continue;
+            }
+            int last = col;  // the last changed cell of this run
+            for (;;) {
+                int next = last + 1;
+                while (next < kColumns && !changed(row, next)) ++next;
+                if (next == kColumns) break;
+                if (next > last + 1 && !painter.bridgeIsShorter(row, last, next)) break;
+                last = next;
+            }
+            painter.paint(row, col, last + 1);
+            col = last + 1;
+        }
+    }
+    shown.cells = page;
+    shown.valid = true;
+}
+
+void renderSizeNotice(int columns, int rows, std::string& out) {
+    if (columns < 1) columns = 1;
+    if (rows < 1) rows = 1;
+    std::string text = "Окну терминала нужно не меньше 80×25 знакомест, а сейчас в нём ";
+    text += std::to_string(columns) + "×" + std::to_string(rows) + ". Увеличьте окно.";
+
+    // Greedy word wrap to the width; every glyph of the text is one cell.
+    const auto width = [](std::string_view s) {
+        int n = 0;
+        for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        return n;
+    };
+    const auto prefixBytes = [](std::string_view s, int glyphs) {
+        std::size_t i = 0;
+        for (int n = 0; i < s.size(); ++i) {
+            if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80 && n++ == glyphs) break;
+        }
+        return i;
+    };
+    std::vector<std::string> lines;
+    std::string line;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t space = text.find(' ', pos);
+        if (space == std::string::npos) space = text.size();
+        std::string word = text.substr(pos, space - pos);
+        pos = space + 1;
+        while (width(word) > columns) {
+            if (!line.empty()) lines.push_back(std::move(line));
+            line.clear();
+            const std::size_t cut = prefixBytes(word, columns);
+            lines.push_back(word.substr(0, cut));
+            word.erase(0, cut);
+        }
+        if (word.empty()) continue;
+        if (line.empty()) {
+            line = word;
+        } else if (width(line) + 1 + width(word) <= columns) {
+            line += ' ' + word;
+        } else {
+            lines.push_back(std::move(line));
+            line = word;
+        }
+    }
+    if (!line.empty()) lines.push_back(std::move(line));
+    if (static_cast<int>(lines.size()) > rows) lines.resize(rows);
+
+    out += "\x1b[0m\x1b[2J";
+    const int top = (rows - static_cast<int>(lines.size())) / 2;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        appendPosition(out, top + static_cast<int>(i), (columns - width(lines[i])) / 2);
+        out += lines[i];
+    }
+}
+
+}  // namespace term

@@ -1,0 +1,409 @@
+// The frame differ's bytes, played into a real terminal emulator (libvterm),
+// must leave exactly the page on the emulated screen, in every colour mode.
+
+#include <gtest/gtest.h>
+#include <vterm.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+#include "platform/posix/term/frame.h"
+
+namespace {
+
+namespace pm = platform::machine;
+using term::Capabilities;
+using term::ColourMode;
+
+constexpr int kRgb[16][3] = {
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+};
+// CGA colour number -> ANSI colour number.
+constexpr int kAnsi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+// CGA colour number -> the nearest entry of xterm's 256-colour palette among
+// those that every terminal paints alike (16-255: the 6x6x6 cube with levels
+// 0, 95, 135, 175, 215, 255 and the grey ramp 8, 18, ... 238).
+constexpr int kXterm256[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
+
+void setCell(pm::PageSnapshot& p, int col, int row, std::uint8_t c, std::uint8_t a) {
+    p[row * 160 + col * 2] = c;
+    p[row * 160 + col * 2 + 1] = a;
+}
+
+// An emulated terminal larger than the page, so that a byte drawn outside
+// the 80x25 area shows up too.
+class Emulator {
+public:
+    static constexpr int kRows = 30, kCols = 100;
+
+    Emulator() : vt_(vterm_new(kRows, kCols)) {
+        vterm_set_utf8(vt_, 1);
+        screen_ = vterm_obtain_screen(vt_);
+        static const VTermScreenCallbacks callbacks = [] {
+            VTermScreenCallbacks cb{};
+            cb.settermprop = [](VTermProp, VTermValue*, void* user) {
+                ++static_cast<Emulator*>(user)->propertyChanges;
+                return 1;
+            };
+            cb.bell = [](void* user) {
+                ++static_cast<Emulator*>(user)->bells;
+                return 1;
+            };
+            return cb;
+        }();
+        vterm_screen_set_callbacks(screen_, &callbacks, this);
+        vterm_screen_reset(screen_, 1);
+        write("\x1b[?7l");  // the machine turns autowrap off while drawing
+        propertyChanges = 0;
+    }
+    ~Emulator() { vterm_free(vt_); }
+    Emulator(const Emulator&) = delete;
+    Emulator& operator=(const Emulator&) = delete;
+
+    void write(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+
+    VTermScreenCell cell(int row, int col) const {
+        VTermScreenCell c;
+        vterm_screen_get_cell(screen_, VTermPos{row, col}, &c);
+        return c;
+    }
+    VTermColor rgb(VTermColor c) const {
+        vterm_screen_convert_color_to_rgb(screen_, &c);
+        return c;
+    }
+    int propertyChanges = 0;
+    int bells = 0;
+
+private:
+    VTerm* vt_;
+    VTermScreen* screen_;
+};
+
+// Empty when the emulated screen shows `page` at its top-left with nothing
+// outside it; else what differs first.
+std::string compare(const Emulator& e, const pm::PageSnapshot& page, ColourMode mode) {
+    for (int row = 0; row < Emulator::kRows; ++row) {
+        for (int col = 0; col < Emulator::kCols; ++col) {
+            const VTermScreenCell cell = e.cell(row, col);
+            const std::string where = "row " + std::to_string(row + 1) + " column " + std::to_string(col + 1);
+            const char32_t got = cell.chars[0] == 0 ? U' ' : cell.chars[0];
+            if (row >= 25 || col >= 80) {
+                if (got != U' ') return where + ": drawn outside the page";
+                continue;
+            }
+            const std::uint8_t ch = page[row * 160 + col * 2], at = page[row * 160 + col * 2 + 1];
+            const char32_t want = (ch == 0x00 || ch == 0xFF) ? U' ' : pm::cp866ToUnicode(ch);
+            if (got != want || (cell.chars[0] != 0 && cell.chars[1] != 0) || cell.width != 1)
+                return where + ": character " + std::to_string(got) + " instead of " + std::to_string(want);
+            const int fg = at & 0x0F, bg = (at >> 4) & 0x07;
+            if (cell.attrs.blink != ((at & 0x80) != 0)) return where + ": blink";
+            if (cell.attrs.reverse || cell.attrs.underline || cell.attrs.italic) return where + ": stray attributes";
+            const bool wantBold = mode == ColourMode::Colour8 && fg >= 8;
+            if (cell.attrs.bold != wantBold) return where + ": bold";
+            if (mode == ColourMode::TrueColour) {
+                const VTermColor f = e.rgb(cell.fg), b = e.rgb(cell.bg);
+                if (!VTERM_COLOR_IS_RGB(&cell.fg) || f.rgb.red != kRgb[fg][0] || f.rgb.green != kRgb[fg][1] ||
+                    f.rgb.blue != kRgb[fg][2])
+                    return where + ": foreground";
+                if (!VTERM_COLOR_IS_RGB(&cell.bg) || b.rgb.red != kRgb[bg][0] || b.rgb.green != kRgb[bg][1] ||
+                    b.rgb.blue != kRgb[bg][2])
+                    return where + ": background";
+                continue;
+            }
+            if (!VTERM_COLOR_IS_INDEXED(&cell.fg) || !VTERM_COLOR_IS_INDEXED(&cell.bg))
+                return where + ": not an indexed colour";
+            int wantFg, wantBg;
+            switch (mode) {
+            case ColourMode::Colour256:
+                wantFg = kXterm256[fg];
+                wantBg = kXterm256[bg];
+                break;
+            case ColourMode::Colour16:
+                wantFg = kAnsi[fg];
+                wantBg = kAnsi[bg];
+                break;
+            default:
+                wantFg = kAnsi[fg] & 7;
+                wantBg = kAnsi[bg];
+                break;
+            }
+            if (cell.fg.indexed.idx != wantFg)
+                return where + ": foreground " + std::to_string(cell.fg.indexed.idx) + " instead of " +
+                       std::to_string(wantFg);
+            if (cell.bg.indexed.idx != wantBg)
+                return where + ": background " + std::to_string(cell.bg.indexed.idx) + " instead of " +
+                       std::to_string(wantBg);
+        }
+    }
+    return {};
+}
+
+// Empty when `out` holds only UTF-8 glyphs and the frame differ's own
+// sequences (CSI with digits and semicolons ending in H, m, b, X or J).
+std::string strayControls(const std::string& out) {
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const auto b = static_cast<unsigned char>(out[i]);
+        if (b == 0x1B) {
+            if (i + 1 >= out.size() || out[i + 1] != '[') return "ESC not starting a CSI at " + std::to_string(i);
+            std::size_t j = i + 2;
+            while (j < out.size() && ((out[j] >= '0' && out[j] <= '9') || out[j] == ';')) ++j;
+            if (j >= out.size() || std::string("HmbXJ").find(out[j]) == std::string::npos)
+                return "foreign sequence at " + std::to_string(i);
+            i = j;
+        } else if (b < 0x20 || b == 0x7F) {
+            return "control byte " + std::to_string(b) + " at " + std::to_string(i);
+        } else if (b == 0xC2 && i + 1 < out.size() && static_cast<unsigned char>(out[i + 1]) < 0xA0) {
+            return "C1 control at " + std::to_string(i);
+        }
+    }
+    return {};
+}
+
+struct Terminal {
+    const char* name;
+    Capabilities caps;
+};
+void PrintTo(const Terminal& t, std::ostream* os) { *os << t.name; }
+
+const Terminal kTerminals[] = {
+    {"truecolour", {ColourMode::TrueColour, false, false}},
+    {"256", {ColourMode::Colour256, false, false}},
+    {"16", {ColourMode::Colour16, false, false}},
+    {"8", {ColourMode::Colour8, false, false}},
+    {"truecolour+rep+ech", {ColourMode::TrueColour, true, true}},
+    {"256+rep+ech", {ColourMode::Colour256, true, true}},
+    {"16+rep", {ColourMode::Colour16, true, false}},
+    {"8+ech", {ColourMode::Colour8, false, true}},
+};
+
+class FrameTest : public ::testing::TestWithParam<Terminal> {
+protected:
+    // Renders one frame, plays it and checks the screen.
+    std::string frame(const pm::PageSnapshot& page) {
+        std::string out;
+        term::renderFrame(page, shown_, GetParam().caps, out);
+        emulator_.write(out);
+        const std::string stray = strayControls(out);
+        EXPECT_EQ(stray, "");
+        const std::string diff = compare(emulator_, page, GetParam().caps.colours);
+        EXPECT_EQ(diff, "");
+        return out;
+    }
+
+    Emulator emulator_;
+    term::Screen shown_;
+};
+
+pm::PageSnapshot everyByte() {
+    pm::PageSnapshot p{};
+    for (int i = 0; i < 2000; ++i) setCell(p, i % 80, i / 80, static_cast<std::uint8_t>(i), 0x1E);
+    return p;
+}
+
+pm::PageSnapshot everyAttribute() {
+    pm::PageSnapshot p{};
+    for (int i = 0; i < 2000; ++i)
+        setCell(p, i % 80, i / 80, static_cast<std::uint8_t>(i % 3 == 0 ? ' ' : 0xB0 + i % 48),
+                static_cast<std::uint8_t>(i));
+    return p;
+}
+
+// A text file made of escape sequences, as the consumers would copy it in.
+pm::PageSnapshot escapeFile() {
+    const std::string text =
+        "\x1b]0;owned\x07\x1b[2J\x1b[?1049h\x1b[?25l\x1b" "c\x07\x08\x0d\x0a\x1b[31m\x1b[6n\x9b" "1m\x1bP$q\x1b\\";
+    pm::PageSnapshot p{};
+    for (int i = 0; i < 2000; ++i)
+        setCell(p, i % 80, i / 80, static_cast<std::uint8_t>(i % 7 == 0 ? 0x1B : text[i % text.size()]), 0x17);
+    return p;
+}
+
+TEST_P(FrameTest, FixedPagesShowExactly) {
+    const pm::PageSnapshot pages[] = {everyByte(), everyAttribute(), escapeFile(), pm::PageSnapshot{}};
+    for (const auto& page : pages) frame(page);
+    // The same pages again, each from a fresh terminal.
+    for (const auto& page : pages) {
+        shown_.valid = false;
+        frame(page);
+    }
+    EXPECT_EQ(emulator_.propertyChanges, 0);
+    EXPECT_EQ(emulator_.bells, 0);
+}
+
+TEST_P(FrameTest, NothingChangedSendsNothing) {
+    const pm::PageSnapshot page = everyAttribute();
+    frame(page);
+    EXPECT_EQ(frame(page), "");
+    EXPECT_EQ(frame(page), "");
+}
+
+TEST_P(FrameTest, OneChangeSendsFewBytes) {
+    pm::PageSnapshot page = everyByte();  // one attribute throughout
+    frame(page);
+    setCell(page, 40, 12, 'x', page[12 * 160 + 40 * 2 + 1]);  // character only
+    EXPECT_LE(frame(page).size(), 9u);  // CSI 13;41H x
+    setCell(page, 70, 3, 'y', 0x4E);  // character and colours
+    EXPECT_LE(frame(page).size(), 8u + 40u);
+    // Two changes a few plain cells apart are one run.
+    setCell(page, 10, 20, 'a', 0x07);
+    setCell(page, 11, 20, 'b', 0x07);
+    setCell(page, 12, 20, 'c', 0x07);
+    frame(page);
+    setCell(page, 10, 20, 'A', 0x07);
+    setCell(page, 12, 20, 'C', 0x07);
+    const std::string out = frame(page);
+    EXPECT_EQ(out, "\x1b[21;11HAbC");
+}
+
+TEST_P(FrameTest, RandomFrameSequences) {
+    std::mt19937 rng(20240601u + static_cast<unsigned>(GetParam().caps.colours) * 7 +
+                     (GetParam().caps.repeat ? 1 : 0) + (GetParam().caps.erase ? 2 : 0));
+    const auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    // Mostly the characters and colours the program uses, now and then any.
+    const auto randomChar = [&] {
+        static const std::uint8_t common[] = {' ', ' ', ' ', 'a', '1', 0x80, 0xE0, 0xC4, 0xCD, 0xBA, 0x00, 0xFF};
+        return pick(4) == 0 ? static_cast<std::uint8_t>(pick(256)) : common[pick(sizeof common)];
+    };
+    const auto randomAttr = [&] {
+        static const std::uint8_t common[] = {0x1F, 0x1E, 0x33, 0x31, 0x07, 0x70};
+        return pick(3) == 0 ? static_cast<std::uint8_t>(pick(256)) : common[pick(sizeof common)];
+    };
+    pm::PageSnapshot page{};
+    for (int n = 0; n < 250; ++n) {
+        const int changes = pick(4);
+        for (int k = 0; k < changes; ++k) {
+            switch (pick(6)) {
+            case 0:  // a few scattered cells
+                for (int i = pick(6); i >= 0; --i) setCell(page, pick(80), pick(25), randomChar(), randomAttr());
+                break;
+            case 1: {  // a filled box, as a panel or a clear
+                const int x = pick(80), y = pick(25), w = 1 + pick(80 - x), h = 1 + pick(25 - y);
+                const std::uint8_t c = randomChar(), a = randomAttr();
+                for (int r = y; r < y + h; ++r)
+                    for (int col = x; col < x + w; ++col) setCell(page, col, r, c, a);
+                break;
+            }
+            case 2: {  // a line of text
+                const int x = pick(80), y = pick(25), a = randomAttr();
+                for (int col = x; col < std::min(80, x + 39); ++col)
+                    setCell(page, col, y, pick(5) == 0 ? ' ' : static_cast<std::uint8_t>(0x80 + pick(48)), a);
+                break;
+            }
+            case 3: {  // a panel scrolled up by one row
+                const int x = pick(40), w = 1 + pick(40), y = pick(24), h = 1 + pick(24 - y);
+                for (int r = y; r < y + h; ++r)
+                    for (int col = x; col < x + w; ++col)
+                        for (int b = 0; b < 2; ++b) page[r * 160 + col * 2 + b] = page[(r + 1) * 160 + col * 2 + b];
+                break;
+            }
+            case 4: {  // the running header, one step to the left
+                const int row = pick(2) == 0 ? 0 : 24;
+                for (int col = 0; col < 79; ++col)
+                    for (int b = 0; b < 2; ++b) page[row * 160 + col * 2 + b] = page[row * 160 + col * 2 + 2 + b];
+                setCell(page, 79, row, randomChar(), randomAttr());
+                break;
+            }
+            default:  // anything at all
+                for (int i = pick(200); i >= 0; --i) page[pick(4000)] = static_cast<std::uint8_t>(pick(256));
+                break;
+            }
+        }
+        if (pick(40) == 0) shown_.valid = false;
+        frame(page);
+        if (::testing::Test::HasFailure()) {
+            ADD_FAILURE() << "frame " << n;
+            return;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, FrameTest, ::testing::ValuesIn(kTerminals),
+                         [](const ::testing::TestParamInfo<Terminal>& info) {
+                             std::string name = info.param.name;
+                             for (char& c : name)
+                                 if (c == '+') c = '_';
+                             return name;
+                         });
+
+TEST(ColourDetection, PicksTheRichestTheTerminalHas) {
+    EXPECT_EQ(term::detectColourMode("truecolor", "xterm-256color"), ColourMode::TrueColour);
+    EXPECT_EQ(term::detectColourMode("24bit", "linux"), ColourMode::TrueColour);
+    EXPECT_EQ(term::detectColourMode(nullptr, "xterm-256color"), ColourMode::Colour256);
+    EXPECT_EQ(term::detectColourMode("", "linux"), ColourMode::Colour8);
+    EXPECT_EQ(term::detectColourMode(nullptr, "xterm"), ColourMode::Colour8);  // its entry says 8
+    EXPECT_EQ(term::detectColourMode(nullptr, "no-such-terminal"), ColourMode::Colour16);
+    EXPECT_EQ(term::detectColourMode(nullptr, nullptr), ColourMode::Colour16);
+    const Capabilities xterm = term::detectCapabilities(nullptr, "xterm-256color");
+    EXPECT_TRUE(xterm.repeat);
+    EXPECT_TRUE(xterm.erase);
+    const Capabilities tmux = term::detectCapabilities(nullptr, "tmux-256color");
+    EXPECT_FALSE(tmux.repeat);
+    EXPECT_FALSE(tmux.erase);  // no background colour erase
+}
+
+// The words on an emulated screen of the given size, in reading order.
+std::string wordsOnScreen(VTerm* vt, int rows, int cols) {
+    VTermScreen* screen = vterm_obtain_screen(vt);
+    std::string text;
+    for (int r = 0; r < rows; ++r) {
+        std::vector<char> line(cols * 6 + 1);
+        const std::size_t n = vterm_screen_get_text(screen, line.data(), line.size(), VTermRect{r, r + 1, 0, cols});
+        text += ' ';
+        text.append(line.data(), n);
+    }
+    std::string words;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == ' ') {
+            if (!words.empty() && words.back() != ' ') words += ' ';
+        } else {
+            words += text[i];
+        }
+    }
+    if (!words.empty() && words.back() == ' ') words.pop_back();
+    return words;
+}
+
+TEST(SizeNotice, FitsAnySizeAndSaysHowLarge) {
+    struct Case {
+        int cols, rows;
+        const char* says;
+    };
+    const Case cases[] = {
+        {79, 25, "79×25"}, {40, 10, "40×10"}, {20, 8, "20×8"}, {12, 3, nullptr}, {1, 1, nullptr}, {200, 60, "200×60"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows));
+        // An emulator of the terminal's size, autowrap on, holding old text.
+        VTerm* vt = vterm_new(c.rows, c.cols);
+        vterm_set_utf8(vt, 1);
+        vterm_screen_reset(vterm_obtain_screen(vt), 1);
+        const std::string old = "\x1b[31mold text everywhere";
+        vterm_input_write(vt, old.data(), old.size());
+        std::string out;
+        term::renderSizeNotice(c.cols, c.rows, out);
+        EXPECT_EQ(strayControls(out), "");
+        vterm_input_write(vt, out.data(), out.size());
+        const std::string words = wordsOnScreen(vt, c.rows, c.cols);
+        EXPECT_EQ(words.find("old"), std::string::npos);
+        if (c.says != nullptr) {
+            // Every word whole, none wrapped by the terminal, nothing cut off.
+            EXPECT_NE(words.find("80×25"), std::string::npos) << words;
+            EXPECT_NE(words.find(c.says), std::string::npos) << words;
+            EXPECT_EQ(words.find("Окну"), 0u) << words;
+            EXPECT_TRUE(words.ends_with("окно.")) << words;
+        }
+        // Default colours after the notice.
+        VTermScreenCell cell;
+        vterm_screen_get_cell(vterm_obtain_screen(vt), VTermPos{0, 0}, &cell);
+        EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_FG(&cell.fg));
+        vterm_free(vt);
+    }
+}
+
+}  // namespace
