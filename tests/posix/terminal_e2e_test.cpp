@@ -4,7 +4,9 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cerrno>
 #include <fstream>
+#include <sys/wait.h>
 
 #include "tmux_session.h"
 
@@ -193,6 +195,93 @@ TEST(TerminalRun, SignalsEndAtOnceAndRestoreTheTerminal) {
         EXPECT_EQ(t.exitStatus(), c.status) << stderrOf(t);
         expectTerminalRestored(t);
     }
+}
+
+TEST(TerminalRun, TrueColourWhereTheTerminalSaysSo) {
+    TmuxSession t(80, 25, runZolt({"a", kSample}, "COLORTERM=truecolor"));
+    // The header: blue text on the cyan bar.
+    const std::string blueOnCyan = "\x1b[38;2;0;0;170m";
+    ASSERT_TRUE(t.waitFor([&] {
+        const std::string r = t.rows(true).at(0);
+        const auto at = r.find("Варнибулок");
+        return at != std::string::npos && r.rfind(blueOnCyan, at) != std::string::npos &&
+               r.find("\x1b[48;2;0;170;170m") != std::string::npos;
+    })) << t.rows(true).at(0);
+    t.keys({"C-c"});
+    ASSERT_TRUE(t.waitFor([&] { return t.exitStatus().has_value(); }));
+}
+
+TEST(TerminalRun, SmallTerminalShowsANoticeUntilItGrows) {
+    TmuxSession t(60, 20, runZolt({"a", kSample}, kFast));
+    ASSERT_TRUE(t.waitForText("80×25")) << stderrOf(t);
+    EXPECT_TRUE(t.screenHas("60×20"));
+    EXPECT_FALSE(t.screenHas("Процесс 1"));
+    t.resize(70, 30);
+    ASSERT_TRUE(t.waitForText("70×30"));
+    t.resize(80, 25);
+    ASSERT_TRUE(t.waitFor([&] { return pictureShown(t); }));
+    EXPECT_FALSE(t.screenHas("80×25"));
+    // It went on running meanwhile: the buffers have filled and it ends as usual.
+    t.keys({"Escape"});
+    ASSERT_TRUE(t.waitFor([&] { return t.exitStatus().has_value(); }));
+    EXPECT_EQ(t.exitStatus(), 0) << stderrOf(t);
+    expectTerminalRestored(t);
+}
+
+TEST(TerminalRun, ControlBytesOfTheTextShowAsGlyphsAndChangeNothing) {
+    const auto file = std::filesystem::temp_directory_path() / ("zolt-e2e-esc-" + std::to_string(::getpid()));
+    std::ofstream(file) << "abc\x1b]0;HACKED\x07\x1b[2J\x1b[?25h\x1b[?1049hdef\r\n";
+    TmuxSession t(80, 25, runZolt({"a", file.string()}, kFast));
+    ASSERT_TRUE(t.waitFor([&] { return t.row(3).find("│abc←]0;HACKED•←[2J←[?25h←[?1049hdef") == 1; }))
+        << t.row(3) << stderrOf(t);
+    EXPECT_NE(t.paneTitle(), "HACKED");
+    EXPECT_TRUE(pictureShown(t));
+    EXPECT_FALSE(t.cursor().visible);
+    t.keys({"C-c"});
+    ASSERT_TRUE(t.waitFor([&] { return t.exitStatus().has_value(); }));
+    std::filesystem::remove(file);
+}
+
+TEST(TerminalRun, AnInputOutputErrorWhileRunningEndsWithItsNumber) {
+    // Opens as a file; its first read fails with EIO.
+    TmuxSession t(80, 25, runZolt({"a", "/proc/self/mem"}, kFast));
+    ASSERT_TRUE(t.waitFor([&] { return t.exitStatus().has_value(); })) << stderrOf(t);
+    EXPECT_EQ(t.exitStatus(), EIO);
+    EXPECT_NE(stderrOf(t).find("/proc/self/mem"), std::string::npos) << stderrOf(t);
+    EXPECT_NE(stderrOf(t).find("ошибка ввода-вывода"), std::string::npos) << stderrOf(t);
+    expectTerminalRestored(t);
+}
+
+TEST(TerminalRun, CtrlZStopsWithTheTerminalBackAndResumesWithAFullRedraw) {
+    TmuxSession t(80, 25, "exec bash --norc --noprofile -i\n");
+    ASSERT_TRUE(t.waitFor([&] { return t.screenHas("$") || t.screenHas("#"); }));
+    t.keys({"PS1='$ '; cd " + std::string(ZOLT_SAMPLES_DIR) + "; stty -g > " + (t.notes() / "before").string() +
+            "; ZOLT_AUDIO=none " + kFast + " " + e2e::shellQuote(ZOLT_BINARY) + " a " + kSample},
+           true);
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.waitFor([&] { return pictureShown(t); }));
+    t.keys({"C-z"});
+    ASSERT_TRUE(t.waitForText("Stopped"));
+    EXPECT_TRUE(t.cursor().visible);
+    t.keys({"clear; stty -g > " + (t.notes() / "stopped").string() + "; fg"}, true);
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.waitFor([&] { return t.note("stopped").has_value() && pictureShown(t); }));
+    EXPECT_EQ(t.note("before"), t.note("stopped"));
+    EXPECT_FALSE(t.cursor().visible);
+    t.keys({"Escape"});
+    ASSERT_TRUE(t.waitFor([&] { return t.cursor().visible; }));
+    t.keys({"echo status=$? > " + (t.notes() / "status").string()}, true);
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.waitFor([&] { return t.note("status").has_value(); }));
+    EXPECT_EQ(t.note("status"), "status=0\n");
+}
+
+TEST(NoTerminal, SaysSoAndEndsAtOnce) {
+    const std::string cmd = "cd " + e2e::shellQuote(ZOLT_SAMPLES_DIR) + " && timeout 20 setsid -w " +
+                            e2e::shellQuote(ZOLT_BINARY) + " a threads.txt </dev/null >/dev/null 2>&1";
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 2);
 }
 
 }  // namespace
