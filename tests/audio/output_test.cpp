@@ -136,6 +136,7 @@ TEST(WavOutput, KeepsPaceWithTheClockAndEndsSilent) {
     std::string error;
     auto out = createWav(path, error);
     ASSERT_TRUE(out) << error;
+    const std::size_t periodFrames = out->periodFrames();
     Engine engine;
     const auto began = std::chrono::steady_clock::now();
     engine.speakerChanged(true, 2711);
@@ -150,7 +151,9 @@ TEST(WavOutput, KeepsPaceWithTheClockAndEndsSilent) {
     expectWholeWav(w);
     const double length = w.frames.size() / 48000.0;
     EXPECT_GT(length, 0.30);
-    EXPECT_LT(length, seconds + 0.03);
+    // A period goes out once the clock reaches its start; the last one carries
+    // the fade.
+    EXPECT_LT(length, seconds + 2.0 * periodFrames / 48000 + 0.005);
     const auto hz = frequency(w.frames, 480, 48000 * 250 / 1000, 48000);
     ASSERT_TRUE(hz.has_value());
     EXPECT_NEAR(*hz, 1193182.0 / 2711, 1193182.0 / 2711 * 0.005);
@@ -186,16 +189,18 @@ Wav recordAndEnd(const std::string& path, int signal, bool freeze) {
 }
 
 TEST(WavOutput, HeaderIsRightHoweverTheProcessEnds) {
+    std::string error;
+    const std::size_t period = createWav(tempPath("period.wav"), error)->periodFrames() * 2;
     {
         SCOPED_TRACE("a handled signal");
         const Wav w = recordAndEnd(tempPath("term.wav"), SIGTERM, true);
-        expectWholeWav(w, 960);
+        expectWholeWav(w, period);
         EXPECT_GT(w.frames.size(), 48000u / 10);
     }
     {
         SCOPED_TRACE("killed outright: sizes as of the last whole period");
         const Wav w = recordAndEnd(tempPath("kill.wav"), SIGKILL, false);
-        expectWholeWav(w, 960);
+        expectWholeWav(w, period);
         EXPECT_GT(w.frames.size(), 48000u / 10);
     }
 }

@@ -14,7 +14,9 @@ namespace audio {
 namespace {
 
 constexpr std::size_t kHeaderBytes = 44;
-constexpr std::size_t kPeriodFrames = kSampleRate / 100;  // 10 ms
+// 40 ms: each period costs a wake-up and two writes, which dominate the
+// cost of the path; a recording does not need a shorter delay.
+constexpr std::size_t kPeriodFrames = kSampleRate / 25;
 // The sizes are 32-bit: the file holds what fits (about 12 hours).
 constexpr std::uint32_t kMaxDataBytes = 0xFFFFFFFFu - 36u - 1u;
 // After a stall longer than this (a stopped process, a suspended machine) the
@@ -43,13 +45,27 @@ bool writeAll(int fd, const unsigned char* p, std::size_t n) {
     return true;
 }
 
+void fillHeader(unsigned char* h, std::uint32_t dataBytes) {
+    std::memcpy(h, "RIFF", 4);
+    put32(h + 4, 36 + dataBytes);
+    std::memcpy(h + 8, "WAVEfmt ", 8);
+    put32(h + 16, 16);               // format chunk size
+    put16(h + 20, 1);                // PCM
+    put16(h + 22, 1);                // mono
+    put32(h + 24, kSampleRate);
+    put32(h + 28, kSampleRate * 2);  // bytes a second
+    put16(h + 32, 2);                // bytes a frame
+    put16(h + 34, 16);               // bits a sample
+    std::memcpy(h + 36, "data", 4);
+    put32(h + 40, dataBytes);
+}
+
+// Both sizes in one write (the bytes between them do not change).
 // Async-signal-safe: a local buffer and pwrite only.
 void writeSizes(int fd, std::uint32_t dataBytes) {
-    unsigned char v[4];
-    put32(v, 36 + dataBytes);
-    [[maybe_unused]] ssize_t r = ::pwrite(fd, v, 4, 4);
-    put32(v, dataBytes);
-    r = ::pwrite(fd, v, 4, 40);
+    unsigned char h[kHeaderBytes];
+    fillHeader(h, dataBytes);
+    [[maybe_unused]] const ssize_t r = ::pwrite(fd, h + 4, kHeaderBytes - 4, 4);
 }
 
 // What a signal handler may touch: plain atomics in static storage, alive to
@@ -91,9 +107,13 @@ public:
             due = frames_;
         }
         if (frames_ <= due) return Wait::ready;
-        const std::int64_t wakeNs = startNs_ + frames_ * 1'000'000'000 / kSampleRate;
-        std::this_thread::sleep_for(std::chrono::nanoseconds(std::min<std::int64_t>(wakeNs - now, 100'000'000)));
-        return Wait::later;
+        const std::int64_t wait = startNs_ + frames_ * 1'000'000'000 / kSampleRate - now;
+        if (wait > 100'000'000) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            return Wait::later;
+        }
+        std::this_thread::sleep_for(std::chrono::nanoseconds(wait));
+        return Wait::ready;
     }
 
     bool write(const std::int16_t* frames, std::size_t count) override {
@@ -141,18 +161,7 @@ std::unique_ptr<Output> createWav(const std::string& path, std::string& error) {
         return nullptr;
     }
     unsigned char h[kHeaderBytes];
-    std::memcpy(h, "RIFF", 4);
-    put32(h + 4, 36);
-    std::memcpy(h + 8, "WAVEfmt ", 8);
-    put32(h + 16, 16);             // format chunk size
-    put16(h + 20, 1);              // PCM
-    put16(h + 22, 1);              // mono
-    put32(h + 24, kSampleRate);
-    put32(h + 28, kSampleRate * 2);  // bytes a second
-    put16(h + 32, 2);              // bytes a frame
-    put16(h + 34, 16);             // bits a sample
-    std::memcpy(h + 36, "data", 4);
-    put32(h + 40, 0);
+    fillHeader(h, 0);
     if (!writeAll(fd, h, sizeof h)) {
         error = std::strerror(errno);
         ::close(fd);

@@ -1,0 +1,188 @@
+// The sound's costs: the share of a core that the audio path takes while the
+// music plays, and the time from a speaker change to the output.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "platform/audio/engine.h"
+#include "platform/audio/synth.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+double cpuSeconds() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// The music's pace at the defaults: a random tone every 5 ticks.
+constexpr double kChangeSeconds = 5 * 65536.0 / 1193182;
+
+std::uint16_t randomDivisor(std::mt19937& r) {
+    return static_cast<std::uint16_t>(1193181 / std::uniform_int_distribution<int>(19, 1499)(r));
+}
+
+void synthesizerAlone() {
+    std::mt19937 r(1);
+    std::vector<audio::ToneChange> changes;
+    const double seconds = 600;
+    for (double t = 0; t < seconds; t += kChangeSeconds)
+        changes.push_back({static_cast<std::int64_t>(t * audio::kTimerHz), true, randomDivisor(r)});
+    const double before = cpuSeconds();
+    const auto wave = audio::renderChanges(changes, 0, static_cast<std::int64_t>(seconds * audio::kTimerHz));
+    const double used = cpuSeconds() - before;
+    std::printf("synthesizer: %.0f s of music in %.3f s of CPU: %.4f %% of a core (%zu frames)\n", seconds, used,
+                100 * used / seconds, wave.size());
+}
+
+// Passes everything on; notes the writer thread's own CPU time at the end.
+class ThreadClock final : public audio::Output {
+public:
+    ThreadClock(std::unique_ptr<audio::Output> inner, double& seconds) : inner_(std::move(inner)), seconds_(seconds) {}
+    std::size_t periodFrames() const override { return inner_->periodFrames(); }
+    Wait waitForRoom() override { return inner_->waitForRoom(); }
+    bool write(const std::int16_t* f, std::size_t n) override { return inner_->write(f, n); }
+    void finish() override {
+        inner_->finish();
+        timespec t{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        seconds_ = t.tv_sec + t.tv_nsec / 1e9;
+    }
+
+private:
+    std::unique_ptr<audio::Output> inner_;
+    double& seconds_;
+};
+
+// What bare timed wake-ups at the same rate cost on this machine.
+double wakeupShare(std::size_t periodFrames, double seconds) {
+    const double before = cpuSeconds();
+    const auto began = Clock::now();
+    const auto period = std::chrono::duration<double>(periodFrames / 48000.0);
+    for (int i = 1; Clock::now() - began < std::chrono::duration<double>(seconds); ++i)
+        std::this_thread::sleep_until(began + std::chrono::duration_cast<Clock::duration>(i * period));
+    return 100 * (cpuSeconds() - before) / seconds;
+}
+
+void wavInRealTime() {
+    const auto path = std::filesystem::temp_directory_path() / ("zolt-audio-bench-" + std::to_string(::getpid()) + ".wav");
+    std::string error;
+    auto out = audio::createWav(path.string(), error);
+    if (!out) {
+        std::printf("wav: cannot create %s: %s\n", path.c_str(), error.c_str());
+        return;
+    }
+    std::mt19937 r(2);
+    audio::Engine engine;
+    const double seconds = 10;
+    const std::size_t period = out->periodFrames();
+    double threadCpu = 0;
+    const double before = cpuSeconds();
+    const auto began = Clock::now();
+    engine.start(std::make_unique<ThreadClock>(std::move(out), threadCpu), 25);
+    for (int i = 0; Clock::now() - began < std::chrono::duration<double>(seconds); ++i) {
+        engine.speakerChanged(true, randomDivisor(r));
+        std::this_thread::sleep_until(began + std::chrono::duration<double>((i + 1) * kChangeSeconds));
+    }
+    engine.stop();
+    const double wall = std::chrono::duration<double>(Clock::now() - began).count();
+    const double used = cpuSeconds() - before;
+    std::printf("music to a WAV file in real time, %zu-frame periods, %.2f s:\n", period, wall);
+    std::printf("  writer thread %.4f s of CPU: %.3f %% of a core (goal < 0.3 %%); whole process %.3f %%\n", threadCpu,
+                100 * threadCpu / wall, 100 * used / wall);
+    std::printf("  bare timed wake-ups at that rate cost %.3f %% on this machine\n", wakeupShare(period, 5));
+    std::filesystem::remove(path);
+}
+
+// Paced by the clock like the file output; notes when each period went out.
+class TimedSink final : public audio::Output {
+public:
+    struct Log {
+        std::mutex m;
+        std::vector<std::pair<Clock::time_point, std::int64_t>> writes;  // time, first frame
+        std::vector<std::int16_t> frames;
+    };
+    explicit TimedSink(Log& log) : log_(log) {}
+    std::size_t periodFrames() const override { return 480; }
+    Wait waitForRoom() override {
+        const auto now = Clock::now();
+        if (start_ == Clock::time_point{}) start_ = now;
+        const auto due = start_ + std::chrono::microseconds(frames_ * 1'000'000 / 48000);
+        if (now >= due) return Wait::ready;
+        std::this_thread::sleep_until(due);
+        return Wait::later;
+    }
+    bool write(const std::int16_t* f, std::size_t n) override {
+        std::lock_guard l(log_.m);
+        log_.writes.push_back({Clock::now(), frames_});
+        log_.frames.insert(log_.frames.end(), f, f + n);
+        frames_ += static_cast<std::int64_t>(n);
+        return true;
+    }
+    void finish() override {}
+
+private:
+    Log& log_;
+    Clock::time_point start_{};
+    std::int64_t frames_ = 0;
+};
+
+void latency() {
+    TimedSink::Log log;
+    audio::Engine engine;
+    engine.start(std::make_unique<TimedSink>(log), 25);
+    std::mt19937 r(3);
+    std::vector<Clock::time_point> changes;
+    for (int i = 0; i < 40; ++i) {
+        // Silence, then a tone at a moment unrelated to the periods.
+        std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(60'000, 90'000)(r)));
+        changes.push_back(Clock::now());
+        engine.speakerChanged(true, 2711);
+        std::this_thread::sleep_for(50ms);
+        engine.speakerChanged(false, 0);
+    }
+    std::this_thread::sleep_for(100ms);
+    engine.stop();
+
+    // The first sounding frame after each change, and when it went out.
+    std::vector<double> ms;
+    std::lock_guard l(log.m);
+    std::size_t w = 0;
+    for (const auto& t : changes) {
+        while (w < log.writes.size() && log.writes[w].first < t) ++w;
+        for (std::size_t k = w; k < log.writes.size(); ++k) {
+            const std::int64_t first = log.writes[k].second;
+            const bool sounds = std::any_of(log.frames.begin() + first, log.frames.begin() + first + 480,
+                                            [](std::int16_t v) { return v != 0; });
+            if (sounds) {
+                ms.push_back(std::chrono::duration<double, std::milli>(log.writes[k].first - t).count());
+                break;
+            }
+        }
+    }
+    std::sort(ms.begin(), ms.end());
+    double sum = 0;
+    for (double v : ms) sum += v;
+    std::printf("tick to output (a clock-paced output, 10 ms periods): mean %.1f ms, max %.1f ms over %zu changes\n",
+                sum / ms.size(), ms.back(), ms.size());
+    std::printf("  on an ALSA device add what its buffer holds ahead (at most about 30 ms of the 40): goal < 50 ms\n");
+}
+
+}  // namespace
+
+int main() {
+    synthesizerAlone();
+    wavInRealTime();
+    latency();
+}
