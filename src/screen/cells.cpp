@@ -12,4 +12,10 @@ void putText(const platform::String& text, std::uint8_t column, std::uint8_t row
     }
 }
 
+void scrollCharactersUp(int firstRow, int lastRow, int fromColumn, int toColumn) {
+    for (int r = firstRow; r < lastRow; ++r)
+        for (int c = fromColumn; c <= toColumn; ++c)
+            platform::pokeVideo(cellOffset(c, r), platform::peekVideo(cellOffset(c, r + 1)));
+}
+
 }  // namespace zolt

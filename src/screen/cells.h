@@ -22,4 +22,8 @@ inline constexpr std::uint16_t cellOffset(int column, int row) {
 
 void putText(const platform::String& text, std::uint8_t column, std::uint8_t row, std::uint8_t attribute);
 
+// Copies the character bytes of rows first + 1 .. last into the row above,
+// columns from..to; attributes stay, and the last row keeps its characters.
+void scrollCharactersUp(int firstRow, int lastRow, int fromColumn, int toColumn);
+
 }  // namespace zolt

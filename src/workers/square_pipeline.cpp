@@ -35,9 +35,7 @@ void consumeSquare() {
     if (s.squareColumn + text.length > kLineLimit) {
         s.squareColumn = 0;
         if (s.squareRow == 8) {
-            for (int r = kFirstRow; r < kLastRow; ++r)
-                for (int c = kFirstColumn; c <= kLastColumn; ++c)
-                    platform::pokeVideo(cellOffset(c, r), platform::peekVideo(cellOffset(c, r + 1)));
+            scrollCharactersUp(kFirstRow, kLastRow, kFirstColumn, kLastColumn);
             for (int c = kFirstColumn; c <= kLastColumn; ++c) platform::pokeVideo(cellOffset(c, kLastRow), ' ');
         } else {
             ++s.squareRow;

@@ -31,10 +31,8 @@ void produceLine() {
 void consumeLine() {
     RunState& s = runState;
     if (s.textRow == 9) {
-        // Character bytes only; row 11 is covered by the new line.
-        for (int r = kFirstRow; r < kLastRow; ++r)
-            for (int c = kFirstColumn; c <= kLastColumn; ++c)
-                platform::pokeVideo(cellOffset(c, r), platform::peekVideo(cellOffset(c, r + 1)));
+        // Row 11 is not cleared: the new line covers it.
+        scrollCharactersUp(kFirstRow, kLastRow, kFirstColumn, kLastColumn);
     } else {
         ++s.textRow;
     }
