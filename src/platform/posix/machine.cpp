@@ -536,7 +536,6 @@ void start() {
 
     if (::pipe2(m.keyboardWake, O_CLOEXEC) != 0) m.keyboardWake[0] = m.keyboardWake[1] = -1;
     m.powerOnPage = pm::snapshotPage();
-    std::thread(signalLoop).detach();
     static TickTimer timer(m.timeScale, [] {
         {
             std::lock_guard g(m.irq);
@@ -549,6 +548,8 @@ void start() {
     m.timer = &timer;
     timer.start();
     m.display = std::thread(displayLoop);
+    // Last: an end from a signal reads what the lines above set up.
+    std::thread(signalLoop).detach();
 }
 
 }  // namespace posix
