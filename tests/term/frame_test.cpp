@@ -145,7 +145,7 @@ std::string compare(const Emulator& e, const pm::PageSnapshot& page, ColourMode 
 }
 
 // Empty when `out` holds only UTF-8 glyphs and the frame differ's own
-// sequences (CSI with digits and semicolons ending in H, m, b, X or J).
+// sequences (CSI with digits and semicolons ending in H, m, b, X, P or J).
 std::string strayControls(const std::string& out) {
     for (std::size_t i = 0; i < out.size(); ++i) {
         const auto b = static_cast<unsigned char>(out[i]);
@@ -153,7 +153,7 @@ std::string strayControls(const std::string& out) {
             if (i + 1 >= out.size() || out[i + 1] != '[') return "ESC not starting a CSI at " + std::to_string(i);
             std::size_t j = i + 2;
             while (j < out.size() && ((out[j] >= '0' && out[j] <= '9') || out[j] == ';')) ++j;
-            if (j >= out.size() || std::string("HmbXJ").find(out[j]) == std::string::npos)
+            if (j >= out.size() || std::string("HmbXJP").find(out[j]) == std::string::npos)
                 return "foreign sequence at " + std::to_string(i);
             i = j;
         } else if (b < 0x20 || b == 0x7F) {
@@ -172,14 +172,14 @@ struct Terminal {
 void PrintTo(const Terminal& t, std::ostream* os) { *os << t.name; }
 
 const Terminal kTerminals[] = {
-    {"truecolour", {ColourMode::TrueColour, false, false}},
-    {"256", {ColourMode::Colour256, false, false}},
-    {"16", {ColourMode::Colour16, false, false}},
-    {"8", {ColourMode::Colour8, false, false}},
-    {"truecolour+rep+ech", {ColourMode::TrueColour, true, true}},
-    {"256+rep+ech", {ColourMode::Colour256, true, true}},
-    {"16+rep", {ColourMode::Colour16, true, false}},
-    {"8+ech", {ColourMode::Colour8, false, true}},
+    {"truecolour", {ColourMode::TrueColour, false, false, false}},
+    {"256", {ColourMode::Colour256, false, false, false}},
+    {"16", {ColourMode::Colour16, false, false, false}},
+    {"8", {ColourMode::Colour8, false, false, false}},
+    {"truecolour+rep+ech+dch", {ColourMode::TrueColour, true, true, true}},
+    {"256+rep+ech+dch", {ColourMode::Colour256, true, true, true}},
+    {"16+rep+dch", {ColourMode::Colour16, true, false, true}},
+    {"8+ech", {ColourMode::Colour8, false, true, false}},
 };
 
 class FrameTest : public ::testing::TestWithParam<Terminal> {

@@ -16,6 +16,7 @@ Capabilities detectCapabilities(const char* colorterm, const char* termName) {
     const int colours = terminfo::read(termName, entry) ? entry.colours : -1;
     caps.repeat = entry.repeat;
     caps.erase = entry.erase && entry.backgroundColourErase;
+    caps.deleteCharacter = entry.deleteCharacter;
     const std::string_view name = termName != nullptr ? termName : "";
     const std::string_view ct = colorterm != nullptr ? colorterm : "";
     if (ct == "truecolor" || ct == "24bit")

@@ -202,38 +202,78 @@ std::size_t positionLength(int row, int column) {
 
 std::size_t numberLength(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
 
+// One row of cells as the terminal shows it (`known` false: not known, to be
+// drawn whatever it should hold) or as it should show it.
+struct Cell {
+    std::uint8_t ch = 0, at = 0;
+    bool known = false;
+    bool operator==(const Cell&) const = default;
+};
+using Row = std::array<Cell, kColumns>;
+
+Row rowOf(const pm::PageSnapshot& page, int row, bool known) {
+    Row r;
+    for (int col = 0; col < kColumns; ++col)
+        r[col] = {page[row * 160 + col * 2], page[row * 160 + col * 2 + 1], known};
+    return r;
+}
+
+// Turns row `row` of the terminal from `from` into `to`; `pen` is the page
+// attribute the terminal draws with, before and after.
 class RowPainter {
 public:
-    RowPainter(const pm::PageSnapshot& page, const Capabilities& caps, int& attribute, std::string& out)
-        : page_(page), caps_(caps), attr_(attribute), out_(out) {}
+    RowPainter(int row, const Row& to, const Capabilities& caps, int& pen, std::string& out)
+        : row_(row), to_(to), caps_(caps), pen_(pen), out_(out) {}
 
-    std::uint8_t ch(int row, int col) const { return page_[row * 160 + col * 2]; }
-    int at(int row, int col) const { return page_[row * 160 + col * 2 + 1]; }
+    void diff(const Row& from) {
+        const auto changed = [&](int col) { return !from[col].known || from[col] != to_[col]; };
+        int col = 0;
+        while (col < kColumns) {
+            if (!changed(col)) {
+                ++col;
+                continue;
+            }
+            int last = col;  // the last changed cell of this run
+            for (;;) {
+                int next = last + 1;
+                while (next < kColumns && !changed(next)) ++next;
+                if (next == kColumns) break;
+                if (next > last + 1 && !bridgeIsShorter(last, next)) break;
+                last = next;
+            }
+            paint(col, last + 1);
+            col = last + 1;
+        }
+    }
 
-    // Draws columns [first, end) of `row`, starting with an absolute position.
-    void paint(int row, int first, int end) {
-        appendPosition(out_, row, first);
+private:
+    // Draws columns [first, end), starting with an absolute position.
+    void paint(int first, int end) {
+        appendPosition(out_, row_, first);
         const auto& g = glyphs().utf8;
         int col = first;
         while (col < end) {
-            const std::uint8_t c = ch(row, col);
-            const int a = at(row, col);
+            const Cell cell = to_[col];
             int n = 1;
-            while (col + n < end && ch(row, col + n) == c && at(row, col + n) == a) ++n;
-            appendSgr(out_, attr_, a, caps_.colours);
-            attr_ = a;
-            const std::string& glyph = g[c];
+            while (col + n < end && to_[col + n].ch == cell.ch && to_[col + n].at == cell.at) ++n;
+            appendSgr(out_, pen_, cell.at, caps_.colours);
+            pen_ = cell.at;
+            const std::string& glyph = g[cell.ch];
+            const int more = n - 1;
+            const bool repeat = more > 0 && caps_.repeat && 3 + numberLength(more) < more * glyph.size();
+            const std::size_t drawCost = glyph.size() + (repeat ? 3 + numberLength(more) : more * glyph.size());
             const bool last = col + n == end;
-            const std::size_t eraseCost = 3 + numberLength(n);
-            if (last && caps_.erase && isBlank(c) && n > 1 && eraseCost < n * glyph.size()) {
-                // The run ends here, so the cursor need not move past it.
+            // Erasing leaves the cursor where it was: past the run it costs
+            // a new position.
+            const std::size_t eraseCost = 3 + numberLength(n) + (last ? 0 : positionLength(row_, col + n));
+            if (caps_.erase && isBlank(cell.ch) && n > 1 && eraseCost < drawCost) {
                 out_ += "\x1b[";
                 appendNumber(out_, n);
                 out_ += 'X';
+                if (!last) appendPosition(out_, row_, col + n);
             } else {
                 out_ += glyph;
-                const int more = n - 1;
-                if (more > 0 && caps_.repeat && 3 + numberLength(more) < more * glyph.size()) {
+                if (repeat) {
                     out_ += "\x1b[";
                     appendNumber(out_, more);
                     out_ += 'b';
@@ -247,57 +287,68 @@ public:
 
     // Bytes to draw the unchanged cells (after, before) as part of the run
     // that holds `after`, versus a new position at `before`.
-    bool bridgeIsShorter(int row, int after, int before) const {
+    bool bridgeIsShorter(int after, int before) const {
         const auto& g = glyphs().utf8;
         std::size_t bridge = 0;
         for (int col = after + 1; col <= before; ++col) {
-            bridge += sgrLength(at(row, col - 1), at(row, col), caps_.colours);
-            if (col < before) bridge += g[ch(row, col)].size();
+            bridge += sgrLength(to_[col - 1].at, to_[col].at, caps_.colours);
+            if (col < before) bridge += g[to_[col].ch].size();
         }
-        const std::size_t jump =
-            positionLength(row, before) + sgrLength(at(row, after), at(row, before), caps_.colours);
+        const std::size_t jump = positionLength(row_, before) + sgrLength(to_[after].at, to_[before].at, caps_.colours);
         return bridge < jump;
     }
 
-private:
-    const pm::PageSnapshot& page_;
+    int row_;
+    const Row& to_;
     const Capabilities& caps_;
-    int& attr_;
+    int& pen_;
     std::string& out_;
 };
+
+// Deleting one character at `first` moves the rest of the row one cell to
+// the left, as the running header does each step. Terminals fill the new
+// last cell differently, so it is drawn afresh.
+void shiftedRow(const Row& from, const Row& to, int row, int first, const Capabilities& caps, int& pen,
+                std::string& out) {
+    Row shifted = from;
+    for (int col = first; col < kColumns - 1; ++col) shifted[col] = from[col + 1];
+    shifted[kColumns - 1].known = false;
+    appendPosition(out, row, first);
+    out += "\x1b[P";
+    RowPainter(row, to, caps, pen, out).diff(shifted);
+}
 
 }  // namespace
 
 void renderFrame(const pm::PageSnapshot& page, Screen& shown, ColourMode mode, std::string& out) {
-    renderFrame(page, shown, Capabilities{mode, false, false}, out);
+    renderFrame(page, shown, Capabilities{.colours = mode}, out);
 }
 
 void renderFrame(const pm::PageSnapshot& page, Screen& shown, const Capabilities& terminal, std::string& out) {
     const bool full = !shown.valid;
     if (full) shown.attribute = -1;
-    RowPainter painter(page, terminal, shown.attribute, out);
-    const auto changed = [&](int row, int col) {
-        const int i = row * 160 + col * 2;
-        return full || page[i] != shown.cells[i] || page[i + 1] != shown.cells[i + 1];
-    };
+    std::string plain, shifted;
     for (int row = 0; row < kRows; ++row) {
-        int col = 0;
-        while (col < kColumns) {
-            if (!changed(row, col)) {
-                ++col;
+        const Row to = rowOf(page, row, true);
+        const Row from = rowOf(shown.cells, row, !full);
+        if (from == to) continue;
+        int pen = shown.attribute;
+        plain.clear();
+        RowPainter(row, to, terminal, pen, plain).diff(from);
+        int first = 0;
+        while (from[first] == to[first]) ++first;
+        if (terminal.deleteCharacter && !full && first < kColumns - 1) {
+            int shiftedPen = shown.attribute;
+            shifted.clear();
+            shiftedRow(from, to, row, first, terminal, shiftedPen, shifted);
+            if (shifted.size() < plain.size()) {
+                out += shifted;
+                shown.attribute = shiftedPen;
                 continue;
             }
-            int last = col;  // the last changed cell of this run
-            for (;;) {
-                int next = last + 1;
-                while (next < kColumns && !changed(row, next)) ++next;
-                if (next == kColumns) break;
-                if (next > last + 1 && !painter.bridgeIsShorter(row, last, next)) break;
-                last = next;
-            }
-            painter.paint(row, col, last + 1);
-            col = last + 1;
         }
+        out += plain;
+        shown.attribute = pen;
     }
     shown.cells = page;
     shown.valid = true;

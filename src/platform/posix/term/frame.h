@@ -15,6 +15,7 @@ struct Capabilities {
     ColourMode colours = ColourMode::Colour16;
     bool repeat = false;  // CSI n b repeats the glyph just drawn
     bool erase = false;   // CSI n X blanks cells in the current background
+    bool deleteCharacter = false;  // CSI P moves the rest of the row left
 };
 
 // Picks the colour mode from the environment's COLORTERM and TERM: 24-bit
@@ -22,8 +23,9 @@ struct Capabilities {
 // (256, 16, or 8 colours with bold for the bright foregrounds; TERM=linux is
 // 8), else 16 colours when TERM has no entry.
 ColourMode detectColourMode(const char* colorterm, const char* termName);
-// The same, with the repeat and erase capabilities of TERM's terminfo entry
-// (erase only where the entry also promises background colour erase).
+// The same, with the repeat, erase and delete-character capabilities of
+// TERM's terminfo entry (erase only where the entry also promises background
+// colour erase).
 Capabilities detectCapabilities(const char* colorterm, const char* termName);
 
 // What the terminal is known to show. `valid` false forces a full repaint
@@ -52,7 +54,7 @@ struct Screen {
 // that should show in the default colours.
 void renderFrame(const platform::machine::PageSnapshot& page, Screen& shown, const Capabilities& terminal,
                  std::string& out);
-// With neither repeat nor erase.
+// With none of the optional capabilities.
 void renderFrame(const platform::machine::PageSnapshot& page, Screen& shown, ColourMode mode, std::string& out);
 
 // Appends the bytes that clear a terminal of `columns` x `rows` cells and

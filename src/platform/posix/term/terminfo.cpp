@@ -18,6 +18,7 @@ bool read(const char* termName, Entry& entry) {
     entry.colours = tigetnum("colors");
     entry.repeat = has("rep");
     entry.erase = has("ech");
+    entry.deleteCharacter = has("dch1");
     entry.backgroundColourErase = tigetflag("bce") > 0;
     TERMINAL* const mine = set_curterm(before);
     del_curterm(mine);

@@ -9,6 +9,7 @@ struct Entry {
     int colours = -1;
     bool repeat = false;                 // rep
     bool erase = false;                  // ech
+    bool deleteCharacter = false;        // dch1
     bool backgroundColourErase = false;  // bce
 };
 
