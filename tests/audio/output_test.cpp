@@ -172,9 +172,11 @@ Wav recordAndEnd(const std::string& path, int signal, bool freeze) {
         engine->start(std::move(out), 25);
         if (freeze) {
             struct sigaction sa {};
-            sa.sa_handler = [](int) {
+            // As the program's handlers do: put things right, die of it.
+            sa.sa_handler = [](int sig) {
                 freezeWavFromSignal();
-                ::_exit(0);
+                ::signal(sig, SIG_DFL);
+                ::raise(sig);
             };
             ::sigaction(signal, &sa, nullptr);
         }
@@ -184,7 +186,7 @@ Wav recordAndEnd(const std::string& path, int signal, bool freeze) {
     }
     int status = 0;
     ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) == 0)) << status;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
     return readWav(path);
 }
 

@@ -132,9 +132,15 @@ public:
 
     void finish() override {
         if (fd_ < 0) return;
+        if (frozen()) {
+            // A signal handler has made the sizes right and is ending the
+            // process; the descriptor stays its own until then.
+            fd_ = -1;
+            return;
+        }
         int mine = fd_;
         signalView.fd.compare_exchange_strong(mine, -1, std::memory_order_acq_rel);
-        if (!frozen()) writeSizes(fd_, dataBytes_);
+        writeSizes(fd_, dataBytes_);
         ::close(fd_);
         fd_ = -1;
     }
