@@ -76,6 +76,7 @@ struct Machine {
     std::mutex displayMutex;
     std::condition_variable displayCv;
     bool displayStop = false;
+    bool displayPoke = false;  // a key was delivered
     int keyboardWake[2] = {-1, -1};
 
     // One writer of the terminal at a time; held across a stop (Ctrl-Z).
@@ -236,13 +237,15 @@ void composeFrame(const pm::PageSnapshot& page, pm::CursorShape shape, bool last
     m.cursorVisible = visible;
 }
 
-void drawFrame(bool last) {
+// True when the frame had anything to send.
+bool drawFrame(bool last) {
     const pm::PageSnapshot page = pm::snapshotPage();
     const pm::CursorShape shape = pm::cursorShape();
     std::string out;
     std::lock_guard g(m.ttyMutex);
     composeFrame(page, shape, last, out);
     ttyWrite(out);
+    return !out.empty();
 }
 
 // `bySignal`: the signal that ends the program, 0 for any other end.
@@ -262,16 +265,27 @@ void startScreen() {
     m.keyboard = std::thread(keyboardLoop);
 }
 
+// Frames come at 60 a second; a key's effect goes out at once, unless a frame
+// with changes left less than a frame's time ago, so that at most 60 frames
+// a second carry bytes.
 void displayLoop() {
-    auto next = SteadyClock::now();
+    auto next = SteadyClock::now() + kFrame;
+    auto lastSent = SteadyClock::now() - kFrame;
     for (;;) {
-        next += kFrame;
-        const auto now = SteadyClock::now();
-        if (next < now) next = now + kFrame;
+        bool poked;
         {
             std::unique_lock lk(m.displayMutex);
-            if (m.displayCv.wait_until(lk, next, [] { return m.displayStop; })) return;
+            if (m.displayCv.wait_until(lk, next, [] { return m.displayStop || m.displayPoke; }) && m.displayStop)
+                return;
+            poked = m.displayPoke;
+            m.displayPoke = false;
         }
+        const auto now = SteadyClock::now();
+        if (poked && now < lastSent + kFrame) {
+            next = lastSent + kFrame;
+            continue;
+        }
+        next = now + kFrame;
         if (!m.screenActive.load()) {
             // The screen comes up when the program first draws on the page
             // or hides the cursor: never for a start-up failure.
@@ -279,15 +293,24 @@ void displayLoop() {
             if (page == m.powerOnPage && !pm::cursorHidden(pm::cursorShape())) continue;
             startScreen();
         }
-        drawFrame(false);
+        if (drawFrame(false)) lastSent = now;
         if (m.writeFailed.load())
             finish(EIO, localeText("zolt: запись на терминал не удалась\n", m.codeset.c_str()), false);
     }
 }
 
+void pokeDisplay() {
+    {
+        std::lock_guard g(m.displayMutex);
+        m.displayPoke = true;
+    }
+    m.displayCv.notify_one();
+}
+
 // ---- The keyboard.
 
 void deliverScanCodes(std::vector<std::uint8_t>& scan) {
+    if (scan.empty()) return;
     for (std::uint8_t b : scan) {
         {
             std::lock_guard g(m.irq);
@@ -298,6 +321,7 @@ void deliverScanCodes(std::vector<std::uint8_t>& scan) {
         notifyInterrupt();
     }
     scan.clear();
+    pokeDisplay();
 }
 
 void keyboardLoop() {
