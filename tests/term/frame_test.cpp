@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cp866.h"
 #include "platform/machine.h"
 #include "platform/posix/term/frame.h"
 
@@ -91,33 +92,33 @@ std::string compare(const Emulator& e, const pm::PageSnapshot& page, ColourMode 
     for (int row = 0; row < Emulator::kRows; ++row) {
         for (int col = 0; col < Emulator::kCols; ++col) {
             const VTermScreenCell cell = e.cell(row, col);
-            const std::string where = "row " + std::to_string(row + 1) + " column " + std::to_string(col + 1);
+            const auto where = [&] { return "row " + std::to_string(row + 1) + " column " + std::to_string(col + 1); };
             const char32_t got = cell.chars[0] == 0 ? U' ' : cell.chars[0];
             if (row >= 25 || col >= 80) {
-                if (got != U' ') return where + ": drawn outside the page";
+                if (got != U' ') return where() + ": drawn outside the page";
                 continue;
             }
             const std::uint8_t ch = page[row * 160 + col * 2], at = page[row * 160 + col * 2 + 1];
             const char32_t want = (ch == 0x00 || ch == 0xFF) ? U' ' : pm::cp866ToUnicode(ch);
             if (got != want || (cell.chars[0] != 0 && cell.chars[1] != 0) || cell.width != 1)
-                return where + ": character " + std::to_string(got) + " instead of " + std::to_string(want);
+                return where() + ": character " + std::to_string(got) + " instead of " + std::to_string(want);
             const int fg = at & 0x0F, bg = (at >> 4) & 0x07;
-            if (cell.attrs.blink != ((at & 0x80) != 0)) return where + ": blink";
-            if (cell.attrs.reverse || cell.attrs.underline || cell.attrs.italic) return where + ": stray attributes";
+            if (cell.attrs.blink != ((at & 0x80) != 0)) return where() + ": blink";
+            if (cell.attrs.reverse || cell.attrs.underline || cell.attrs.italic) return where() + ": stray attributes";
             const bool wantBold = mode == ColourMode::Colour8 && fg >= 8;
-            if (cell.attrs.bold != wantBold) return where + ": bold";
+            if (cell.attrs.bold != wantBold) return where() + ": bold";
             if (mode == ColourMode::TrueColour) {
                 const VTermColor f = e.rgb(cell.fg), b = e.rgb(cell.bg);
                 if (!VTERM_COLOR_IS_RGB(&cell.fg) || f.rgb.red != kRgb[fg][0] || f.rgb.green != kRgb[fg][1] ||
                     f.rgb.blue != kRgb[fg][2])
-                    return where + ": foreground";
+                    return where() + ": foreground";
                 if (!VTERM_COLOR_IS_RGB(&cell.bg) || b.rgb.red != kRgb[bg][0] || b.rgb.green != kRgb[bg][1] ||
                     b.rgb.blue != kRgb[bg][2])
-                    return where + ": background";
+                    return where() + ": background";
                 continue;
             }
             if (!VTERM_COLOR_IS_INDEXED(&cell.fg) || !VTERM_COLOR_IS_INDEXED(&cell.bg))
-                return where + ": not an indexed colour";
+                return where() + ": not an indexed colour";
             int wantFg, wantBg;
             switch (mode) {
             case ColourMode::Colour256:
@@ -134,10 +135,10 @@ std::string compare(const Emulator& e, const pm::PageSnapshot& page, ColourMode 
                 break;
             }
             if (cell.fg.indexed.idx != wantFg)
-                return where + ": foreground " + std::to_string(cell.fg.indexed.idx) + " instead of " +
+                return where() + ": foreground " + std::to_string(cell.fg.indexed.idx) + " instead of " +
                        std::to_string(wantFg);
             if (cell.bg.indexed.idx != wantBg)
-                return where + ": background " + std::to_string(cell.bg.indexed.idx) + " instead of " +
+                return where() + ": background " + std::to_string(cell.bg.indexed.idx) + " instead of " +
                        std::to_string(wantBg);
         }
     }
@@ -261,6 +262,30 @@ TEST_P(FrameTest, OneChangeSendsFewBytes) {
     EXPECT_EQ(out, "\x1b[21;11HAbC");
 }
 
+TEST_P(FrameTest, RunningHeaderStepsAreCheap) {
+    // The header row as the timer handler draws it: a cyan bar holding old
+    // letters, the text in blue on it, one column further left each step.
+    constexpr auto text = platform::cp866::text("Варнибулок. Операционные системы");
+    const std::string_view header = text;
+    pm::PageSnapshot page = everyAttribute();
+    for (int col = 0; col < 80; ++col) setCell(page, col, 0, 0xEB, 0x33);
+    std::size_t bytes = 0;
+    const int steps = 200;
+    for (int step = 0; step <= steps; ++step) {
+        for (int col = 0; col < 80; ++col) page[col * 2 + 1] = 0x33;
+        int col = ((48 - step) % 80 + 80) % 80;
+        for (char c : header) {
+            setCell(page, col, 0, static_cast<std::uint8_t>(c), 0x31);
+            col = (col + 1) % 80;
+        }
+        const std::size_t n = frame(page).size();
+        if (step > 0) bytes += n;
+    }
+    if (GetParam().caps.deleteCharacter) {
+        EXPECT_LE(bytes / steps, 24u);
+    }
+}
+
 TEST_P(FrameTest, RandomFrameSequences) {
     std::mt19937 rng(20240601u + static_cast<unsigned>(GetParam().caps.colours) * 7 +
                      (GetParam().caps.repeat ? 1 : 0) + (GetParam().caps.erase ? 2 : 0));
@@ -302,11 +327,16 @@ TEST_P(FrameTest, RandomFrameSequences) {
                         for (int b = 0; b < 2; ++b) page[r * 160 + col * 2 + b] = page[(r + 1) * 160 + col * 2 + b];
                 break;
             }
-            case 4: {  // the running header, one step to the left
+            case 4: {  // the running header, one step to the left, now and then with a few cells kept
                 const int row = pick(2) == 0 ? 0 : 24;
+                const pm::PageSnapshot before = page;
                 for (int col = 0; col < 79; ++col)
                     for (int b = 0; b < 2; ++b) page[row * 160 + col * 2 + b] = page[row * 160 + col * 2 + 2 + b];
                 setCell(page, 79, row, randomChar(), randomAttr());
+                for (int i = pick(4); i > 0; --i) {
+                    const int col = pick(2) == 0 ? 78 - pick(3) : pick(80);
+                    for (int b = 0; b < 2; ++b) page[row * 160 + col * 2 + b] = before[row * 160 + col * 2 + b];
+                }
                 break;
             }
             default:  // anything at all
