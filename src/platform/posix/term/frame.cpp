@@ -71,47 +71,28 @@ void appendNumber(std::string& out, int n) {
     while (len > 0) out += buf[--len];
 }
 
-void appendForeground(std::string& out, int fg, ColourMode mode) {
+void appendColour(std::string& out, int colour, bool background, ColourMode mode) {
     switch (mode) {
     case ColourMode::TrueColour:
-        out += "38;2;";
-        appendNumber(out, kCga[fg].r);
+        out += background ? "48;2;" : "38;2;";
+        appendNumber(out, kCga[colour].r);
         out += ';';
-        appendNumber(out, kCga[fg].g);
+        appendNumber(out, kCga[colour].g);
         out += ';';
-        appendNumber(out, kCga[fg].b);
+        appendNumber(out, kCga[colour].b);
         break;
     case ColourMode::Colour256:
-        out += "38;5;";
-        appendNumber(out, palette256()[fg]);
+        out += background ? "48;5;" : "38;5;";
+        appendNumber(out, palette256()[colour]);
         break;
     case ColourMode::Colour16:
-        appendNumber(out, fg < 8 ? 30 + ansiIndex(fg) : 90 + ansiIndex(fg - 8));
-        break;
-    case ColourMode::Colour8:
-        appendNumber(out, 30 + ansiIndex(fg & 7));
+    case ColourMode::Colour8: {
+        // Backgrounds are 0-7 only; with 8 colours bold makes a foreground
+        // bright.
+        const int ansi = ansiIndex(mode == ColourMode::Colour8 ? colour & 7 : colour);
+        appendNumber(out, background ? 40 + ansi : ansi < 8 ? 30 + ansi : 90 + ansi - 8);
         break;
     }
-}
-
-void appendBackground(std::string& out, int bg, ColourMode mode) {
-    switch (mode) {
-    case ColourMode::TrueColour:
-        out += "48;2;";
-        appendNumber(out, kCga[bg].r);
-        out += ';';
-        appendNumber(out, kCga[bg].g);
-        out += ';';
-        appendNumber(out, kCga[bg].b);
-        break;
-    case ColourMode::Colour256:
-        out += "48;5;";
-        appendNumber(out, palette256()[bg]);
-        break;
-    case ColourMode::Colour16:
-    case ColourMode::Colour8:
-        appendNumber(out, 40 + ansiIndex(bg));
-        break;
     }
 }
 
@@ -126,9 +107,9 @@ void appendSgr(std::string& out, int from, int to, ColourMode mode) {
     out += "\x1b[";
     if (from < 0) {
         out += "0;";
-        appendForeground(out, fg, mode);
+        appendColour(out, fg, false, mode);
         out += ';';
-        appendBackground(out, bg, mode);
+        appendColour(out, bg, true, mode);
         if (bold) out += ";1";
         if (blink) out += ";5";
         out += 'm';
@@ -145,11 +126,11 @@ void appendSgr(std::string& out, int from, int to, ColourMode mode) {
     const bool fgDiffers = mode == ColourMode::Colour8 ? (fg & 7) != (oldFg & 7) : fg != oldFg;
     if (fgDiffers) {
         sep();
-        appendForeground(out, fg, mode);
+        appendColour(out, fg, false, mode);
     }
     if (bg != oldBg) {
         sep();
-        appendBackground(out, bg, mode);
+        appendColour(out, bg, true, mode);
     }
     if (bold != oldBold) {
         sep();
