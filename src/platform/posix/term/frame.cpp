@@ -241,7 +241,10 @@ private:
             pen_ = cell.at;
             const std::string& glyph = g[cell.ch];
             const int more = n - 1;
-            const bool repeat = more > 0 && caps_.repeat && 3 + numberLength(more) < more * glyph.size();
+            // Repeating goes by the last glyph's bytes; only ASCII ones are
+            // repeated alike everywhere.
+            const bool repeat =
+                more > 0 && caps_.repeat && glyph.size() == 1 && 3 + numberLength(more) < static_cast<std::size_t>(more);
             const std::size_t drawCost = glyph.size() + (repeat ? 3 + numberLength(more) : more * glyph.size());
             const bool last = col + n == end;
             // Erasing leaves the cursor where it was: past the run it costs

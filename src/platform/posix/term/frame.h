@@ -13,7 +13,7 @@ enum class ColourMode { TrueColour, Colour256, Colour16, Colour8 };
 // What the terminal can do beyond positioning, colours and plain glyphs.
 struct Capabilities {
     ColourMode colours = ColourMode::Colour16;
-    bool repeat = false;  // CSI n b repeats the glyph just drawn
+    bool repeat = false;  // CSI n b repeats the glyph just drawn (used for ASCII ones)
     bool erase = false;   // CSI n X blanks cells in the current background
     bool deleteCharacter = false;  // CSI P moves the rest of the row left
 };
