@@ -289,5 +289,26 @@ TEST(Engine, ALostOutputEndsTheThreadQuietly) {
     engine.stop();
 }
 
+double cpuSeconds() {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+TEST(AlsaOutput, ADeviceWithoutAClockDoesNotMakeTheThreadSpin) {
+    // ALSA's null device takes every frame at once.
+    std::string error;
+    auto out = openAlsa("null", error);
+    if (!out) GTEST_SKIP() << "no ALSA null device here: " << error;
+    Engine engine;
+    engine.speakerChanged(true, 2711);
+    const double before = cpuSeconds();
+    engine.start(std::move(out), 25);
+    std::this_thread::sleep_for(500ms);
+    engine.stop();
+    EXPECT_FALSE(engine.lost());
+    EXPECT_LT(cpuSeconds() - before, 0.25) << "a spinning thread would take the whole half second";
+}
+
 }  // namespace
 }  // namespace audio::test

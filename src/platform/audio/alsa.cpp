@@ -1,6 +1,7 @@
 // The ALSA output.
 #include <alsa/asoundlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -19,7 +20,8 @@ void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
 
 class AlsaOutput final : public Output {
 public:
-    AlsaOutput(snd_pcm_t* pcm, std::size_t period) : pcm_(pcm), period_(period) {}
+    AlsaOutput(snd_pcm_t* pcm, std::size_t period, std::size_t buffer)
+        : pcm_(pcm), period_(period), allowanceCap_(static_cast<double>(buffer + 2 * period)), allowance_(allowanceCap_) {}
     ~AlsaOutput() override { finish(); }
 
     std::size_t periodFrames() const override { return period_; }
@@ -27,13 +29,13 @@ public:
     Wait waitForRoom() override {
         snd_pcm_sframes_t avail = snd_pcm_avail_update(pcm_);
         if (avail < 0) return recover(static_cast<int>(avail)) ? Wait::later : Wait::lost;
-        if (static_cast<std::size_t>(avail) >= period_) return Wait::ready;
+        if (static_cast<std::size_t>(avail) >= period_) return paced();
         const int r = snd_pcm_wait(pcm_, kWaitMs);
         if (r < 0) return recover(r) ? Wait::later : Wait::lost;
         if (r == 0) return Wait::later;
         avail = snd_pcm_avail_update(pcm_);
         if (avail < 0) return recover(static_cast<int>(avail)) ? Wait::later : Wait::lost;
-        if (static_cast<std::size_t>(avail) >= period_) return Wait::ready;
+        if (static_cast<std::size_t>(avail) >= period_) return paced();
         // Woken without room: a moment's pause, so that a device in a strange
         // state cannot make this loop spin.
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -55,6 +57,7 @@ public:
             }
             frames += n;
             count -= static_cast<std::size_t>(n);
+            allowance_ -= static_cast<double>(n);
         }
         return true;
     }
@@ -74,12 +77,38 @@ public:
     }
 
 private:
+    // A device without a clock of its own (the null device, some plugins)
+    // takes frames as fast as they come; the thread then keeps to a little
+    // above real time instead of spinning. Real devices, whose clocks drift
+    // from the system's by far less, never notice.
+    Wait paced() {
+        const auto now = std::chrono::steady_clock::now();
+        refill(now);
+        if (allowance_ < static_cast<double>(period_)) {
+            const double seconds = (static_cast<double>(period_) - allowance_) / (kPace * kSampleRate);
+            std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+            refill(std::chrono::steady_clock::now());
+        }
+        return Wait::ready;
+    }
+    void refill(std::chrono::steady_clock::time_point now) {
+        if (last_ != std::chrono::steady_clock::time_point{})
+            allowance_ = std::min(allowanceCap_, allowance_ + std::chrono::duration<double>(now - last_).count() *
+                                                                  kPace * kSampleRate);
+        last_ = now;
+    }
+
+    static constexpr double kPace = 1.25;
+
     // Underruns and suspends are mended quietly; anything else means the
     // device is gone.
     bool recover(int error) { return snd_pcm_recover(pcm_, error, 1) >= 0; }
 
     snd_pcm_t* pcm_;
     std::size_t period_;
+    double allowanceCap_;
+    double allowance_;  // frames that may go out now
+    std::chrono::steady_clock::time_point last_{};
 };
 
 }  // namespace
@@ -101,7 +130,7 @@ std::unique_ptr<Output> openAlsa(const std::string& device, std::string& error) 
         snd_pcm_close(pcm);
         return nullptr;
     }
-    return std::make_unique<AlsaOutput>(pcm, period);
+    return std::make_unique<AlsaOutput>(pcm, period, buffer);
 }
 
 }  // namespace audio
