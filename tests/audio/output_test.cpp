@@ -27,20 +27,6 @@ std::string tempPath(const std::string& name) {
     return (dir / name).string();
 }
 
-// Header and file agree; `slackBytes` of data may follow what the header
-// declares (a period being written when the process ended).
-void expectWholeWav(const Wav& w, std::size_t slackBytes = 0) {
-    EXPECT_TRUE(w.shaped);
-    EXPECT_EQ(w.format, 1);
-    EXPECT_EQ(w.channels, 1);
-    EXPECT_EQ(w.rate, 48000u);
-    EXPECT_EQ(w.bits, 16);
-    EXPECT_EQ(w.riffSize, 36 + w.dataSize);
-    ASSERT_GE(w.fileSize, 44 + w.dataSize);
-    EXPECT_LE(w.fileSize - 44 - w.dataSize, slackBytes);
-    EXPECT_EQ(w.dataSize % 2, 0u);
-}
-
 TEST(Settings, ValuesOfTheTwoVariables) {
     struct Case {
         const char* audio;

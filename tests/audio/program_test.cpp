@@ -91,13 +91,7 @@ TEST(Program, RecordsTheMusicToAWavFile) {
     const double ran = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
 
     const Wav w = readWav(wav);
-    ASSERT_TRUE(w.shaped);
-    EXPECT_EQ(w.format, 1);
-    EXPECT_EQ(w.channels, 1);
-    EXPECT_EQ(w.rate, 48000u);
-    EXPECT_EQ(w.bits, 16);
-    EXPECT_EQ(w.riffSize, 36 + w.dataSize);
-    EXPECT_EQ(w.fileSize, 44 + w.dataSize) << "sizes right after the signal";
+    expectWholeWav(w);  // sizes right after the signal
     const double length = w.frames.size() / 48000.0;
     EXPECT_GT(length, 3.5);
     EXPECT_LT(length, ran + 0.1);

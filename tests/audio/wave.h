@@ -1,6 +1,9 @@
 // Measuring a rendered wave: zero crossings, frequency, WAV files.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -82,6 +85,21 @@ inline Wav readWav(const std::string& path) {
     const std::size_t n = std::min<std::size_t>(w.dataSize, b.size() - 44) / 2;
     for (std::size_t i = 0; i < n; ++i) w.frames.push_back(static_cast<std::int16_t>(le16(&b[44 + 2 * i])));
     return w;
+}
+
+// 16-bit PCM, mono, 48 kHz; header and file agree, but `slackBytes` of data
+// may follow what the header declares (a period being written when the
+// process ended).
+inline void expectWholeWav(const Wav& w, std::size_t slackBytes = 0) {
+    EXPECT_TRUE(w.shaped);
+    EXPECT_EQ(w.format, 1);
+    EXPECT_EQ(w.channels, 1);
+    EXPECT_EQ(w.rate, 48000u);
+    EXPECT_EQ(w.bits, 16);
+    EXPECT_EQ(w.riffSize, 36 + w.dataSize);
+    ASSERT_GE(w.fileSize, 44 + w.dataSize);
+    EXPECT_LE(w.fileSize - 44 - w.dataSize, slackBytes);
+    EXPECT_EQ(w.dataSize % 2, 0u);
 }
 
 }  // namespace audio::test
