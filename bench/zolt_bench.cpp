@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -93,16 +94,16 @@ struct Zolt {
 
     void send(const std::string& keys) { (void)!::write(fd, keys.data(), keys.size()); }
 
-    // utime + stime in seconds.
+    // CPU time of every thread, in seconds, to the nanosecond (schedstat).
     double cpuSeconds() const {
-        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-        std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        std::istringstream rest(s.substr(s.rfind(')') + 2));
-        std::string field;
-        double ticks = 0;
-        for (int i = 3; i <= 15 && rest >> field; ++i)
-            if (i == 14 || i == 15) ticks += std::stod(field);
-        return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+        double ns = 0;
+        const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+        for (const auto& t : std::filesystem::directory_iterator(tasks)) {
+            std::ifstream in(t.path() / "schedstat");
+            double run = 0;
+            if (in >> run) ns += run;
+        }
+        return ns / 1e9;
     }
 
     long peakKib() const {

@@ -43,6 +43,7 @@ using SteadyClock = std::chrono::steady_clock;
 namespace pm = platform::machine;
 
 constexpr auto kFrame = std::chrono::microseconds(16667);
+constexpr auto kRecheck = std::chrono::milliseconds(200);
 constexpr int kEscSettleMs = 30;
 constexpr auto kQueryWait = std::chrono::milliseconds(300);
 
@@ -243,6 +244,10 @@ bool drawFrame(bool last) {
     const pm::CursorShape shape = pm::cursorShape();
     std::string out;
     std::lock_guard g(m.ttyMutex);
+    // The common case by far: nothing changed since the last frame.
+    if (!last && m.shown.valid && !m.resized.load() && !m.redraw.load() &&
+        m.cursorVisible == !pm::cursorHidden(shape) && page == m.shown.cells)
+        return false;
     composeFrame(page, shape, last, out);
     ttyWrite(out);
     return !out.empty();
@@ -265,11 +270,12 @@ void startScreen() {
     m.keyboard = std::thread(keyboardLoop);
 }
 
-// Frames come at 60 a second; a key's effect goes out at once, unless a frame
-// with changes left less than a frame's time ago, so that at most 60 frames
-// a second carry bytes.
+// The display draws when a flow that may have changed the page says so (a
+// handler after its interrupt, the main flow where it pauses) and at least
+// every kRecheck besides; at most 60 frames a second carry bytes. Waking only
+// for changes keeps a still program nearly idle.
 void displayLoop() {
-    auto next = SteadyClock::now() + kFrame;
+    auto next = SteadyClock::now() + kRecheck;
     auto lastSent = SteadyClock::now() - kFrame;
     for (;;) {
         bool poked;
@@ -285,7 +291,7 @@ void displayLoop() {
             next = lastSent + kFrame;
             continue;
         }
-        next = now + kFrame;
+        next = now + kRecheck;
         if (!m.screenActive.load()) {
             // The screen comes up when the program first draws on the page
             // or hides the cursor: never for a start-up failure.
@@ -305,6 +311,19 @@ void pokeDisplay() {
         m.displayPoke = true;
     }
     m.displayCv.notify_one();
+}
+
+// Called by a flow after it may have written the page or the cursor shape:
+// wakes the display if either differs from what this flow saw last time.
+void noticeChanges() {
+    thread_local pm::PageSnapshot seen{};
+    thread_local pm::CursorShape seenShape{0xFF, 0xFF};
+    const pm::PageSnapshot page = pm::snapshotPage();
+    const pm::CursorShape shape = pm::cursorShape();
+    if (page == seen && shape.start == seenShape.start && shape.end == seenShape.end) return;
+    seen = page;
+    seenShape = shape;
+    pokeDisplay();
 }
 
 // ---- The keyboard.
@@ -420,6 +439,7 @@ void resume() {
     ttyWrite("\x1b[0m\x1b[?7l");
     m.resized.store(true);
     m.redraw.store(true);
+    pokeDisplay();
 }
 
 void signalLoop() {
@@ -428,7 +448,10 @@ void signalLoop() {
         int sig = 0;
         if (sigwait(&set, &sig) != 0) continue;
         switch (sig) {
-            case SIGWINCH: m.resized.store(true); break;
+            case SIGWINCH:
+                m.resized.store(true);
+                pokeDisplay();
+                break;
             case SIGTSTP:
                 suspend();
                 resume();
@@ -568,6 +591,7 @@ void start() {
             inHandler = false;
         }
         notifyInterrupt();
+        noticeChanges();
     });
     m.timer = &timer;
     timer.start();
@@ -614,11 +638,13 @@ void enableInterrupts() {
 
 void delay(std::uint16_t milliseconds) {
     machine::noteActivity();
+    posix::noticeChanges();
     std::this_thread::sleep_for(std::chrono::microseconds(milliseconds * 1000LL / m.timeScale));
 }
 
 void waitForInterrupt() {
     const std::uint32_t before = activityCount();
+    posix::noticeChanges();
     std::unique_lock lk(m.waitMutex);
     m.waitCv.wait(lk, [&] { return activityCount() != before; });
 }
