@@ -105,43 +105,49 @@ void wavInRealTime() {
     std::filesystem::remove(path);
 }
 
-// Paced by the clock like the file output; notes when each period went out.
-class TimedSink final : public audio::Output {
+// A device that plays frames at a steady 48 kHz from its first write and
+// holds `buffer` frames ahead; with buffer = period it paces like the file
+// output. Notes when each frame will be heard.
+class PlayingSink final : public audio::Output {
 public:
-    struct Log {
-        std::mutex m;
-        std::vector<std::pair<Clock::time_point, std::int64_t>> writes;  // time, first frame
-        std::vector<std::int16_t> frames;
-    };
-    explicit TimedSink(Log& log) : log_(log) {}
-    std::size_t periodFrames() const override { return 480; }
+    PlayingSink(std::size_t period, std::size_t buffer, std::vector<std::int16_t>& frames, std::mutex& m,
+                Clock::time_point& start)
+        : period_(period), buffer_(buffer), frames_(frames), m_(m), start_(start) {}
+    std::size_t periodFrames() const override { return period_; }
     Wait waitForRoom() override {
+        std::lock_guard l(m_);
         const auto now = Clock::now();
         if (start_ == Clock::time_point{}) start_ = now;
-        const auto due = start_ + std::chrono::microseconds(frames_ * 1'000'000 / 48000);
-        if (now >= due) return Wait::ready;
-        std::this_thread::sleep_until(due);
-        return Wait::later;
+        // Room once the frames ahead of the playing one fit the buffer.
+        const auto roomAt = start_ + std::chrono::microseconds(
+                                         (static_cast<std::int64_t>(frames_.size() + period_) - static_cast<std::int64_t>(buffer_)) *
+                                         1'000'000 / 48000);
+        if (now >= roomAt) return Wait::ready;
+        m_.unlock();
+        std::this_thread::sleep_until(roomAt);
+        m_.lock();
+        return Wait::ready;
     }
     bool write(const std::int16_t* f, std::size_t n) override {
-        std::lock_guard l(log_.m);
-        log_.writes.push_back({Clock::now(), frames_});
-        log_.frames.insert(log_.frames.end(), f, f + n);
-        frames_ += static_cast<std::int64_t>(n);
+        std::lock_guard l(m_);
+        frames_.insert(frames_.end(), f, f + n);
         return true;
     }
     void finish() override {}
 
 private:
-    Log& log_;
-    Clock::time_point start_{};
-    std::int64_t frames_ = 0;
+    std::size_t period_, buffer_;
+    std::vector<std::int16_t>& frames_;
+    std::mutex& m_;
+    Clock::time_point& start_;
 };
 
-void latency() {
-    TimedSink::Log log;
+void latency(const char* what, std::size_t period, std::size_t buffer) {
+    std::vector<std::int16_t> frames;
+    std::mutex m;
+    Clock::time_point start{};
     audio::Engine engine;
-    engine.start(std::make_unique<TimedSink>(log), 25);
+    engine.start(std::make_unique<PlayingSink>(period, buffer, frames, m, start), 25);
     std::mt19937 r(3);
     std::vector<Clock::time_point> changes;
     for (int i = 0; i < 40; ++i) {
@@ -155,28 +161,21 @@ void latency() {
     std::this_thread::sleep_for(100ms);
     engine.stop();
 
-    // The first sounding frame after each change, and when it went out.
+    // The first sounding frame after each change, and when it is heard.
     std::vector<double> ms;
-    std::lock_guard l(log.m);
-    std::size_t w = 0;
     for (const auto& t : changes) {
-        while (w < log.writes.size() && log.writes[w].first < t) ++w;
-        for (std::size_t k = w; k < log.writes.size(); ++k) {
-            const std::int64_t first = log.writes[k].second;
-            const bool sounds = std::any_of(log.frames.begin() + first, log.frames.begin() + first + 480,
-                                            [](std::int16_t v) { return v != 0; });
-            if (sounds) {
-                ms.push_back(std::chrono::duration<double, std::milli>(log.writes[k].first - t).count());
-                break;
-            }
-        }
+        auto f = static_cast<std::size_t>(std::max<std::int64_t>(
+            0, std::chrono::duration_cast<std::chrono::microseconds>(t - start).count() * 48000 / 1'000'000));
+        while (f < frames.size() && frames[f] == 0) ++f;
+        if (f == frames.size()) continue;
+        const auto heard = start + std::chrono::microseconds(static_cast<std::int64_t>(f) * 1'000'000 / 48000);
+        ms.push_back(std::chrono::duration<double, std::milli>(heard - t).count());
     }
     std::sort(ms.begin(), ms.end());
     double sum = 0;
     for (double v : ms) sum += v;
-    std::printf("tick to output (a clock-paced output, 10 ms periods): mean %.1f ms, max %.1f ms over %zu changes\n",
+    std::printf("change to sound, %s: mean %.1f ms, max %.1f ms over %zu changes (goal < 50 ms)\n", what,
                 sum / ms.size(), ms.back(), ms.size());
-    std::printf("  on an ALSA device add what its buffer holds ahead (at most about 30 ms of the 40): goal < 50 ms\n");
 }
 
 }  // namespace
@@ -184,5 +183,6 @@ void latency() {
 int main() {
     synthesizerAlone();
     wavInRealTime();
-    latency();
+    latency("file pace (40 ms periods)", 1920, 1920);
+    latency("a device as ALSA is opened (10 ms periods, 40 ms buffer)", 480, 1920);
 }
