@@ -43,16 +43,19 @@ public:
     }
 
     bool write(const std::int16_t* frames, std::size_t count) override {
-        int stalls = 0;
-        while (count > 0) {
+        // A few tries, then the rest of the period is dropped: the next one
+        // comes soon, and a device that keeps failing must not hold the
+        // thread in a loop.
+        for (int tries = 0; count > 0 && tries < 3;) {
             const snd_pcm_sframes_t n = snd_pcm_writei(pcm_, frames, count);
             if (n == -EAGAIN) {
-                // No room after all: wait once more, then drop the rest.
-                if (++stalls > 1 || snd_pcm_wait(pcm_, kWaitMs) <= 0) return true;
+                ++tries;
+                if (snd_pcm_wait(pcm_, kWaitMs) < 0) ++tries;
                 continue;
             }
             if (n < 0) {
                 if (!recover(static_cast<int>(n))) return false;
+                ++tries;
                 continue;
             }
             frames += n;

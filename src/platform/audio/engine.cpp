@@ -46,8 +46,11 @@ void Engine::run(int volume) {
 
     while (!stopping_.load(std::memory_order_acquire)) {
         const Output::Wait w = output_->waitForRoom();
-        if (w == Output::Wait::lost) break;
         if (w == Output::Wait::later) continue;
+        if (w == Output::Wait::lost) {
+            lost_.store(true, std::memory_order_release);
+            break;
+        }
         // Read as late as possible: the change goes into the very next period.
         const std::uint32_t now = state_.load(std::memory_order_acquire);
         if (now != heard) {
@@ -62,7 +65,7 @@ void Engine::run(int volume) {
     if (!lost_.load(std::memory_order_relaxed)) {
         // The end fades out like any tone off.
         synth.set(false, 0);
-        for (int tries = 0; !synth.quiet() && tries < 20;) {
+        for (int tries = 0; !synth.quiet() && tries < 5;) {
             const Output::Wait w = output_->waitForRoom();
             if (w == Output::Wait::lost) break;
             if (w == Output::Wait::later) {
