@@ -9,12 +9,13 @@
 
 namespace audio {
 
-// Reads ZOLT_AUDIO and ZOLT_VOLUME. On a bad value (or a WAV file that cannot
-// be created) returns false with one clear line in `error`; nothing is drawn
-// yet then, and the caller ends with status 2.
+// Reads ZOLT_AUDIO and ZOLT_VOLUME. On a bad value, a WAV file that cannot be
+// created or a named ALSA device that cannot be opened, returns false with
+// one clear line in `error`; nothing is drawn yet then, and the caller ends
+// with status 2.
 bool configure(std::string& error);
-// Opens the output and starts the writer thread. Without a device the program
-// goes on silently.
+// Starts the writer thread on the chosen output; for the default device opens
+// it first, and without one the program goes on silently.
 void start();
 // The speaker changed; callable from any flow (a handler, the main flow).
 void speakerChanged(platform::machine::SpeakerState state);
