@@ -100,8 +100,11 @@ TEST(Configure, ReportsWhatCannotBeOpenedAndRecordsWhatCan) {
         const bool ok = configure(error);
         if (ok) {
             start();
-            speakerChanged({true, 2711});
+            // A tone only into the file: "auto" may reach real speakers.
+            const bool file = c.audio.rfind("wav:", 0) == 0;
+            speakerChanged({file, 2711});
             std::this_thread::sleep_for(60ms);
+            speakerChanged({false, 2711});
             stop();
             stop();  // idempotent
         }
