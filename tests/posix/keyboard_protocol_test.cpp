@@ -48,20 +48,26 @@ public:
         }
         return true;
     }
-    // Waits until `text` is drawn at (column, row): a run that starts there,
-    // perhaps after colour codes.
-    bool waitForCell(int column, int row, const std::string& text) {
-        const std::string at = "\x1b[" + std::to_string(row) + ";" + std::to_string(column) + "H";
-        const auto end = Clock::now() + std::chrono::seconds(20);
-        for (;;) {
+    // Waits until producer 1's quantum shows 29: a run at its cell (66, 12),
+    // perhaps after colour codes, or the whole row when the key came before
+    // the first picture.
+    bool waitForQuantum29() {
+        const std::string at = "\x1b[12;66H";
+        const auto drawn = [&] {
+            if (out_.find("1/2 Производитель 1: 29") != std::string::npos) return true;
             for (auto p = out_.find(at); p != std::string::npos; p = out_.find(at, p + 1)) {
                 std::size_t q = p + at.size();
                 while (q + 1 < out_.size() && out_[q] == '\x1b') q = out_.find('m', q) + 1;  // colours
-                if (out_.compare(q, text.size(), text) == 0) return true;
+                if (out_.compare(q, 2, "29") == 0) return true;
             }
+            return false;
+        };
+        const auto end = Clock::now() + std::chrono::seconds(20);
+        while (!drawn()) {
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
             if (left <= 0 || !readSome(static_cast<int>(left))) return false;
         }
+        return true;
     }
     void send(const std::string& bytes) { ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
     // Reads to the end and returns the wait status.
@@ -99,6 +105,12 @@ const std::string kPush = "\x1b[>15u";
 const std::string kPop = "\x1b[<u";
 const std::string kAttributes = "\x1b[?62;22c";
 
+std::string printable(const std::string& s) {
+    std::string out;
+    for (unsigned char c : s) out += c == 0x1b ? std::string("\\e") : std::string(1, static_cast<char>(c));
+    return out;
+}
+
 bool endsWithRestore(const std::string& out) {
     const auto pop = out.rfind(kPop);
     return pop != std::string::npos && out.find("\x1b[?25h", pop) != std::string::npos &&
@@ -114,7 +126,7 @@ TEST(KeyboardProtocol, PushedWhereTheTerminalAnswersUsedForKeysAndPoppedAtEsc) {
     // Key 1 (press, release) lowers producer 1's quantum from 30 to 29; Esc
     // comes as a kitty event too.
     z.send("\x1b[49u\x1b[49;1:3u");
-    ASSERT_TRUE(z.waitForCell(66, 12, "29"));
+    ASSERT_TRUE(z.waitForQuantum29());
     z.send("\x1b[27u\x1b[27;1:3u");
     const int status = z.end();
     ASSERT_TRUE(WIFEXITED(status));
@@ -159,7 +171,7 @@ TEST(KeyboardProtocol, NotPushedWithoutAnAnswerAndKeysTypedMeanwhileAreKept) {
         ASSERT_TRUE(z.waitFor(kQuestion));
         // A key typed before the answer still counts.
         z.send("1" + c.answer);
-        ASSERT_TRUE(z.waitForCell(66, 12, "29"));
+        ASSERT_TRUE(z.waitForQuantum29()) << printable(z.output());
         z.send("\x1b");  // a lone Esc
         const int status = z.end();
         ASSERT_TRUE(WIFEXITED(status));

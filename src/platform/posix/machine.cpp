@@ -350,6 +350,17 @@ void keyboardLoop() {
     QueryAnswers answers;
     bool querying = true;
     const auto queryEnd = SteadyClock::now() + kQueryWait;
+    // The screen comes up a moment before the program hooks the keyboard;
+    // keys of that moment wait for the hook instead of going to the
+    // platform's own handler.
+    std::vector<std::uint8_t> held;
+    bool hooked = false;
+    const auto offer = [&] {
+        held.insert(held.end(), scan.begin(), scan.end());
+        scan.clear();
+        if (!hooked) hooked = platform::getVector(platform::kKeyboardVector) != pm::defaultKeyboardHandler();
+        if (hooked) deliverScanCodes(held);
+    };
 
     const auto endQuery = [&] {
         querying = false;
@@ -362,7 +373,7 @@ void keyboardLoop() {
             m.kittyPushed.store(true);
             decoder.setKittyProtocol(true);
         }
-        deliverScanCodes(scan);
+        offer();
     };
 
     char buf[512];
@@ -373,6 +384,7 @@ void keyboardLoop() {
                 0, std::chrono::duration_cast<std::chrono::milliseconds>(queryEnd - SteadyClock::now()).count() + 1));
         else if (decoder.pending())
             timeout = kEscSettleMs;
+        if (!held.empty() && (timeout < 0 || timeout > 5)) timeout = 5;
         pollfd fds[2] = {{m.tty, POLLIN, 0}, {m.keyboardWake[0], POLLIN, 0}};
         const int r = ::poll(fds, 2, timeout);
         if (r < 0) {
@@ -385,8 +397,8 @@ void keyboardLoop() {
                 endQuery();
             } else if (decoder.pending()) {
                 decoder.flush(scan);
-                deliverScanCodes(scan);
             }
+            offer();
             continue;
         }
         const ssize_t n = ::read(m.tty, buf, sizeof buf);
@@ -401,7 +413,7 @@ void keyboardLoop() {
         }
         const int sig = m.kittyOn.load() ? takeSignalKeys(input) : 0;
         decoder.feed(reinterpret_cast<const std::uint8_t*>(input.data()), input.size(), scan);
-        deliverScanCodes(scan);
+        offer();
         if (sig) ::kill(::getpid(), sig);
     }
 }
