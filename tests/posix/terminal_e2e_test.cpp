@@ -182,6 +182,9 @@ TEST(TerminalRun, SignalsEndAtOnceAndRestoreTheTerminal) {
         {"C-\\", 128 + SIGQUIT},
         {"TERM", 128 + SIGTERM},
         {"HUP", 128 + SIGHUP},
+        // A crash still puts the terminal back before the process dies of it.
+        {"SEGV", 128 + SIGSEGV},
+        {"ABRT", 128 + SIGABRT},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.how);
@@ -190,11 +193,20 @@ TEST(TerminalRun, SignalsEndAtOnceAndRestoreTheTerminal) {
         if (c.how.rfind("C-", 0) == 0)
             t.keys({c.how});
         else
-            ::kill(t.zoltPid(), c.how == "TERM" ? SIGTERM : SIGHUP);
+            ::kill(t.zoltPid(), c.how == "TERM" ? SIGTERM : c.how == "HUP" ? SIGHUP : c.how == "SEGV" ? SIGSEGV : SIGABRT);
         ASSERT_TRUE(t.waitFor([&] { return t.exitStatus().has_value(); })) << stderrOf(t);
         EXPECT_EQ(t.exitStatus(), c.status) << stderrOf(t);
         expectTerminalRestored(t);
     }
+}
+
+TEST(TerminalRun, CtrlCAtAStartUpWaitEndsWithTheTerminalAsItWas) {
+    TmuxSession t(140, 25, runZolt({"x", kSample}));
+    ASSERT_TRUE(t.waitForText("Неправильное положение заголовка!"));
+    t.keys({"C-c"});
+    ASSERT_TRUE(t.waitFor([&] { return t.exitStatus().has_value(); }));
+    EXPECT_EQ(t.exitStatus(), 128 + SIGINT);
+    expectTerminalRestored(t);
 }
 
 TEST(TerminalRun, TrueColourWhereTheTerminalSaysSo) {
