@@ -1,0 +1,120 @@
+// zolt in a pseudo-terminal of the test's own: the test is the terminal. It
+// reads every byte the program sends (and plays it into an emulator), answers
+// the program's questions as a terminal would, types, resizes, hangs up, and
+// reads the terminal's modes back from the slave side when the program ends.
+#pragma once
+
+#include <sys/types.h>
+#include <termios.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "emulator.h"
+
+namespace hardening {
+
+struct PtyOptions {
+    std::vector<std::string> args = {"a", "threads.txt"};  // after the program name
+    // Added to a small clean environment (TERM, LANG, no sound, a fast
+    // clock); "NAME=" with nothing after it removes NAME.
+    std::vector<std::string> env;
+    int cols = 80, rows = 25;
+    // The emulator's size when it should differ from the terminal's, to
+    // see anything drawn outside what the program was told.
+    int emulatorCols = 0, emulatorRows = 0;
+    bool kitty = false;         // the terminal speaks the kitty keyboard protocol
+    bool stderrToTerminal = false;
+    bool stdinNull = false;     // standard input from /dev/null
+    bool stdoutFile = false;    // standard output to a file
+    std::string preload;        // LD_PRELOAD
+};
+
+struct Status {
+    bool exited = false;
+    int code = -1;    // exit code, or the signal that ended it
+    bool core = false;
+};
+std::string describe(const Status& s);
+
+class PtySession {
+public:
+    explicit PtySession(const PtyOptions& options = {});
+    ~PtySession();
+    PtySession(const PtySession&) = delete;
+    PtySession& operator=(const PtySession&) = delete;
+
+    pid_t pid() const { return pid_; }
+    void send(const std::string& bytes);
+    void resize(int cols, int rows);
+    // The terminal goes away: the master side is closed.
+    void closeMaster();
+    // What a shell does while the program is stopped: its own modes back
+    // (those from before the program), and `text` written to the terminal.
+    void actAsShell(const std::string& text);
+    // Stops reading what the program sends, as a stalled link would.
+    void pauseReading(bool paused) { paused_.store(paused); }
+
+    // Polls `done` until it holds; false after `seconds`.
+    bool waitFor(const std::function<bool()>& done, double seconds = 20);
+    bool waitForOutput(const std::string& needle, double seconds = 20);
+    // The picture is up: the fixed frame lines of the program are on screen.
+    bool pictureShown();
+    bool waitForPicture(double seconds = 20) { return waitFor([&] { return pictureShown(); }, seconds); }
+
+    std::string output() const;
+    std::size_t outputSize() const;
+    std::string screenRow(int row) const;  // 0-based, UTF-8
+    bool screenHas(const std::string& text) const;
+    // Runs `f` on the emulator under the output lock.
+    void withEmulator(const std::function<void(const Emulator&)>& f) const;
+
+    // The end of the program, reaped; nothing after `seconds`.
+    std::optional<Status> waitExit(double seconds = 20);
+    bool waitStopped(double seconds = 10);
+    bool running();
+
+    termios modesBefore() const { return before_; }
+    termios modesNow() const;
+    std::string stderrText() const;
+    std::string stdoutText() const;
+    // CPU time the program has used so far, in seconds.
+    double cpuSeconds() const;
+
+private:
+    bool pictureShownLocked() const;
+    void readLoop();
+
+    PtyOptions options_;
+    int master_ = -1, slave_ = -1;
+    pid_t pid_ = -1;
+    bool reaped_ = false;
+    std::optional<Status> status_;
+    termios before_{};
+    std::string stderrPath_, stdoutPath_;
+
+    mutable std::mutex mutex_;
+    std::string output_;
+    std::size_t answered_ = 0;  // output scanned for questions so far
+    std::unique_ptr<Emulator> emulator_;
+    std::atomic<bool> stop_{false}, paused_{false};
+    std::thread reader_;
+};
+
+// Terminal modes equal in every field that matters.
+bool sameModes(const termios& a, const termios& b);
+std::string describeModes(const termios& t);
+
+// Empty when what the program sent leaves the terminal as it found it: the
+// cursor visible, default colours, autowrap on, every keyboard-protocol
+// push popped, and nothing but glyphs and the machine's own sequences (no
+// control byte of the page, no bell, no title). Else what is wrong.
+std::string endStateProblems(const PtySession& session);
+
+}  // namespace hardening
