@@ -288,6 +288,31 @@ TEST(TerminalRun, CtrlZStopsWithTheTerminalBackAndResumesWithAFullRedraw) {
     EXPECT_EQ(t.note("status"), "status=0\n");
 }
 
+TEST(TerminalRun, AStartUpKeyWaitStillTakesOneKeyAfterCtrlZAndFg) {
+    TmuxSession t(100, 25, "exec bash --norc --noprofile -i\n");
+    ASSERT_TRUE(t.waitFor([&] { return t.screenHas("$") || t.screenHas("#"); }));
+    t.keys({"PS1='$ '; ZOLT_AUDIO=none " + e2e::shellQuote(ZOLT_BINARY) + " x y"}, true);
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.waitForText("Неправильное положение заголовка!"));
+    t.keys({"C-z"});
+    ASSERT_TRUE(t.waitForText("Stopped"));
+    t.keys({"fg"}, true);
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.waitFor([&] { return t.rows().size() > 4 && t.screenHas("$ fg"); }));
+    t.keys({"q"}, true);  // one key, no Enter
+    // The prompt is back.
+    ASSERT_TRUE(t.waitFor([&] {
+        const auto rows = t.rows();
+        for (auto r = rows.rbegin(); r != rows.rend(); ++r)
+            if (!rtrim(*r).empty()) return rtrim(*r) == "$";
+        return false;
+    }));
+    t.keys({"echo status=$? > " + (t.notes() / "status").string()}, true);
+    t.keys({"Enter"});
+    ASSERT_TRUE(t.waitFor([&] { return t.note("status").has_value(); }));
+    EXPECT_EQ(t.note("status"), "status=1\n");
+}
+
 TEST(NoTerminal, SaysSoAndEndsAtOnce) {
     const std::string cmd = "cd " + e2e::shellQuote(ZOLT_SAMPLES_DIR) + " && timeout 20 setsid -w " +
                             e2e::shellQuote(ZOLT_BINARY) + " a threads.txt </dev/null >/dev/null 2>&1";

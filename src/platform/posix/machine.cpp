@@ -89,6 +89,7 @@ struct Machine {
     std::atomic<bool> redraw{false};
     std::atomic<bool> writeFailed{false};
     std::atomic<bool> ending{false};
+    std::atomic<bool> inKeyWait{false};  // a start-up key wait has the terminal raw
 
     // Standard error while the screen is up: kept in memory, shown at the end.
     std::atomic<int> savedStderr{-1};
@@ -186,6 +187,13 @@ termios rawModes() {
     t.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | ICRNL | INLCR | IGNCR | ISTRIP);
     t.c_cc[VMIN] = 1;
     t.c_cc[VTIME] = 0;
+    return t;
+}
+
+// A start-up key wait: no line editing and no echo; input as usual.
+termios keyWaitModes() {
+    termios t = rawModes();
+    t.c_iflag = m.saved.c_iflag;
     return t;
 }
 
@@ -442,6 +450,10 @@ void suspend() {
 
 void resume() {
     std::lock_guard g(m.ttyMutex);
+    if (m.inKeyWait.load()) {
+        const termios t = keyWaitModes();
+        ::tcsetattr(m.tty, TCSANOW, &t);
+    }
     if (!m.screenActive.load()) return;
     enterRaw();
     if (m.kittyOn.load() && !m.kittyPushed.load()) {
@@ -542,9 +554,12 @@ void crashHandler(int sig) {
 // Key waits of the start-up: raw, no echo, any key; the rest of the key's
 // bytes (an arrow's escape sequence) is read away too.
 void waitForTerminalKey() {
-    termios t = rawModes();
-    t.c_iflag = m.saved.c_iflag;
-    ::tcsetattr(m.tty, TCSANOW, &t);
+    {
+        std::lock_guard g(m.ttyMutex);
+        const termios t = keyWaitModes();
+        ::tcsetattr(m.tty, TCSANOW, &t);
+        m.inKeyWait.store(true);
+    }
     char buf[64];
     for (;;) {
         pollfd fd{m.tty, POLLIN, 0};
@@ -557,6 +572,8 @@ void waitForTerminalKey() {
         pollfd fd{m.tty, POLLIN, 0};
         if (::poll(&fd, 1, kEscSettleMs) <= 0 || ::read(m.tty, buf, sizeof buf) <= 0) break;
     }
+    std::lock_guard g(m.ttyMutex);
+    m.inKeyWait.store(false);
     ::tcsetattr(m.tty, TCSANOW, &m.saved);
 }
 
