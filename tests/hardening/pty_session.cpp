@@ -65,8 +65,11 @@ PtySession::PtySession(const PtyOptions& options) : options_(options) {
     // Everything the child needs, made before the fork.
     std::vector<std::string> env = {"PATH=/usr/bin:/bin", "HOME=/tmp", "TERM=xterm-256color", "LANG=C.UTF-8",
                                     "ZOLT_AUDIO=none", "ZOLT_TIME_SCALE=50",
-                                    // A preloaded helper is not instrumented.
-                                    "ASAN_OPTIONS=verify_asan_link_order=0:detect_leaks=0"};
+                                    "UBSAN_OPTIONS=print_stacktrace=1"};
+    // The sanitizers' settings as the test got them; a preloaded helper is
+    // not instrumented.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    env.push_back(std::string("ASAN_OPTIONS=") + (asan ? asan : "") + (asan ? ":" : "") + "verify_asan_link_order=0");
     if (const char* tsan = std::getenv("TSAN_OPTIONS")) env.push_back(std::string("TSAN_OPTIONS=") + tsan);
     for (const std::string& e : options.env) {
         const std::string name = e.substr(0, e.find('='));
@@ -92,7 +95,7 @@ PtySession::PtySession(const PtyOptions& options) : options_(options) {
     pid_ = ::fork();
     if (pid_ == 0) {
         ::setsid();
-        ::ioctl(slave_, TIOCSCTTY, 0);
+        if (options.controllingTerminal) ::ioctl(slave_, TIOCSCTTY, 0);
         ::dup2(inFd >= 0 ? inFd : slave_, 0);
         ::dup2(outFd >= 0 ? outFd : slave_, 1);
         ::dup2(errFd >= 0 ? errFd : slave_, 2);

@@ -33,6 +33,7 @@ struct PtyOptions {
     bool stderrToTerminal = false;
     bool stdinNull = false;     // standard input from /dev/null
     bool stdoutFile = false;    // standard output to a file
+    bool controllingTerminal = true;  // else a new session without one
     std::string preload;        // LD_PRELOAD
 };
 

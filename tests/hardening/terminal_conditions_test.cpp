@@ -1,0 +1,224 @@
+// zolt on awkward terminals: standard streams elsewhere, no controlling
+// terminal, very small and very large sizes, a storm of resizes, unknown or
+// dumb TERM, no UTF-8 locale. It runs or says why not; it never crashes,
+// spins, or lets a byte of the page reach the terminal as a control.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "pty_session.h"
+
+namespace {
+
+using hardening::PtyOptions;
+using hardening::PtySession;
+using hardening::Status;
+
+// A text file of every byte value, so that each one reaches the page; Ctrl-Z
+// (the end of a text file) comes last.
+const std::string& everyByteFile() {
+    static const std::string path = [] {
+        const std::string p = "/tmp/zolt-hardening-every-byte-" + std::to_string(::getpid()) + ".txt";
+        std::ofstream f(p, std::ios::binary);
+        for (int round = 0; round < 3; ++round)
+            for (int b = 0; b < 256; ++b)
+                if (b != 0x1A) f.put(static_cast<char>(b));
+        f.put('\x1a');
+        return p;
+    }();
+    return path;
+}
+
+struct RemoveFile : ::testing::Environment {
+    void TearDown() override { std::remove(everyByteFile().c_str()); }
+};
+const auto* const kCleanUp = ::testing::AddGlobalTestEnvironment(new RemoveFile);
+
+void expectCleanEnd(PtySession& t, int code = 0) {
+    const auto s = t.waitExit();
+    ASSERT_TRUE(s.has_value()) << "still running";
+    EXPECT_EQ(describe(*s), describe(Status{true, code, false})) << t.stderrText();
+    EXPECT_TRUE(hardening::sameModes(t.modesNow(), t.modesBefore())) << hardening::describeModes(t.modesNow());
+    EXPECT_EQ(hardening::endStateProblems(t), "");
+}
+
+// Running, and not spinning: over half a second it uses well under a core.
+void expectCalm(PtySession& t) {
+    const double before = t.cpuSeconds();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(t.running());
+    EXPECT_LT(t.cpuSeconds() - before, 0.35) << "busy while it should wait";
+}
+
+TEST(TerminalConditions, StandardStreamsElsewhereStillRunOnTheTerminal) {
+    const struct {
+        const char* name;
+        bool stdinNull, stdoutFile;
+    } cases[] = {{"stdout to a file", false, true}, {"stdin from /dev/null", true, false}, {"both", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtyOptions o;
+        o.stdinNull = c.stdinNull;
+        o.stdoutFile = c.stdoutFile;
+        o.args = {"a", everyByteFile()};
+        PtySession t(o);
+        ASSERT_TRUE(t.waitForPicture()) << t.stderrText();
+        expectCalm(t);
+        t.send("\x1b");
+        expectCleanEnd(t);
+        if (c.stdoutFile) {
+            EXPECT_EQ(t.stdoutText(), "");
+        }
+    }
+}
+
+TEST(TerminalConditions, AMissingFileWithStdinAtItsEndDoesNotWait) {
+    PtyOptions o;
+    o.stdinNull = true;
+    o.args = {"a", "no-such-file.txt"};
+    PtySession t(o);
+    expectCleanEnd(t, 1);
+    EXPECT_NE(t.output().find("Ошибка при открытии файла no-such-file.txt"), std::string::npos) << t.output();
+}
+
+TEST(TerminalConditions, WithoutAControllingTerminalItSaysSoAndEnds) {
+    for (bool stderrOnTheTerminal : {false, true}) {
+        SCOPED_TRACE(stderrOnTheTerminal ? "standard streams on a terminal that is not its own" : "stderr to a file");
+        PtyOptions o;
+        o.controllingTerminal = false;
+        o.stderrToTerminal = stderrOnTheTerminal;
+        PtySession t(o);
+        const auto s = t.waitExit(10);
+        ASSERT_TRUE(s.has_value()) << "still running";
+        EXPECT_EQ(describe(*s), "exit 2");
+        const std::string said = stderrOnTheTerminal ? t.output() : t.stderrText();
+        EXPECT_NE(said.find("zolt: "), std::string::npos) << said;
+        EXPECT_NE(said.find("/dev/tty"), std::string::npos) << said;
+        EXPECT_TRUE(hardening::sameModes(t.modesNow(), t.modesBefore()));
+        EXPECT_EQ(t.output().find('\x1b'), std::string::npos) << "drew on a terminal that is not its own";
+    }
+}
+
+TEST(TerminalConditions, TinyTerminalShowsTheNoticeInsideIt) {
+    PtyOptions o;
+    o.cols = 20;
+    o.rows = 5;
+    o.emulatorCols = 100;  // to see anything drawn beyond the 20x5 cells
+    o.emulatorRows = 30;
+    o.args = {"a", everyByteFile()};
+    PtySession t(o);
+    ASSERT_TRUE(t.waitFor([&] { return t.screenHas("20×5"); })) << t.stderrText();
+    expectCalm(t);
+    t.withEmulator([](const hardening::Emulator& e) {
+        for (int r = 0; r < e.rows(); ++r)
+            for (int c = 0; c < e.cols(); ++c)
+                if (r >= 5 || c >= 20) {
+                    const VTermScreenCell cell = e.cell(r, c);
+                    ASSERT_TRUE(cell.chars[0] == 0 || cell.chars[0] == ' ')
+                        << "drawn outside the terminal at row " << r + 1 << " column " << c + 1;
+                }
+    });
+    t.send("\x1b");
+    expectCleanEnd(t);
+}
+
+TEST(TerminalConditions, HugeTerminalHasThePictureTopLeftAndNothingElse) {
+    PtyOptions o;
+    o.cols = 300;
+    o.rows = 100;
+    o.args = {"a", everyByteFile()};
+    PtySession t(o);
+    ASSERT_TRUE(t.waitForPicture()) << t.stderrText();
+    expectCalm(t);
+    t.withEmulator([](const hardening::Emulator& e) {
+        for (int r = 0; r < e.rows(); ++r) {
+            const std::string row = e.row(r);
+            if (r >= 25) {
+                ASSERT_EQ(row.find_first_not_of(' '), std::string::npos) << "row " << r + 1;
+            } else {
+                for (int c = 80; c < e.cols(); ++c) {
+                    const VTermScreenCell cell = e.cell(r, c);
+                    ASSERT_TRUE(cell.chars[0] == 0 || cell.chars[0] == ' ') << "row " << r + 1 << " column " << c + 1;
+                }
+            }
+        }
+    });
+    t.send("\x1b");
+    expectCleanEnd(t);
+}
+
+TEST(TerminalConditions, FiftyResizesASecondThenThePictureAgain) {
+    PtyOptions o;
+    o.args = {"a", everyByteFile()};
+    PtySession t(o);
+    ASSERT_TRUE(t.waitForPicture()) << t.stderrText();
+    const int sizes[][2] = {{120, 40}, {60, 20}, {300, 100}, {20, 5}, {81, 26}, {80, 25}, {1, 1}, {79, 25}};
+    for (int i = 0; i < 100; ++i) {  // two seconds of it
+        const auto& s = sizes[i % (sizeof sizes / sizeof *sizes)];
+        t.resize(s[0], s[1]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(t.running()) << describe(*t.waitExit(0)) << t.stderrText();
+    t.resize(90, 30);
+    ASSERT_TRUE(t.waitForPicture()) << t.screenRow(0);
+    expectCalm(t);
+    // The last repaint started from a cleared terminal.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (int r = 25; r < 30; ++r) EXPECT_EQ(t.screenRow(r).find_first_not_of(' '), std::string::npos) << "row " << r + 1;
+    t.send("\x1b");
+    expectCleanEnd(t);
+}
+
+TEST(TerminalConditions, AnyTermAndLocaleRunsOrSaysWhyNot) {
+    const struct {
+        const char* name;
+        std::vector<std::string> env;
+    } cases[] = {
+        {"TERM unset", {"TERM="}},
+        {"TERM=dumb", {"TERM=dumb"}},
+        {"TERM unknown", {"TERM=no-such-terminal"}},
+        {"TERM=linux", {"TERM=linux"}},
+        {"TERM=vt100", {"TERM=vt100"}},
+        {"truecolour", {"COLORTERM=truecolor"}},
+        {"LANG=C", {"LANG=C"}},
+        {"LC_ALL=C", {"LC_ALL=C"}},
+        {"no locale at all", {"LANG="}},
+        {"a locale that is not there", {"LANG=xx_YY.KOI8-R"}},
+        {"dumb and no UTF-8", {"TERM=dumb", "LANG=C"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtyOptions o;
+        o.env = c.env;
+        o.args = {"a", everyByteFile()};
+        PtySession t(o);
+        const bool ran = t.waitFor([&] { return t.pictureShown() || !t.running(); }) && t.running();
+        if (ran) {
+            expectCalm(t);
+            t.send("\x1b");
+            expectCleanEnd(t);
+        } else {
+            // It ended at once: then with a reason and a failure status.
+            const auto s = t.waitExit(0);
+            ASSERT_TRUE(s.has_value());
+            EXPECT_TRUE(s->exited && s->code != 0) << describe(*s);
+            EXPECT_NE(t.stderrText(), "");
+            EXPECT_TRUE(hardening::sameModes(t.modesNow(), t.modesBefore()));
+            EXPECT_EQ(hardening::endStateProblems(t), "");
+        }
+        // A start-up message in that locale: readable text, no control bytes.
+        o.args = {"x", everyByteFile()};
+        PtySession m(o);
+        ASSERT_TRUE(m.waitFor([&] { return m.outputSize() > 0 || !m.running(); }));
+        m.send("q");
+        expectCleanEnd(m, 1);
+    }
+}
+
+}  // namespace
