@@ -313,6 +313,27 @@ TEST(TerminalRun, AStartUpKeyWaitStillTakesOneKeyAfterCtrlZAndFg) {
     EXPECT_EQ(t.note("status"), "status=1\n");
 }
 
+TEST(TerminalRun, StandardErrorStaysOffThePictureAndComesAfterIt) {
+    // Standard error on the terminal itself, as a user has it.
+    TmuxSession t(80, 25,
+                  "ZOLT_AUDIO=none " + kFast + " sh -c 'echo $$ > \"$0\"; exec \"$@\"' \"$NOTES/zpid\" " +
+                      e2e::shellQuote(ZOLT_BINARY) + " a " + kSample +
+                      "; echo $? > \"$NOTES/status\"; exec sleep 1000\n");
+    ASSERT_TRUE(t.waitFor([&] { return pictureShown(t) && t.zoltPid() > 0; }));
+    {
+        std::ofstream err("/proc/" + std::to_string(t.zoltPid()) + "/fd/2");
+        err << "a message on standard error\n";
+    }
+    t.keys({"1"}, true);  // a frame after the message
+    ASSERT_TRUE(t.waitFor([&] { return t.row(12).find("Производитель 1: 29") != std::string::npos; }));
+    EXPECT_FALSE(t.screenHas("a message on standard error"));
+    EXPECT_TRUE(pictureShown(t));
+    t.keys({"Escape"});
+    ASSERT_TRUE(t.waitFor([&] { return t.exitStatus().has_value(); }));
+    EXPECT_EQ(t.exitStatus(), 0);
+    EXPECT_TRUE(t.waitForText("a message on standard error"));
+}
+
 TEST(NoTerminal, SaysSoAndEndsAtOnce) {
     const std::string cmd = "cd " + e2e::shellQuote(ZOLT_SAMPLES_DIR) + " && timeout 20 setsid -w " +
                             e2e::shellQuote(ZOLT_BINARY) + " a threads.txt </dev/null >/dev/null 2>&1";
