@@ -357,6 +357,7 @@ void keyboardLoop() {
     std::string query;  // input held while the protocol question is open
     QueryAnswers answers;
     bool querying = true;
+    bool stopping = false;
     const auto queryEnd = SteadyClock::now() + kQueryWait;
     // The screen comes up a moment before the program hooks the keyboard;
     // keys of that moment wait for the hook instead of going to the
@@ -393,15 +394,22 @@ void keyboardLoop() {
         else if (decoder.pending())
             timeout = kEscSettleMs;
         if (!held.empty() && (timeout < 0 || timeout > 5)) timeout = 5;
-        pollfd fds[2] = {{m.tty, POLLIN, 0}, {m.keyboardWake[0], POLLIN, 0}};
+        pollfd fds[2] = {{m.tty, POLLIN, 0}, {m.keyboardWake[0], stopping ? short(0) : short(POLLIN), 0}};
         const int r = ::poll(fds, 2, timeout);
         if (r < 0) {
             if (errno == EINTR) continue;
             return;
         }
-        if (fds[1].revents) return;
+        if (fds[1].revents) {
+            // Ending: still take the terminal's answer if it is due, so that
+            // it cannot reach the shell afterwards.
+            if (!querying) return;
+            stopping = true;
+            continue;
+        }
         if (r == 0) {
             if (querying) {
+                if (stopping) return;
                 endQuery();
             } else if (decoder.pending()) {
                 decoder.flush(scan);
@@ -416,7 +424,10 @@ void keyboardLoop() {
         if (querying) {
             query += input;
             takeAnswers(query, answers);
-            if (answers.attributes) endQuery();
+            if (answers.attributes) {
+                if (stopping) return;
+                endQuery();
+            }
             continue;
         }
         const int sig = m.kittyOn.load() ? takeSignalKeys(input) : 0;
