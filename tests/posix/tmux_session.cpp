@@ -47,7 +47,9 @@ TmuxSession::TmuxSession(int width, int height, const std::string& script) {
     std::filesystem::create_directories(notes_);
     // The script outlives a Ctrl-C or Ctrl-\\ that the terminal sends to the
     // whole process group, so that it can note how zolt ended.
-    std::ofstream(notes_ / "script.sh") << "trap : INT QUIT\nNOTES=" << shellQuote(notes_.string()) << "\ncd "
+    // Messages in the terminal's encoding need a UTF-8 locale whatever the
+    // test runs under.
+    std::ofstream(notes_ / "script.sh") << "trap : INT QUIT\nexport LC_ALL=C.UTF-8\nNOTES=" << shellQuote(notes_.string()) << "\ncd "
                                         << shellQuote(ZOLT_SAMPLES_DIR) << "\n" << script;
     tmux("-f /dev/null new-session -d -x " + std::to_string(width) + " -y " + std::to_string(height) +
          " \"sh " + (notes_ / "script.sh").string() + "\"");
@@ -59,7 +61,7 @@ TmuxSession::~TmuxSession() {
 }
 
 std::string TmuxSession::tmux(const std::string& args) const {
-    return run("tmux -L " + socket_ + " " + args + " 2>/dev/null");
+    return run("tmux -u -L " + socket_ + " " + args + " 2>/dev/null");
 }
 
 void TmuxSession::keys(const std::vector<std::string>& names, bool literal) {
