@@ -334,6 +334,28 @@ TEST(TerminalRun, StandardErrorStaysOffThePictureAndComesAfterIt) {
     EXPECT_TRUE(t.waitForText("a message on standard error"));
 }
 
+TEST(TerminalRun, ClosingTheTerminalEndsTheProgram) {
+    // Repeated: the hang-up reaches the program both as a signal and as failing
+    // reads and writes, in any order.
+    for (int i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        TmuxSession t(80, 25, runZolt({"a", kSample}));
+        ASSERT_TRUE(t.waitFor([&] { return pictureShown(t) && t.zoltPid() > 0; }));
+        const pid_t pid = t.zoltPid();
+        t.closeTerminal();
+        // Gone, or a zombie that its new parent has not reaped yet.
+        const auto ended = [&] {
+            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+            std::string line;
+            if (!std::getline(stat, line)) return true;
+            const auto close = line.rfind(')');
+            return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+        };
+        EXPECT_TRUE(t.waitFor(ended, std::chrono::seconds(10))) << "still running";
+        EXPECT_EQ(stderrOf(t), "");
+    }
+}
+
 TEST(NoTerminal, SaysSoAndEndsAtOnce) {
     const std::string cmd = "cd " + e2e::shellQuote(ZOLT_SAMPLES_DIR) + " && timeout 20 setsid -w " +
                             e2e::shellQuote(ZOLT_BINARY) + " a threads.txt </dev/null >/dev/null 2>&1";

@@ -70,6 +70,8 @@ void TmuxSession::keys(const std::vector<std::string>& names, bool literal) {
     tmux(args);
 }
 
+void TmuxSession::closeTerminal() { tmux("kill-server"); }
+
 void TmuxSession::resize(int width, int height) {
     tmux("resize-window -x " + std::to_string(width) + " -y " + std::to_string(height));
 }

@@ -33,6 +33,7 @@ public:
     // tmux send-keys: key names (Escape, C-c, Up) or, with literal, text.
     void keys(const std::vector<std::string>& names, bool literal = false);
     void resize(int width, int height);
+    void closeTerminal();  // ends the tmux server: the pane's terminal hangs up
     std::vector<std::string> rows(bool withColours = false);
     std::string row(int n) { return rows().at(static_cast<std::size_t>(n - 1)); }  // 1-based
     Cursor cursor();

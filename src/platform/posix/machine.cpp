@@ -104,6 +104,10 @@ struct Machine {
 } m;
 
 thread_local int interruptDepth = 0;  // disableInterrupts() nesting on this flow
+// The display and keyboard threads are joined by whoever ends the program; if
+// they try to end it too, they leave their loop instead of waiting forever.
+thread_local bool joinedThread = false;
+struct LeaveThread {};
 thread_local bool inHandler = false;  // a delivering thread already holds the flag
 
 void notifyInterrupt() {
@@ -282,7 +286,17 @@ void startScreen() {
 // handler after its interrupt, the main flow where it pauses) and at least
 // every kRecheck besides; at most 60 frames a second carry bytes. Waking only
 // for changes keeps a still program nearly idle.
+void displayFrames();
+
 void displayLoop() {
+    joinedThread = true;
+    try {
+        displayFrames();
+    } catch (const LeaveThread&) {
+    }
+}
+
+void displayFrames() {
     auto next = SteadyClock::now() + kRecheck;
     auto lastSent = SteadyClock::now() - kFrame;
     for (;;) {
@@ -351,7 +365,17 @@ void deliverScanCodes(std::vector<std::uint8_t>& scan) {
     pokeDisplay();
 }
 
+void keyboardKeys();
+
 void keyboardLoop() {
+    joinedThread = true;
+    try {
+        keyboardKeys();
+    } catch (const LeaveThread&) {
+    }
+}
+
+void keyboardKeys() {
     term::KeyDecoder decoder;
     std::vector<std::uint8_t> scan;
     std::string query;  // input held while the protocol question is open
@@ -511,6 +535,7 @@ void crashHandler(int sig) {
 [[noreturn]] void finish(int code, const std::string& report, bool orderly, int bySignal) {
     if (m.ending.exchange(true)) {
         // Another flow is ending the program; it exits for both.
+        if (joinedThread) throw LeaveThread{};
         for (;;) ::pause();
     }
     if (interruptDepth > 0) {
