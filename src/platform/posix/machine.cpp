@@ -533,14 +533,16 @@ void crashHandler(int sig) {
 // ---- Every end comes here once.
 
 [[noreturn]] void finish(int code, const std::string& report, bool orderly, int bySignal) {
+    // Never wait below with the interrupt flag held: the threads to be joined
+    // may need it.
+    if (interruptDepth > 0) {
+        interruptDepth = 0;
+        m.irq.unlock();
+    }
     if (m.ending.exchange(true)) {
         // Another flow is ending the program; it exits for both.
         if (joinedThread) throw LeaveThread{};
         for (;;) ::pause();
-    }
-    if (interruptDepth > 0) {
-        interruptDepth = 0;
-        m.irq.unlock();
     }
     const auto self = std::this_thread::get_id();
     if (m.timer) m.timer->stop();
