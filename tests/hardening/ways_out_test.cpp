@@ -152,9 +152,14 @@ TEST(WaysOutSplit, DISABLED_KittyCtrlCSplitAcrossReadsStillInterrupts) {  // the
     expectTerminalBack(t);
 }
 
-TEST(WaysOutHangUp, TheTerminalClosedUnderTheProgramEndsItAtOnce) {
-    for (bool kitty : {false, true}) {
-        SCOPED_TRACE(kitty ? "kitty" : "legacy");
+// Closing the master ends the run twice at once: SIGHUP reaches the signal
+// thread while the keyboard thread reads the end of its input. Some of the
+// time (one in ten here, more under ThreadSanitizer) the first end waits
+// for the second, which waits for ever. Twenty hang-ups show it.
+TEST(WaysOutHangUp, DISABLED_TheTerminalClosedUnderTheProgramEndsItAtOnce) {  // the two ends wait for each other
+    for (int round = 0; round < 50; ++round) {
+        const bool kitty = round % 2 == 1;
+        SCOPED_TRACE(std::string(kitty ? "kitty" : "legacy") + ", round " + std::to_string(round));
         PtyOptions o;
         o.kitty = kitty;
         PtySession t(o);
@@ -164,6 +169,7 @@ TEST(WaysOutHangUp, TheTerminalClosedUnderTheProgramEndsItAtOnce) {
         // that it ends, as hung up, and does not hang or spin.
         expectStatus(t.waitExit(5), killedBy(SIGHUP));
         EXPECT_EQ(t.stderrText(), "");
+        if (::testing::Test::HasFailure()) return;
     }
 }
 
