@@ -53,11 +53,16 @@ TmuxSession::TmuxSession(int width, int height, const std::string& script) {
                                         << shellQuote(ZOLT_SAMPLES_DIR) << "\n" << script;
     tmux("-f /dev/null new-session -d -x " + std::to_string(width) + " -y " + std::to_string(height) +
          " \"sh " + (notes_ / "script.sh").string() + "\"");
+    socketPath_ = tmux("display -p '#{socket_path}'");
+    while (!socketPath_.empty() && socketPath_.native().back() == '\n')
+        socketPath_ = socketPath_.native().substr(0, socketPath_.native().size() - 1);
 }
 
 TmuxSession::~TmuxSession() {
     tmux("kill-server");
     std::filesystem::remove_all(notes_);
+    std::error_code ignored;
+    if (!socketPath_.empty()) std::filesystem::remove(socketPath_, ignored);
 }
 
 std::string TmuxSession::tmux(const std::string& args) const {

@@ -53,6 +53,7 @@ private:
     std::string tmux(const std::string& args) const;
 
     std::string socket_;
+    std::filesystem::path socketPath_;  // tmux leaves it behind
     std::filesystem::path notes_;
 };
 
