@@ -88,6 +88,38 @@ TEST(WorkerToggles, EveryPressShowsWhileTheTurnsRun) {
     EXPECT_EQ(hardening::endStateProblems(t), "");
 }
 
+// A terminal that stops reading (a stalled link): the display blocks in its
+// write, but the keys still act, and once the terminal reads again the
+// picture catches up with what happened meanwhile.
+TEST(StalledTerminal, KeysStillActAndThePictureCatchesUp) {
+    PtyOptions o;
+    PtySession t(o);
+    ASSERT_TRUE(t.waitForPicture()) << t.stderrText();
+    bool stopped[6] = {};
+    std::string why;
+    ASSERT_TRUE(t.waitFor([&] { return stoppedAsExpected(t, stopped, why); })) << why;
+    t.pauseReading(true);
+    // Full repaints, more of them than the terminal's buffers hold: the
+    // display's writes block.
+    for (int i = 0; i < 40; ++i) {
+        t.resize(80 + i % 2, 25);
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    const std::size_t stalledAt = t.outputSize();
+    t.send("pk");
+    stopped[2] = stopped[4] = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(t.running());
+    t.pauseReading(false);
+    ASSERT_TRUE(t.waitFor([&] { return t.pictureShown() && stoppedAsExpected(t, stopped, why); }, 5)) << why;
+    EXPECT_GT(t.outputSize(), stalledAt);
+    t.send("pk\x1b");
+    const auto s = t.waitExit(30);
+    ASSERT_TRUE(s.has_value());
+    EXPECT_EQ(describe(*s), "exit 0") << t.stderrText();
+    EXPECT_EQ(hardening::endStateProblems(t), "");
+}
+
 TEST(KeyStorm, KeysAndResizesForSecondsThenTheUsualEnd) {
     for (bool kitty : {false, true}) {
         SCOPED_TRACE(kitty ? "kitty" : "legacy");
