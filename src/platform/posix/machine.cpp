@@ -108,6 +108,15 @@ thread_local int interruptDepth = 0;  // disableInterrupts() nesting on this flo
 // they try to end it too, they leave their loop instead of waiting forever.
 thread_local bool joinedThread = false;
 struct LeaveThread {};
+
+// The body of a thread that the end joins; leaving is an ordinary return.
+void runJoined(void (*body)()) {
+    joinedThread = true;
+    try {
+        body();
+    } catch (const LeaveThread&) {
+    }
+}
 thread_local bool inHandler = false;  // a delivering thread already holds the flag
 
 void notifyInterrupt() {
@@ -279,24 +288,14 @@ void startScreen() {
     // before the device attributes that every terminal sends.
     ttyWrite("\x1b[?u\x1b[c\x1b[0m\x1b[?7l\x1b[2J");
     m.shown.valid = false;
-    m.keyboard = std::thread(keyboardLoop);
+    m.keyboard = std::thread(runJoined, keyboardLoop);
 }
 
 // The display draws when a flow that may have changed the page says so (a
 // handler after its interrupt, the main flow where it pauses) and at least
 // every kRecheck besides; at most 60 frames a second carry bytes. Waking only
 // for changes keeps a still program nearly idle.
-void displayFrames();
-
 void displayLoop() {
-    joinedThread = true;
-    try {
-        displayFrames();
-    } catch (const LeaveThread&) {
-    }
-}
-
-void displayFrames() {
     auto next = SteadyClock::now() + kRecheck;
     auto lastSent = SteadyClock::now() - kFrame;
     for (;;) {
@@ -365,17 +364,7 @@ void deliverScanCodes(std::vector<std::uint8_t>& scan) {
     pokeDisplay();
 }
 
-void keyboardKeys();
-
 void keyboardLoop() {
-    joinedThread = true;
-    try {
-        keyboardKeys();
-    } catch (const LeaveThread&) {
-    }
-}
-
-void keyboardKeys() {
     term::KeyDecoder decoder;
     std::vector<std::uint8_t> scan;
     std::string query;  // input held while the protocol question is open
@@ -662,7 +651,7 @@ void start() {
     });
     m.timer = &timer;
     timer.start();
-    m.display = std::thread(displayLoop);
+    m.display = std::thread(runJoined, displayLoop);
     // Last: an end from a signal reads what the lines above set up.
     std::thread(signalLoop).detach();
 }
