@@ -500,10 +500,9 @@ void signalLoop() {
                 m.resized.store(true);
                 pokeDisplay();
                 break;
-            case SIGTSTP:
-                suspend();
-                resume();
-                break;
+            // The stop takes hold after kill() returns; the resume waits for
+            // the SIGCONT that ends it.
+            case SIGTSTP: suspend(); break;
             case SIGCONT: resume(); break;
             default: finish(128 + sig, "", false, sig);
         }
