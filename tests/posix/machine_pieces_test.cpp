@@ -123,4 +123,19 @@ TEST(Replies, KittyCtrlKeysBecomeTheirSignals) {
     }
 }
 
+TEST(Replies, AnUnfinishedSequenceAtTheEndOfARead) {
+    const struct {
+        std::string input, tail;
+    } cases[] = {
+        {"a\x1b[99;", "\x1b[99;"},
+        {"\x1b[", "\x1b["},
+        {"\x1b[99;5u", ""},        // finished
+        {"\x1b", ""},              // a lone Esc is the decoder's
+        {"\x1b[99;5u\x1b[1", "\x1b[1"},
+        {"\x1b[1 q", ""},           // not a parameter byte
+        {"\x1b[" + std::string(70, '1'), ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(posix::unfinishedCsi(c.input), c.tail);
+}
+
 }  // namespace

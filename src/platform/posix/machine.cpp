@@ -371,6 +371,7 @@ void keyboardLoop() {
     QueryAnswers answers;
     bool querying = true;
     bool stopping = false;
+    std::string unfinished;  // kitty mode: a control sequence the last read cut
     const auto queryEnd = SteadyClock::now() + kQueryWait;
     // The screen comes up a moment before the program hooks the keyboard;
     // keys of that moment wait for the hook instead of going to the
@@ -404,7 +405,7 @@ void keyboardLoop() {
         if (querying)
             timeout = static_cast<int>(std::max<long long>(
                 0, std::chrono::duration_cast<std::chrono::milliseconds>(queryEnd - SteadyClock::now()).count() + 1));
-        else if (decoder.pending())
+        else if (decoder.pending() || !unfinished.empty())
             timeout = kEscSettleMs;
         if (!held.empty() && (timeout < 0 || timeout > 5)) timeout = 5;
         pollfd fds[2] = {{m.tty, POLLIN, 0}, {m.keyboardWake[0], stopping ? short(0) : short(POLLIN), 0}};
@@ -424,8 +425,12 @@ void keyboardLoop() {
             if (querying) {
                 if (stopping) return;
                 endQuery();
-            } else if (decoder.pending()) {
-                decoder.flush(scan);
+            } else {
+                if (!unfinished.empty()) {
+                    decoder.feed(reinterpret_cast<const std::uint8_t*>(unfinished.data()), unfinished.size(), scan);
+                    unfinished.clear();
+                }
+                if (decoder.pending()) decoder.flush(scan);
             }
             offer();
             continue;
@@ -443,7 +448,15 @@ void keyboardLoop() {
             }
             continue;
         }
-        const int sig = m.kittyOn.load() ? takeSignalKeys(input) : 0;
+        int sig = 0;
+        if (m.kittyOn.load()) {
+            // A key event cut by the reads is looked at whole: its start waits
+            // for the rest (or for the silence that settles it).
+            input.insert(0, unfinished);
+            unfinished = unfinishedCsi(input);
+            input.erase(input.size() - unfinished.size());
+            sig = takeSignalKeys(input);
+        }
         decoder.feed(reinterpret_cast<const std::uint8_t*>(input.data()), input.size(), scan);
         offer();
         if (sig) ::kill(::getpid(), sig);

@@ -95,4 +95,16 @@ int takeSignalKeys(std::string& input) {
     return result;
 }
 
+std::string unfinishedCsi(const std::string& input) {
+    const auto esc = input.rfind('\x1b');
+    if (esc == std::string::npos || esc + 1 >= input.size() || input[esc + 1] != '[') return {};
+    // Longer than any key event: not one, leave it to the decoder.
+    if (input.size() - esc > 64) return {};
+    for (std::size_t i = esc + 2; i < input.size(); ++i) {
+        const auto c = static_cast<unsigned char>(input[i]);
+        if (c < 0x30 || c > 0x3F) return {};
+    }
+    return input.substr(esc);
+}
+
 }  // namespace posix

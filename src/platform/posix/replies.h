@@ -21,4 +21,8 @@ void takeAnswers(std::string& input, QueryAnswers& answers);
 // stands for (SIGINT, SIGTSTP, SIGQUIT), or 0.
 int takeSignalKeys(std::string& input);
 
+// The unfinished control sequence (ESC [ and parameter bytes, no final byte
+// yet) that `input` ends with, or "".
+std::string unfinishedCsi(const std::string& input);
+
 }  // namespace posix
