@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(All, WaysOut, ::testing::Combine(::testing::ValuesIn(kW
 
 // A kitty key event cut in two by the reads is still the key: Ctrl+C ends
 // the run as SIGINT.
-TEST(WaysOutSplit, DISABLED_KittyCtrlCSplitAcrossReadsStillInterrupts) {  // the signal keys are looked for per read
+TEST(WaysOutSplit, KittyCtrlCSplitAcrossReadsStillInterrupts) {
     PtyOptions o;
     o.kitty = true;
     PtySession t(o);
@@ -152,11 +152,11 @@ TEST(WaysOutSplit, DISABLED_KittyCtrlCSplitAcrossReadsStillInterrupts) {  // the
     expectTerminalBack(t);
 }
 
-// Closing the master ends the run twice at once: SIGHUP reaches the signal
-// thread while the keyboard thread reads the end of its input. Some of the
-// time (one in ten here, more under ThreadSanitizer) the first end waits
-// for the second, which waits for ever. Twenty hang-ups show it.
-TEST(WaysOutHangUp, DISABLED_TheTerminalClosedUnderTheProgramEndsItAtOnce) {  // the two ends wait for each other
+// Closing the master ends the run from two sides at once: SIGHUP reaches the
+// signal thread while the keyboard thread reads the end of its input (and
+// the display's next write may fail). Neither end may wait for the other.
+// Fifty hang-ups, since the order of the two is chance.
+TEST(WaysOutHangUp, TheTerminalClosedUnderTheProgramEndsItAtOnce) {
     for (int round = 0; round < 50; ++round) {
         const bool kitty = round % 2 == 1;
         SCOPED_TRACE(std::string(kitty ? "kitty" : "legacy") + ", round " + std::to_string(round));
@@ -166,9 +166,17 @@ TEST(WaysOutHangUp, DISABLED_TheTerminalClosedUnderTheProgramEndsItAtOnce) {  //
         ASSERT_TRUE(t.waitForPicture()) << t.stderrText();
         t.closeMaster();
         // The modes and bytes went with the terminal; what is left to see is
-        // that it ends, as hung up, and does not hang or spin.
-        expectStatus(t.waitExit(5), killedBy(SIGHUP));
-        EXPECT_EQ(t.stderrText(), "");
+        // that it ends at once, as hung up, or, when the display's write
+        // came first, as a failed write.
+        const auto s = t.waitExit(5);
+        ASSERT_TRUE(s.has_value()) << "still running";
+        if (s->exited) {
+            EXPECT_EQ(describe(*s), describe(exited(EIO)));
+            EXPECT_NE(t.stderrText().find("запись на терминал не удалась"), std::string::npos) << t.stderrText();
+        } else {
+            EXPECT_EQ(describe(*s), describe(killedBy(SIGHUP)));
+            EXPECT_EQ(t.stderrText(), "");
+        }
         if (::testing::Test::HasFailure()) return;
     }
 }
@@ -213,7 +221,7 @@ TEST(WaysOutStartUp, FailuresLeaveTheTerminalUntouched) {
 
 // The stop is asked for with kill, as a shell's job control or a user's
 // `kill -TSTP` does.
-TEST(WaysOutStop, DISABLED_StoppedTheTerminalIsBackAsItWas) {  // resume runs before the stop takes hold
+TEST(WaysOutStop, StoppedTheTerminalIsBackAsItWas) {
     for (bool kitty : {false, true}) {
         SCOPED_TRACE(kitty ? "kitty" : "legacy");
         PtyOptions o;
@@ -226,7 +234,7 @@ TEST(WaysOutStop, DISABLED_StoppedTheTerminalIsBackAsItWas) {  // resume runs be
         expectTerminalBack(t);
         const std::size_t mark = t.outputSize();
         ::kill(t.pid(), SIGCONT);
-        ASSERT_TRUE(t.waitForPicture());
+        ASSERT_TRUE(t.waitFor([&] { return t.output().find("\x1b[2J", mark) != std::string::npos; }));
         // The protocol is pushed again only now.
         if (kitty) {
             EXPECT_NE(t.output().find("\x1b[>15u", mark), std::string::npos);
