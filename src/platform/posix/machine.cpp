@@ -281,6 +281,10 @@ void keyboardLoop();
 
 void startScreen() {
     std::lock_guard g(m.ttyMutex);
+    // Keys typed before the screen came up have no effect on the run, as on
+    // the PC, where they wait in the BIOS buffer that the program never reads;
+    // here they would otherwise act once the keyboard is hooked.
+    ::tcflush(m.tty, TCIFLUSH);
     enterRaw();
     keepStderrOffScreen();
     m.screenActive.store(true);
@@ -373,18 +377,6 @@ void keyboardLoop() {
     bool stopping = false;
     std::string unfinished;  // kitty mode: a control sequence the last read cut
     const auto queryEnd = SteadyClock::now() + kQueryWait;
-    // The screen comes up a moment before the program hooks the keyboard;
-    // keys of that moment wait for the hook instead of going to the
-    // platform's own handler.
-    std::vector<std::uint8_t> held;
-    bool hooked = false;
-    const auto offer = [&] {
-        held.insert(held.end(), scan.begin(), scan.end());
-        scan.clear();
-        if (!hooked) hooked = platform::getVector(platform::kKeyboardVector) != pm::defaultKeyboardHandler();
-        if (hooked) deliverScanCodes(held);
-    };
-
     const auto endQuery = [&] {
         querying = false;
         decoder.feed(reinterpret_cast<const std::uint8_t*>(query.data()), query.size(), scan);
@@ -396,7 +388,7 @@ void keyboardLoop() {
             m.kittyPushed.store(true);
             decoder.setKittyProtocol(true);
         }
-        offer();
+        deliverScanCodes(scan);
     };
 
     char buf[512];
@@ -407,7 +399,6 @@ void keyboardLoop() {
                 0, std::chrono::duration_cast<std::chrono::milliseconds>(queryEnd - SteadyClock::now()).count() + 1));
         else if (decoder.pending() || !unfinished.empty())
             timeout = kEscSettleMs;
-        if (!held.empty() && (timeout < 0 || timeout > 5)) timeout = 5;
         pollfd fds[2] = {{m.tty, POLLIN, 0}, {m.keyboardWake[0], stopping ? short(0) : short(POLLIN), 0}};
         const int r = ::poll(fds, 2, timeout);
         if (r < 0) {
@@ -432,7 +423,7 @@ void keyboardLoop() {
                 }
                 if (decoder.pending()) decoder.flush(scan);
             }
-            offer();
+            deliverScanCodes(scan);
             continue;
         }
         const ssize_t n = ::read(m.tty, buf, sizeof buf);
@@ -458,7 +449,7 @@ void keyboardLoop() {
             sig = takeSignalKeys(input);
         }
         decoder.feed(reinterpret_cast<const std::uint8_t*>(input.data()), input.size(), scan);
-        offer();
+        deliverScanCodes(scan);
         if (sig) ::kill(::getpid(), sig);
     }
 }
