@@ -135,8 +135,13 @@ void PtySession::readLoop() {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
             continue;
         }
+        for (auto it = dueAnswers_.begin(); it != dueAnswers_.end();) {
+            if (it->first > Clock::now()) break;
+            send(it->second);
+            it = dueAnswers_.erase(it);
+        }
         pollfd p{master_, POLLIN, 0};
-        if (::poll(&p, 1, 10) <= 0) continue;
+        if (::poll(&p, 1, 5) <= 0) continue;
         const ssize_t n = ::read(master_, buf, sizeof buf);
         if (n <= 0) {
             // Nobody has the slave open, or it hung up: nothing more to read.
@@ -163,7 +168,8 @@ void PtySession::readLoop() {
             }
             if (output_.size() > answered_ + 4) answered_ = output_.size() - 4;
         }
-        if (!replies.empty()) send(replies);
+        if (!replies.empty() && options_.answers)
+            dueAnswers_.emplace_back(Clock::now() + std::chrono::milliseconds(options_.answerDelayMs), replies);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <termios.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -30,6 +31,8 @@ struct PtyOptions {
     // see anything drawn outside what the program was told.
     int emulatorCols = 0, emulatorRows = 0;
     bool kitty = false;         // the terminal speaks the kitty keyboard protocol
+    bool answers = true;        // the terminal answers the program's questions at all
+    int answerDelayMs = 0;      // and takes this long to
     bool stderrToTerminal = false;
     bool stdinNull = false;     // standard input from /dev/null
     bool stdoutFile = false;    // standard output to a file
@@ -103,6 +106,7 @@ private:
     mutable std::mutex mutex_;
     std::string output_;
     std::size_t answered_ = 0;  // output scanned for questions so far
+    std::vector<std::pair<std::chrono::steady_clock::time_point, std::string>> dueAnswers_;  // reader thread only
     std::unique_ptr<Emulator> emulator_;
     std::atomic<bool> stop_{false}, paused_{false};
     std::thread reader_;

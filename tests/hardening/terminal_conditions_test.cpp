@@ -175,6 +175,49 @@ TEST(TerminalConditions, FiftyResizesASecondThenThePictureAgain) {
     expectCleanEnd(t);
 }
 
+// The program asks the terminal about its keyboard protocol at the start.
+// Slow, late or missing answers change nothing but whether the protocol is
+// used; a late answer is never taken for keys, and keys typed ahead of the
+// answer are kept.
+TEST(TerminalConditions, SlowLateOrMissingAnswersAreNeitherKeysNorLost) {
+    const struct {
+        const char* name;
+        bool kitty, answers;
+        int delayMs;
+        bool pushed;  // the protocol is taken into use
+    } cases[] = {
+        {"no answer", false, false, 0, false},
+        {"no answer from a kitty terminal", true, false, 0, false},
+        {"slow answer", false, true, 150, false},
+        {"slow kitty answer", true, true, 150, true},
+        {"late answer", false, true, 700, false},
+        {"late kitty answer", true, true, 700, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtyOptions o;
+        o.kitty = c.kitty;
+        o.answers = c.answers;
+        o.answerDelayMs = c.delayMs;
+        PtySession t(o);
+        // Typed ahead: stops producer 1.
+        ASSERT_TRUE(t.waitForOutput("\x1b[c"));
+        t.send("p");
+        ASSERT_TRUE(t.waitForPicture()) << t.stderrText();
+        // The key acts once the question is settled, by the answer or by the
+        // time the program waits for one.
+        EXPECT_TRUE(t.waitFor([&] { return t.screenRow(4).find("Остановлен") != std::string::npos; }, 5))
+            << t.screenRow(4);
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.delayMs + 100));
+        // The answers' digits did not reach the program as keys 1-0: every
+        // quantum still at its first value.
+        for (int row = 11; row <= 14; ++row) EXPECT_NE(t.screenRow(row).find(" 30 "), std::string::npos) << t.screenRow(row);
+        EXPECT_EQ(t.output().find("\x1b[>15u") != std::string::npos, c.pushed);
+        t.send(c.pushed ? "\x1b[27u" : "\x1b");
+        expectCleanEnd(t);
+    }
+}
+
 TEST(TerminalConditions, AnyTermAndLocaleRunsOrSaysWhyNot) {
     const struct {
         const char* name;
