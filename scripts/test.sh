@@ -1,14 +1,25 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: a plain build, then the same tests
 # built with AddressSanitizer and UndefinedBehaviorSanitizer, then the real
-# machine's threaded tests under ThreadSanitizer.
+# machine's threaded tests under ThreadSanitizer, then a short run of every
+# fuzz target. The last line sums up the test counts.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
 
+summary=$(mktemp)
+trap 'rm -f "$summary"' EXIT
+
+# Runs ctest in a build and keeps its counts for the closing line.
 run_ctest() {
   local dir=$1; shift
-  (cd "$dir" && ctest --output-on-failure -j"$jobs" "$@")
+  local log
+  log=$(mktemp)
+  local rc=0
+  (cd "$dir" && ctest --output-on-failure -j"$jobs" "$@") 2>&1 | tee "$log" || rc=$?
+  sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\2 \1/p' "$log" >> "$summary"
+  rm -f "$log"
+  return $rc
 }
 
 echo "== plain build"
@@ -27,3 +38,5 @@ fi
 
 echo "== short fuzz runs"
 "$top/scripts/fuzz.sh" "${ZOLT_FUZZ_SECONDS:-60}"
+
+awk '{ total += $1; failed += $2 } END { printf "tests: %d passed, %d failed\n", total - failed, failed }' "$summary"
