@@ -1,5 +1,7 @@
 #include "pty_session.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -383,6 +385,32 @@ std::string endStateProblems(const PtySession& session) {
         if (e.propertyChanges) problems += "terminal properties (title) changed; ";
     });
     return problems;
+}
+
+void expectTerminalBack(const PtySession& t) {
+    EXPECT_TRUE(sameModes(t.modesNow(), t.modesBefore()))
+        << "now:    " << describeModes(t.modesNow()) << "\nbefore: " << describeModes(t.modesBefore());
+    EXPECT_EQ(endStateProblems(t), "");
+}
+
+void expectEnd(PtySession& t, const Status& want, double seconds) {
+    const auto got = t.waitExit(seconds);
+    ASSERT_TRUE(got.has_value()) << "still running";
+    EXPECT_EQ(describe(*got), describe(want)) << t.stderrText();
+    expectTerminalBack(t);
+}
+
+void withEachKeyboard(const std::function<void(PtySession&, bool kitty)>& body, PtyOptions options) {
+    for (bool kitty : {false, true}) {
+        SCOPED_TRACE(kitty ? "kitty keyboard protocol" : "legacy keyboard");
+        options.kitty = kitty;
+        PtySession t(options);
+        const bool shown = t.waitForPicture();
+        EXPECT_TRUE(shown) << t.stderrText();
+        if (!shown) continue;
+        body(t, kitty);
+        if (::testing::Test::HasFatalFailure()) return;
+    }
 }
 
 }  // namespace hardening

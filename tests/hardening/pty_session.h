@@ -122,4 +122,15 @@ std::string describeModes(const termios& t);
 // control byte of the page, no bell, no title). Else what is wrong.
 std::string endStateProblems(const PtySession& session);
 
+// Test checks (GoogleTest): the modes exactly as before and a clean end
+// state; then, for expectEnd, that the program ends within `seconds` as
+// `want` says.
+void expectTerminalBack(const PtySession& session);
+void expectEnd(PtySession& session, const Status& want, double seconds = 30);
+// Runs `body` on a fresh session with the picture up, once on a terminal
+// without the kitty keyboard protocol and once on one with it.
+void withEachKeyboard(const std::function<void(PtySession&, bool kitty)>& body, PtyOptions options = {});
+inline Status exited(int code) { return {true, code, false}; }
+inline Status killedBy(int sig) { return {false, sig, false}; }
+
 }  // namespace hardening

@@ -40,13 +40,7 @@ struct RemoveFile : ::testing::Environment {
 };
 const auto* const kCleanUp = ::testing::AddGlobalTestEnvironment(new RemoveFile);
 
-void expectCleanEnd(PtySession& t, int code = 0) {
-    const auto s = t.waitExit();
-    ASSERT_TRUE(s.has_value()) << "still running";
-    EXPECT_EQ(describe(*s), describe(Status{true, code, false})) << t.stderrText();
-    EXPECT_TRUE(hardening::sameModes(t.modesNow(), t.modesBefore())) << hardening::describeModes(t.modesNow());
-    EXPECT_EQ(hardening::endStateProblems(t), "");
-}
+void expectCleanEnd(PtySession& t, int code = 0) { hardening::expectEnd(t, hardening::exited(code)); }
 
 // Running, and not spinning: over half a second it uses well under a core.
 void expectCalm(PtySession& t) {
@@ -252,8 +246,7 @@ TEST(TerminalConditions, AnyTermAndLocaleRunsOrSaysWhyNot) {
             ASSERT_TRUE(s.has_value());
             EXPECT_TRUE(s->exited && s->code != 0) << describe(*s);
             EXPECT_NE(t.stderrText(), "");
-            EXPECT_TRUE(hardening::sameModes(t.modesNow(), t.modesBefore()));
-            EXPECT_EQ(hardening::endStateProblems(t), "");
+            hardening::expectTerminalBack(t);
         }
         // A start-up message in that locale: readable text, no control bytes.
         o.args = {"x", everyByteFile()};

@@ -21,20 +21,10 @@ namespace {
 using hardening::PtyOptions;
 using hardening::PtySession;
 using hardening::Status;
-
-Status exited(int code) { return {true, code, false}; }
-Status killedBy(int sig) { return {false, sig, false}; }
-
-void expectStatus(const std::optional<Status>& got, const Status& want) {
-    ASSERT_TRUE(got.has_value()) << "still running";
-    EXPECT_EQ(describe(*got), describe(want));
-}
-
-void expectTerminalBack(PtySession& t) {
-    EXPECT_TRUE(hardening::sameModes(t.modesNow(), t.modesBefore()))
-        << "now:    " << hardening::describeModes(t.modesNow()) << "\nbefore: " << hardening::describeModes(t.modesBefore());
-    EXPECT_EQ(hardening::endStateProblems(t), "");
-}
+using hardening::exited;
+using hardening::expectEnd;
+using hardening::expectTerminalBack;
+using hardening::killedBy;
 
 // The keys as the terminal sends them, with and without the protocol.
 std::string escKey(bool kitty) { return kitty ? "\x1b[27u\x1b[27;1:3u" : "\x1b"; }
@@ -122,8 +112,7 @@ TEST_P(WaysOut, RestoreTheTerminalAndSayHowItEnded) {
         }
     }
     way.act(t, kitty);
-    expectStatus(t.waitExit(), way.status);
-    expectTerminalBack(t);
+    expectEnd(t, way.status);
     EXPECT_NE(t.stderrText().find(way.report), std::string::npos) << t.stderrText();
     if (way.report[0] == '\0') {
         EXPECT_EQ(t.stderrText(), "");
@@ -148,8 +137,7 @@ TEST(WaysOutSplit, KittyCtrlCSplitAcrossReadsStillInterrupts) {
     t.send("\x1b[99;");
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     t.send("5u");
-    expectStatus(t.waitExit(5), killedBy(SIGINT));
-    expectTerminalBack(t);
+    expectEnd(t, killedBy(SIGINT), 5);
 }
 
 // Closing the master ends the run from two sides at once: SIGHUP reaches the
@@ -210,8 +198,7 @@ TEST(WaysOutStartUp, FailuresLeaveTheTerminalUntouched) {
             EXPECT_TRUE(t.running()) << "ended without waiting";
             t.send(c.key);
         }
-        expectStatus(t.waitExit(10), c.status);
-        expectTerminalBack(t);
+        expectEnd(t, c.status, 10);
         const std::string all = t.output() + t.stderrText();
         EXPECT_NE(all.find(c.message), std::string::npos) << all;
         // Only the message: the screen never came up.
@@ -222,12 +209,7 @@ TEST(WaysOutStartUp, FailuresLeaveTheTerminalUntouched) {
 // The stop is asked for with kill, as a shell's job control or a user's
 // `kill -TSTP` does.
 TEST(WaysOutStop, StoppedTheTerminalIsBackAsItWas) {
-    for (bool kitty : {false, true}) {
-        SCOPED_TRACE(kitty ? "kitty" : "legacy");
-        PtyOptions o;
-        o.kitty = kitty;
-        PtySession t(o);
-        ASSERT_TRUE(t.waitForPicture()) << t.stderrText();
+    hardening::withEachKeyboard([](PtySession& t, bool kitty) {
         ::kill(t.pid(), SIGTSTP);
         ASSERT_TRUE(t.waitStopped()) << "did not stop";
         // Meanwhile the terminal is the shell's again, exactly as it was.
@@ -240,17 +222,12 @@ TEST(WaysOutStop, StoppedTheTerminalIsBackAsItWas) {
             EXPECT_NE(t.output().find("\x1b[>15u", mark), std::string::npos);
         }
         t.send(escKey(kitty));
-        expectStatus(t.waitExit(), exited(0));
-    }
+        expectEnd(t, exited(0));
+    });
 }
 
 TEST(WaysOutStop, ContinuedItRedrawsAllAndTheRunGoesOn) {
-    for (bool kitty : {false, true}) {
-        SCOPED_TRACE(kitty ? "kitty" : "legacy");
-        PtyOptions o;
-        o.kitty = kitty;
-        PtySession t(o);
-        ASSERT_TRUE(t.waitForPicture()) << t.stderrText();
+    hardening::withEachKeyboard([](PtySession& t, bool kitty) {
         const termios raw = t.modesNow();
         EXPECT_FALSE(raw.c_lflag & (ICANON | ECHO));
         ::kill(t.pid(), SIGTSTP);
@@ -273,9 +250,8 @@ TEST(WaysOutStop, ContinuedItRedrawsAllAndTheRunGoesOn) {
         EXPECT_TRUE(t.waitFor([&] { return t.screenRow(0) != header; }, 5)) << "the header stands still";
 
         t.send(escKey(kitty));
-        expectStatus(t.waitExit(), exited(0));
-        expectTerminalBack(t);
-    }
+        expectEnd(t, exited(0));
+    });
 }
 
 }  // namespace

@@ -82,10 +82,7 @@ TEST(WorkerToggles, EveryPressShowsWhileTheTurnsRun) {
         }
     ASSERT_TRUE(t.waitFor([&] { return stoppedAsExpected(t, stopped, why); }, 5)) << why;
     t.send("\x1b");
-    const auto s = t.waitExit(30);
-    ASSERT_TRUE(s.has_value());
-    EXPECT_EQ(describe(*s), "exit 0") << t.stderrText();
-    EXPECT_EQ(hardening::endStateProblems(t), "");
+    hardening::expectEnd(t, hardening::exited(0));
 }
 
 // A terminal that stops reading (a stalled link): the display blocks in its
@@ -114,19 +111,11 @@ TEST(StalledTerminal, KeysStillActAndThePictureCatchesUp) {
     ASSERT_TRUE(t.waitFor([&] { return t.pictureShown() && stoppedAsExpected(t, stopped, why); }, 5)) << why;
     EXPECT_GT(t.outputSize(), stalledAt);
     t.send("pk\x1b");
-    const auto s = t.waitExit(30);
-    ASSERT_TRUE(s.has_value());
-    EXPECT_EQ(describe(*s), "exit 0") << t.stderrText();
-    EXPECT_EQ(hardening::endStateProblems(t), "");
+    hardening::expectEnd(t, hardening::exited(0));
 }
 
 TEST(KeyStorm, KeysAndResizesForSecondsThenTheUsualEnd) {
-    for (bool kitty : {false, true}) {
-        SCOPED_TRACE(kitty ? "kitty" : "legacy");
-        PtyOptions o;
-        o.kitty = kitty;
-        PtySession t(o);
-        ASSERT_TRUE(t.waitForPicture()) << t.stderrText();
+    hardening::withEachKeyboard([](PtySession& t, bool kitty) {
         // Every key of the program but Esc, and others it ignores; arrows,
         // function keys, Cyrillic; kitty releases and repeats when spoken.
         std::vector<std::string> keys = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "e", "r", "i", "o",
@@ -146,13 +135,9 @@ TEST(KeyStorm, KeysAndResizesForSecondsThenTheUsualEnd) {
         ASSERT_TRUE(t.running()) << describe(*t.waitExit(0)) << t.stderrText();
         ASSERT_TRUE(t.waitForPicture());
         t.send(kitty ? "\x1b[27u" : "\x1b");
-        const auto s = t.waitExit(60);
-        ASSERT_TRUE(s.has_value());
-        EXPECT_EQ(describe(*s), "exit 0");
+        hardening::expectEnd(t, hardening::exited(0), 60);
         EXPECT_EQ(t.stderrText(), "") << "a report on standard error";
-        EXPECT_TRUE(hardening::sameModes(t.modesNow(), t.modesBefore()));
-        EXPECT_EQ(hardening::endStateProblems(t), "");
-    }
+    });
 }
 
 }  // namespace
