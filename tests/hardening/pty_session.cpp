@@ -60,6 +60,12 @@ PtySession::PtySession(const PtyOptions& options) : options_(options) {
     }
     ::fcntl(master_, F_SETFD, FD_CLOEXEC);
     ::fcntl(slave_, F_SETFD, FD_CLOEXEC);
+    if (options.modes) {
+        termios t{};
+        ::tcgetattr(slave_, &t);
+        options.modes(t);
+        ::tcsetattr(slave_, TCSANOW, &t);
+    }
     ::tcgetattr(slave_, &before_);
     emulator_ = std::make_unique<Emulator>(options.emulatorRows ? options.emulatorRows : options.rows,
                                            options.emulatorCols ? options.emulatorCols : options.cols);

@@ -38,6 +38,8 @@ struct PtyOptions {
     bool stdoutFile = false;    // standard output to a file
     bool controllingTerminal = true;  // else a new session without one
     std::string preload;        // LD_PRELOAD
+    // The terminal's modes before the program starts, as the user left them.
+    std::function<void(termios&)> modes;
 };
 
 struct Status {

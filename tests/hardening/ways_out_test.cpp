@@ -126,6 +126,48 @@ INSTANTIATE_TEST_SUITE_P(All, WaysOut, ::testing::Combine(::testing::ValuesIn(kW
                                     (std::get<1>(info.param) ? "_kitty" : "_legacy");
                          });
 
+// Whatever modes the user's terminal had, those come back, not some sane
+// default: the ends that restore them in different places.
+TEST(WaysOutModes, UnusualModesComeBackExactly) {
+    const struct {
+        const char* name;
+        std::function<void(termios&)> modes;
+    } cases[] = {
+        {"no echo, as at a password prompt", [](termios& t) { t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHOE | ECHOK); }},
+        {"raw already", [](termios& t) { cfmakeraw(&t); }},
+        {"odd control characters and timing",
+         [](termios& t) {
+             t.c_cc[VERASE] = 0x08;
+             t.c_cc[VEOF] = 0x02;
+             t.c_cc[VMIN] = 0;
+             t.c_cc[VTIME] = 5;
+             t.c_iflag |= IXANY | IMAXBEL;
+             t.c_iflag &= ~static_cast<tcflag_t>(ICRNL);
+         }},
+        {"no output processing", [](termios& t) { t.c_oflag &= ~static_cast<tcflag_t>(OPOST); }},
+    };
+    const struct {
+        const char* how;
+        std::function<void(PtySession&)> act;
+        Status status;
+    } ends[] = {
+        {"Esc", [](PtySession& t) { t.send("\x1b"); }, exited(0)},
+        {"SIGTERM", [](PtySession& t) { ::kill(t.pid(), SIGTERM); }, killedBy(SIGTERM)},
+        {"SIGSEGV", [](PtySession& t) { ::kill(t.pid(), SIGSEGV); }, killedBy(SIGSEGV)},
+    };
+    for (const auto& c : cases) {
+        for (const auto& e : ends) {
+            SCOPED_TRACE(std::string(c.name) + ", " + e.how);
+            PtyOptions o;
+            o.modes = c.modes;
+            PtySession t(o);
+            ASSERT_TRUE(t.waitForPicture()) << t.stderrText();
+            e.act(t);
+            expectEnd(t, e.status);
+        }
+    }
+}
+
 // A kitty key event cut in two by the reads is still the key: Ctrl+C ends
 // the run as SIGINT.
 TEST(WaysOutSplit, KittyCtrlCSplitAcrossReadsStillInterrupts) {
