@@ -125,6 +125,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             default: {
                 out.clear();
                 term::renderSizeNotice(in.ConsumeIntegralInRange<int>(1, 79), in.ConsumeIntegralInRange<int>(1, 24), out);
+                const std::string stray = hardening::strayControls(out);
+                if (!stray.empty()) {
+                    std::fprintf(stderr, "size notice bytes: %s\n", stray.c_str());
+                    std::abort();
+                }
                 e.write(out + "\x1b[0m\x1b[2J");
                 break;
             }
