@@ -114,6 +114,21 @@ TEST(StalledTerminal, KeysStillActAndThePictureCatchesUp) {
     hardening::expectEnd(t, hardening::exited(0));
 }
 
+// 100 KB pasted into the running program, of keys it has no use for: every
+// one goes through the keyboard handler, and the Esc after them still ends
+// the run.
+TEST(KeyStorm, APasteOf100KBThenEsc) {
+    hardening::withEachKeyboard([](PtySession& t, bool kitty) {
+        std::string paste;
+        while (paste.size() < 100 * 1024) paste += "asdf фыва zxcv ячсм ,./\r";
+        if (kitty) paste = "\x1b[200~" + paste + "\x1b[201~";
+        t.send(paste);  // blocks while the terminal's input buffer is full
+        EXPECT_TRUE(t.running());
+        t.send(kitty ? "\x1b[27u" : "\x1b");
+        hardening::expectEnd(t, hardening::exited(0), 60);
+    });
+}
+
 TEST(KeyStorm, KeysAndResizesForSecondsThenTheUsualEnd) {
     hardening::withEachKeyboard([](PtySession& t, bool kitty) {
         // Every key of the program but Esc, and others it ignores; arrows,
