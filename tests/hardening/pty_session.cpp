@@ -107,6 +107,7 @@ PtySession::PtySession(const PtyOptions& options) : options_(options) {
         ::dup2(inFd >= 0 ? inFd : slave_, 0);
         ::dup2(outFd >= 0 ? outFd : slave_, 1);
         ::dup2(errFd >= 0 ? errFd : slave_, 2);
+        for (int fd : options.closed) ::close(fd);
         const rlimit noCore{0, 0};
         ::setrlimit(RLIMIT_CORE, &noCore);
         sigset_t none;

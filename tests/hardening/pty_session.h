@@ -36,6 +36,7 @@ struct PtyOptions {
     bool stderrToTerminal = false;
     bool stdinNull = false;     // standard input from /dev/null
     bool stdoutFile = false;    // standard output to a file
+    std::vector<int> closed;    // standard streams closed before the start (0, 1, 2)
     bool controllingTerminal = true;  // else a new session without one
     std::string preload;        // LD_PRELOAD
     // The terminal's modes before the program starts, as the user left them.

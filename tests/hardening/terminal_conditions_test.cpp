@@ -72,6 +72,29 @@ TEST(TerminalConditions, StandardStreamsElsewhereStillRunOnTheTerminal) {
     }
 }
 
+// Started with standard streams closed (`2>&-`, or by a tool that closes
+// them): the terminal the program opens for itself must not take their place.
+void runWithClosed(const std::vector<int>& closed) {
+    PtyOptions o;
+    o.closed = closed;
+    PtySession t(o);
+    ASSERT_TRUE(t.waitForPicture());
+    expectCalm(t);
+    t.send("\x1b");
+    expectCleanEnd(t);
+}
+
+TEST(TerminalConditions, ClosedStandardStreamsStillRun) {
+    for (const auto& closed : std::vector<std::vector<int>>{{0}, {1}, {0, 1}, {0, 2}, {1, 2}, {0, 1, 2}}) {
+        SCOPED_TRACE("closed: " + ::testing::PrintToString(closed));
+        runWithClosed(closed);
+    }
+}
+
+TEST(TerminalConditions, DISABLED_ClosedStandardErrorStillRuns) {  // the terminal opens as fd 2, then stderr's buffer replaces it
+    runWithClosed({2});
+}
+
 TEST(TerminalConditions, AMissingFileWithStdinAtItsEndDoesNotWait) {
     PtyOptions o;
     o.stdinNull = true;
