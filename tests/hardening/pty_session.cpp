@@ -38,9 +38,12 @@ std::string tempPath(const char* what) {
 
 // The fixed lines of the picture: the top of the first panel and the hint
 // line at the bottom.
-const char* const kFixedRows[][2] = {
-    {"1", " ┌──────────────Процесс 1────────────────┐ ┌────────Состояния потоков─────────┐"},
-    {"23", " └───────────────────────────────────────┘  Esc - выход"},
+const struct {
+    int row;  // 0-based
+    const char* text;
+} kFixedRows[] = {
+    {1, " ┌──────────────Процесс 1────────────────┐ ┌────────Состояния потоков─────────┐"},
+    {23, " └───────────────────────────────────────┘  Esc - выход"},
 };
 
 }  // namespace
@@ -235,9 +238,9 @@ bool PtySession::waitForOutput(const std::string& needle, double seconds) {
 bool PtySession::pictureShownLocked() const {
     if (emulator_->rows() < 25 || emulator_->cols() < 80) return false;
     for (const auto& r : kFixedRows) {
-        std::string row = emulator_->row(std::atoi(r[0]));
+        std::string row = emulator_->row(r.row);
         while (!row.empty() && row.back() == ' ') row.pop_back();
-        if (row != r[1]) return false;
+        if (row != r.text) return false;
     }
     return true;
 }
