@@ -91,7 +91,7 @@ TEST(TerminalConditions, ClosedStandardStreamsStillRun) {
     }
 }
 
-TEST(TerminalConditions, DISABLED_ClosedStandardErrorStillRuns) {  // the terminal opens as fd 2, then stderr's buffer replaces it
+TEST(TerminalConditions, ClosedStandardErrorStillRuns) {
     runWithClosed({2});
 }
 

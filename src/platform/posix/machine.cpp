@@ -619,6 +619,16 @@ bool configure(std::string& error) {
     const char* cs = nl_langinfo(CODESET);
     m.codeset = cs ? cs : "ANSI_X3.4-1968";
     m.terminal = term::detectCapabilities(std::getenv("COLORTERM"), std::getenv("TERM"));
+    // A standard stream closed at start would be taken by the next open, the
+    // terminal, and later written over as that stream; give it /dev/null.
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        const int null = ::open("/dev/null", O_RDWR);
+        if (null >= 0 && null != fd) {
+            ::dup2(null, fd);
+            ::close(null);
+        }
+    }
     m.tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (m.tty < 0 || ::tcgetattr(m.tty, &m.saved) != 0) {
         error = std::string("zolt: no terminal to run on (/dev/tty): ") + std::strerror(errno);
