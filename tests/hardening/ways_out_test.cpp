@@ -185,8 +185,9 @@ TEST(WaysOutSplit, KittyCtrlCSplitAcrossReadsStillInterrupts) {
 
 // Closing the master ends the run from two sides at once: SIGHUP reaches the
 // signal thread while the keyboard thread reads the end of its input (and
-// the display's next write may fail). Neither end may wait for the other.
-// Fifty hang-ups, since the order of the two is chance.
+// the display's next write may fail). Neither end may wait for the other, and
+// whichever comes first, the program ends as hung up. Fifty hang-ups, since
+// the order is chance.
 TEST(WaysOutHangUp, TheTerminalClosedUnderTheProgramEndsItAtOnce) {
     for (int round = 0; round < 50; ++round) {
         const bool kitty = round % 2 == 1;
@@ -197,17 +198,11 @@ TEST(WaysOutHangUp, TheTerminalClosedUnderTheProgramEndsItAtOnce) {
         ASSERT_TRUE(t.waitForPicture()) << t.stderrText();
         t.closeMaster();
         // The modes and bytes went with the terminal; what is left to see is
-        // that it ends at once, as hung up, or, when the display's write
-        // came first, as a failed write.
+        // that it ends at once, as hung up.
         const auto s = t.waitExit(5);
         ASSERT_TRUE(s.has_value()) << "still running";
-        if (s->exited) {
-            EXPECT_EQ(describe(*s), describe(exited(EIO)));
-            EXPECT_NE(t.stderrText().find("запись на терминал не удалась"), std::string::npos) << t.stderrText();
-        } else {
-            EXPECT_EQ(describe(*s), describe(killedBy(SIGHUP)));
-            EXPECT_EQ(t.stderrText(), "");
-        }
+        EXPECT_EQ(describe(*s), describe(killedBy(SIGHUP)));
+        EXPECT_EQ(t.stderrText(), "");
         if (::testing::Test::HasFailure()) return;
     }
 }

@@ -325,8 +325,13 @@ void displayLoop() {
             startScreen();
         }
         if (drawFrame(false)) lastSent = now;
-        if (m.writeFailed.load())
+        if (m.writeFailed.load()) {
+            // A write refused by a terminal that hung up is the hang-up, the
+            // same end whichever thread notices it first.
+            pollfd hup{m.tty, 0, 0};
+            if (::poll(&hup, 1, 0) == 1 && (hup.revents & POLLHUP)) finish(128 + SIGHUP, "", false, SIGHUP);
             finish(EIO, localeText("zolt: запись на терминал не удалась\n", m.codeset.c_str()), false);
+        }
     }
 }
 
