@@ -12,12 +12,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "emulator.h"
+#include "vterm_emulator.h"
 #include "platform/posix/term/frame.h"
 
 namespace {
 
-using hardening::Emulator;
+using vtest::Emulator;
 namespace pm = platform::machine;
 
 void setCell(pm::PageSnapshot& p, int cell, std::uint8_t c, std::uint8_t a) {
@@ -38,12 +38,12 @@ pm::PageSnapshot firstPage(int kind) {
 }
 
 void check(const Emulator& e, const pm::PageSnapshot& page, term::ColourMode mode, const std::string& out) {
-    const std::string stray = hardening::strayControls(out);
+    const std::string stray = vtest::strayControls(out);
     if (!stray.empty()) {
         std::fprintf(stderr, "frame bytes: %s\n", stray.c_str());
         std::abort();
     }
-    const std::string diff = hardening::comparePage(e, page, mode);
+    const std::string diff = vtest::comparePage(e, page, mode);
     if (!diff.empty()) {
         std::fprintf(stderr, "emulated screen differs from the page: %s\n", diff.c_str());
         std::abort();
@@ -125,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             default: {
                 out.clear();
                 term::renderSizeNotice(in.ConsumeIntegralInRange<int>(1, 79), in.ConsumeIntegralInRange<int>(1, 24), out);
-                const std::string stray = hardening::strayControls(out);
+                const std::string stray = vtest::strayControls(out);
                 if (!stray.empty()) {
                     std::fprintf(stderr, "size notice bytes: %s\n", stray.c_str());
                     std::abort();

@@ -9,8 +9,8 @@ set(term_dir ${CMAKE_SOURCE_DIR}/src/platform/posix/term)
 zolt_fuzz_target(keys_fuzz keys_fuzz.cpp ${term_dir}/keys.cpp)
 
 # The emulator's checks are the judge, not the fuzzed code: no coverage.
-add_library(frame_fuzz_emulator OBJECT ${CMAKE_SOURCE_DIR}/tests/hardening/emulator.cpp)
-target_include_directories(frame_fuzz_emulator PUBLIC ${CMAKE_SOURCE_DIR}/tests/hardening)
+add_library(frame_fuzz_emulator OBJECT ${CMAKE_SOURCE_DIR}/tests/support/vterm_emulator.cpp)
+target_include_directories(frame_fuzz_emulator PUBLIC ${CMAKE_SOURCE_DIR}/tests/support)
 target_include_directories(frame_fuzz_emulator SYSTEM PUBLIC ${ZOLT_FUZZ_VTERM_INCLUDE_DIR})
 target_link_libraries(frame_fuzz_emulator PUBLIC ${ZOLT_FUZZ_VTERM_LIBRARY})
 

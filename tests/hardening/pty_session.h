@@ -17,9 +17,11 @@
 #include <thread>
 #include <vector>
 
-#include "emulator.h"
+#include "vterm_emulator.h"
 
 namespace hardening {
+
+using vtest::Emulator;
 
 struct PtyOptions {
     std::vector<std::string> args = {"a", "threads.txt"};  // after the program name

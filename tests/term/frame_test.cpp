@@ -12,25 +12,13 @@
 #include "platform/cp866.h"
 #include "platform/machine.h"
 #include "platform/posix/term/frame.h"
+#include "vterm_emulator.h"
 
 namespace {
 
 namespace pm = platform::machine;
 using term::Capabilities;
 using term::ColourMode;
-
-constexpr int kRgb[16][3] = {
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
-};
-// CGA colour number -> ANSI colour number.
-constexpr int kAnsi[16] = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
-// CGA colour number -> the nearest entry of xterm's 256-colour palette among
-// those that every terminal paints alike (16-255: the 6x6x6 cube with levels
-// 0, 95, 135, 175, 215, 255 and the grey ramp 8, 18, ... 238).
-constexpr int kXterm256[16] = {16, 19, 34, 37, 124, 127, 130, 248, 240, 63, 83, 87, 203, 207, 227, 231};
 
 void setCell(pm::PageSnapshot& p, int col, int row, std::uint8_t c, std::uint8_t a) {
     p[row * 160 + col * 2] = c;
@@ -39,131 +27,17 @@ void setCell(pm::PageSnapshot& p, int col, int row, std::uint8_t c, std::uint8_t
 
 // An emulated terminal larger than the page, so that a byte drawn outside
 // the 80x25 area shows up too.
-class Emulator {
+class Emulator : public vtest::Emulator {
 public:
-    static constexpr int kRows = 30, kCols = 100;
-
-    Emulator() : vt_(vterm_new(kRows, kCols)) {
-        vterm_set_utf8(vt_, 1);
-        screen_ = vterm_obtain_screen(vt_);
-        static const VTermScreenCallbacks callbacks = [] {
-            VTermScreenCallbacks cb{};
-            cb.settermprop = [](VTermProp, VTermValue*, void* user) {
-                ++static_cast<Emulator*>(user)->propertyChanges;
-                return 1;
-            };
-            cb.bell = [](void* user) {
-                ++static_cast<Emulator*>(user)->bells;
-                return 1;
-            };
-            return cb;
-        }();
-        vterm_screen_set_callbacks(screen_, &callbacks, this);
-        vterm_screen_reset(screen_, 1);
+    Emulator() : vtest::Emulator(30, 100) {
         write("\x1b[?7l");  // the machine turns autowrap off while drawing
         propertyChanges = 0;
     }
-    ~Emulator() { vterm_free(vt_); }
-    Emulator(const Emulator&) = delete;
-    Emulator& operator=(const Emulator&) = delete;
-
-    void write(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
-
-    VTermScreenCell cell(int row, int col) const {
-        VTermScreenCell c;
-        vterm_screen_get_cell(screen_, VTermPos{row, col}, &c);
-        return c;
-    }
-    VTermColor rgb(VTermColor c) const {
-        vterm_screen_convert_color_to_rgb(screen_, &c);
-        return c;
-    }
-    int propertyChanges = 0;
-    int bells = 0;
-
-private:
-    VTerm* vt_;
-    VTermScreen* screen_;
 };
 
-// Empty when the emulated screen shows `page` at its top-left with nothing
-// outside it; else what differs first.
+using vtest::strayControls;
 std::string compare(const Emulator& e, const pm::PageSnapshot& page, ColourMode mode) {
-    for (int row = 0; row < Emulator::kRows; ++row) {
-        for (int col = 0; col < Emulator::kCols; ++col) {
-            const VTermScreenCell cell = e.cell(row, col);
-            const auto where = [&] { return "row " + std::to_string(row + 1) + " column " + std::to_string(col + 1); };
-            const char32_t got = cell.chars[0] == 0 ? U' ' : cell.chars[0];
-            if (row >= 25 || col >= 80) {
-                if (got != U' ') return where() + ": drawn outside the page";
-                continue;
-            }
-            const std::uint8_t ch = page[row * 160 + col * 2], at = page[row * 160 + col * 2 + 1];
-            const char32_t want = (ch == 0x00 || ch == 0xFF) ? U' ' : pm::cp866ToUnicode(ch);
-            if (got != want || (cell.chars[0] != 0 && cell.chars[1] != 0) || cell.width != 1)
-                return where() + ": character " + std::to_string(got) + " instead of " + std::to_string(want);
-            const int fg = at & 0x0F, bg = (at >> 4) & 0x07;
-            if (cell.attrs.blink != ((at & 0x80) != 0)) return where() + ": blink";
-            if (cell.attrs.reverse || cell.attrs.underline || cell.attrs.italic) return where() + ": stray attributes";
-            const bool wantBold = mode == ColourMode::Colour8 && fg >= 8;
-            if (cell.attrs.bold != wantBold) return where() + ": bold";
-            if (mode == ColourMode::TrueColour) {
-                const VTermColor f = e.rgb(cell.fg), b = e.rgb(cell.bg);
-                if (!VTERM_COLOR_IS_RGB(&cell.fg) || f.rgb.red != kRgb[fg][0] || f.rgb.green != kRgb[fg][1] ||
-                    f.rgb.blue != kRgb[fg][2])
-                    return where() + ": foreground";
-                if (!VTERM_COLOR_IS_RGB(&cell.bg) || b.rgb.red != kRgb[bg][0] || b.rgb.green != kRgb[bg][1] ||
-                    b.rgb.blue != kRgb[bg][2])
-                    return where() + ": background";
-                continue;
-            }
-            if (!VTERM_COLOR_IS_INDEXED(&cell.fg) || !VTERM_COLOR_IS_INDEXED(&cell.bg))
-                return where() + ": not an indexed colour";
-            int wantFg, wantBg;
-            switch (mode) {
-            case ColourMode::Colour256:
-                wantFg = kXterm256[fg];
-                wantBg = kXterm256[bg];
-                break;
-            case ColourMode::Colour16:
-                wantFg = kAnsi[fg];
-                wantBg = kAnsi[bg];
-                break;
-            default:
-                wantFg = kAnsi[fg] & 7;
-                wantBg = kAnsi[bg];
-                break;
-            }
-            if (cell.fg.indexed.idx != wantFg)
-                return where() + ": foreground " + std::to_string(cell.fg.indexed.idx) + " instead of " +
-                       std::to_string(wantFg);
-            if (cell.bg.indexed.idx != wantBg)
-                return where() + ": background " + std::to_string(cell.bg.indexed.idx) + " instead of " +
-                       std::to_string(wantBg);
-        }
-    }
-    return {};
-}
-
-// Empty when `out` holds only UTF-8 glyphs and the frame differ's own
-// sequences (CSI with digits and semicolons ending in H, m, b, X, P or J).
-std::string strayControls(const std::string& out) {
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        const auto b = static_cast<unsigned char>(out[i]);
-        if (b == 0x1B) {
-            if (i + 1 >= out.size() || out[i + 1] != '[') return "ESC not starting a CSI at " + std::to_string(i);
-            std::size_t j = i + 2;
-            while (j < out.size() && ((out[j] >= '0' && out[j] <= '9') || out[j] == ';')) ++j;
-            if (j >= out.size() || std::string("HmbXJP").find(out[j]) == std::string::npos)
-                return "foreign sequence at " + std::to_string(i);
-            i = j;
-        } else if (b < 0x20 || b == 0x7F) {
-            return "control byte " + std::to_string(b) + " at " + std::to_string(i);
-        } else if (b == 0xC2 && i + 1 < out.size() && static_cast<unsigned char>(out[i + 1]) < 0xA0) {
-            return "C1 control at " + std::to_string(i);
-        }
-    }
-    return {};
+    return vtest::comparePage(e, page, mode);
 }
 
 struct Terminal {

@@ -11,7 +11,7 @@
 #include "platform/machine.h"
 #include "platform/posix/term/frame.h"
 
-namespace hardening {
+namespace vtest {
 
 namespace pm = platform::machine;
 
@@ -90,4 +90,4 @@ std::string comparePage(const Emulator& e, const pm::PageSnapshot& page, term::C
 // offender.
 std::string strayControls(const std::string& out, const std::string& finals = "HmbXPJ");
 
-}  // namespace hardening
+}  // namespace vtest

@@ -1,6 +1,6 @@
-#include "emulator.h"
+#include "vterm_emulator.h"
 
-namespace hardening {
+namespace vtest {
 
 namespace {
 
@@ -119,4 +119,4 @@ std::string strayControls(const std::string& out, const std::string& finals) {
     return {};
 }
 
-}  // namespace hardening
+}  // namespace vtest
