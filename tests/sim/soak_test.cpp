@@ -11,7 +11,7 @@ TEST(Soak, OneVirtualHourOfRandomKeysKeepEveryInvariant) {
         const SoakReport r = runSoak(1, seed, ZOLT_SAMPLES_DIR "/threads.txt");
         EXPECT_TRUE(r.exited) << "seed " << seed;
         EXPECT_EQ(r.exitCode, 0) << "seed " << seed;
-        EXPECT_GT(r.checks, 55000u);  // every tick until the Esc late in the hour
+        EXPECT_GT(r.checks, 60000u);  // every tick until the Esc late in the hour
         for (const auto& v : r.violations) ADD_FAILURE() << "seed " << seed << ": " << v;
     }
 }

@@ -112,18 +112,19 @@ SoakReport runSoak(double hours, std::uint64_t seed, const std::string& textFile
     options.seed = seed;
     options.args = {"a", textFile};
     double t = 1;
-    while (t < end * 0.9) {
+    const double esc = end - 300;  // late: the drain then runs into the last minutes
+    while (t < esc - 1) {
         const std::uint8_t k = keys[random() % std::size(keys)];
         sim::pressKey(options, t, k);
         // Mostly calm, now and then a burst, as a held key repeats.
         t += (random() % 8 == 0) ? 0.05 : 1 + static_cast<double>(random() % 60000) / 1000.0;
     }
-    sim::pressKey(options, end * 0.9 + 1, 0x01);
+    sim::pressKey(options, esc, 0x01);
     report.keyBytes = options.scanBytes.size();
     options.until = sim::fromSeconds(end + 24 * 3600);  // the drain may be held up by stopped consumers
     // A consumer stopped at the end would hold the drain for ever: restart
     // them both now and then after the Esc, as a user would.
-    for (double r = end * 0.9 + 60; r < end + 23 * 3600; r += 3600) {
+    for (double r = esc + 60; r < end + 23 * 3600; r += 600) {
         options.probes.push_back({sim::fromSeconds(r), [] {
                                       for (ThreadId id : {kTextConsumer, kSquareConsumer})
                                           if (runState.threadState[id] == kStopped) runState.threadState[id] = kActive;

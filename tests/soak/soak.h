@@ -18,7 +18,7 @@ struct SoakReport {
     std::vector<std::string> violations;  // the first few, with their time
 };
 
-// `hours` of virtual time with random keys; Esc comes in the last tenth.
+// `hours` of virtual time with random keys; Esc comes five minutes before the end.
 SoakReport runSoak(double hours, std::uint64_t seed, const std::string& textFile);
 
 }  // namespace zolt::test
