@@ -7,6 +7,7 @@
 #include <cstring>
 #include <thread>
 
+#include "platform/write_all.h"
 #include "platform/audio/engine.h"
 
 namespace audio {
@@ -32,18 +33,7 @@ void put32(unsigned char* p, std::uint32_t v) {
     put16(p + 2, v >> 16);
 }
 
-bool writeAll(int fd, const unsigned char* p, std::size_t n) {
-    while (n > 0) {
-        const ssize_t w = ::write(fd, p, n);
-        if (w < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        p += w;
-        n -= static_cast<std::size_t>(w);
-    }
-    return true;
-}
+using platform::writeAll;
 
 void fillHeader(unsigned char* h, std::uint32_t dataBytes) {
     std::memcpy(h, "RIFF", 4);

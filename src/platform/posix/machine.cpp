@@ -26,6 +26,7 @@
 
 #include "platform/machine.h"
 #include "platform/platform.h"
+#include "platform/write_all.h"
 #include "platform/posix/messages.h"
 #include "platform/posix/replies.h"
 #include "platform/posix/tick_schedule.h"
@@ -126,18 +127,7 @@ void notifyInterrupt() {
 
 // ---- Terminal output.
 
-bool writeAll(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
+using platform::writeAll;
 
 void writeStdout(const std::string& s) { (void)writeAll(STDOUT_FILENO, s.data(), s.size()); }
 
