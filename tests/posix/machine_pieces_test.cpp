@@ -6,7 +6,6 @@
 #include <csignal>
 
 #include "platform/posix/messages.h"
-#include "platform/posix/replies.h"
 #include "platform/posix/tick_schedule.h"
 
 namespace {
@@ -78,64 +77,6 @@ TEST(Messages, CodePage866InTheLocaleEncodingWithControlsVisible) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(posix::terminalText(c.message, c.raw, c.codeset.c_str()), c.shown) << c.shown;
-}
-
-TEST(Replies, QueryAnswersAreTakenOutAndKeysStay) {
-    const struct {
-        std::string input, left;
-        bool flags, attributes;
-    } cases[] = {
-        {"\x1b[?0u\x1b[?62;22c", "", true, true},
-        {"x\x1b[?64;1;2;6;9;15;18;21;22cy", "xy", false, true},
-        {"\x1b[A\x1b[?1u1", "\x1b[A1", true, false},
-        {"\x1b[?62", "\x1b[?62", false, false},  // unfinished: left for later
-        {"\x1b", "\x1b", false, false},
-    };
-    for (const auto& c : cases) {
-        std::string in = c.input;
-        posix::QueryAnswers a;
-        posix::takeAnswers(in, a);
-        EXPECT_EQ(in, c.left);
-        EXPECT_EQ(a.flags, c.flags);
-        EXPECT_EQ(a.attributes, c.attributes);
-    }
-}
-
-TEST(Replies, KittyCtrlKeysBecomeTheirSignals) {
-    const struct {
-        std::string input, left;
-        int signal;
-    } cases[] = {
-        {"\x1b[99;5u", "", SIGINT},
-        {"\x1b[99;5:1u\x1b[99;5:3u", "", SIGINT},
-        {"\x1b[99;5:3u", "", 0},                    // a release alone does nothing
-        {"\x1b[1089:1057:99;5u", "", SIGINT},       // Ctrl+с on the Russian layout
-        {"\x1b[122;5u", "", SIGTSTP},
-        {"\x1b[92;69u", "", SIGQUIT},               // with Num Lock on
-        {"\x1b[99;6u", "\x1b[99;6u", 0},            // Ctrl+Shift+C is another key
-        {"\x1b[99u", "\x1b[99u", 0},
-        {"a\x1b[100;5ub", "a\x1b[100;5ub", 0},
-    };
-    for (const auto& c : cases) {
-        std::string in = c.input;
-        EXPECT_EQ(posix::takeSignalKeys(in), c.signal);
-        EXPECT_EQ(in, c.left);
-    }
-}
-
-TEST(Replies, AnUnfinishedSequenceAtTheEndOfARead) {
-    const struct {
-        std::string input, tail;
-    } cases[] = {
-        {"a\x1b[99;", "\x1b[99;"},
-        {"\x1b[", "\x1b["},
-        {"\x1b[99;5u", ""},        // finished
-        {"\x1b", ""},              // a lone Esc is the decoder's
-        {"\x1b[99;5u\x1b[1", "\x1b[1"},
-        {"\x1b[1 q", ""},           // not a parameter byte
-        {"\x1b[" + std::string(70, '1'), ""},
-    };
-    for (const auto& c : cases) EXPECT_EQ(posix::unfinishedCsi(c.input), c.tail);
 }
 
 }  // namespace

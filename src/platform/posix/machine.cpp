@@ -28,7 +28,6 @@
 #include "platform/platform.h"
 #include "platform/write_all.h"
 #include "platform/posix/messages.h"
-#include "platform/posix/replies.h"
 #include "platform/posix/tick_schedule.h"
 #include "platform/posix/tick_timer.h"
 #include "platform/posix/term/frame.h"
@@ -363,20 +362,25 @@ void deliverScanCodes(std::vector<std::uint8_t>& scan) {
     pokeDisplay();
 }
 
+// The signal a Ctrl key stands for under the kitty protocol, where the
+// terminal driver no longer sees it.
+int signalOf(unsigned keys) {
+    if (keys & term::kCtrlC) return SIGINT;
+    if (keys & term::kCtrlBackslash) return SIGQUIT;
+    if (keys & term::kCtrlZ) return SIGTSTP;
+    return 0;
+}
+
 void keyboardLoop() {
     term::KeyDecoder decoder;
-    std::vector<std::uint8_t> scan;
-    std::string query;  // input held while the protocol question is open
-    QueryAnswers answers;
+    std::vector<std::uint8_t> scan;  // keys typed while the question is open wait here
     bool querying = true;
+    bool kittyAnswered = false;
     bool stopping = false;
-    std::string unfinished;  // kitty mode: a control sequence the last read cut
     const auto queryEnd = SteadyClock::now() + kQueryWait;
     const auto endQuery = [&] {
         querying = false;
-        decoder.feed(reinterpret_cast<const std::uint8_t*>(query.data()), query.size(), scan);
-        query.clear();
-        if (answers.flags) {
+        if (kittyAnswered) {
             std::lock_guard g(m.ttyMutex);
             ttyWrite("\x1b[>15u");
             m.kittyOn.store(true);
@@ -392,7 +396,7 @@ void keyboardLoop() {
         if (querying)
             timeout = static_cast<int>(std::max<long long>(
                 0, std::chrono::duration_cast<std::chrono::milliseconds>(queryEnd - SteadyClock::now()).count() + 1));
-        else if (decoder.pending() || !unfinished.empty())
+        else if (decoder.pending())
             timeout = kEscSettleMs;
         pollfd fds[2] = {{m.tty, POLLIN, 0}, {m.keyboardWake[0], stopping ? short(0) : short(POLLIN), 0}};
         const int r = ::poll(fds, 2, timeout);
@@ -411,12 +415,8 @@ void keyboardLoop() {
             if (querying) {
                 if (stopping) return;
                 endQuery();
-            } else {
-                if (!unfinished.empty()) {
-                    decoder.feed(reinterpret_cast<const std::uint8_t*>(unfinished.data()), unfinished.size(), scan);
-                    unfinished.clear();
-                }
-                if (decoder.pending()) decoder.flush(scan);
+            } else if (decoder.pending()) {
+                decoder.flush(scan);
             }
             deliverScanCodes(scan);
             continue;
@@ -424,28 +424,22 @@ void keyboardLoop() {
         const ssize_t n = ::read(m.tty, buf, sizeof buf);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (n <= 0) finish(128 + SIGHUP, "", false, SIGHUP);  // the terminal went away
-        std::string input(buf, static_cast<std::size_t>(n));
+        // The decoder takes the terminal's answers out, also when a read cuts
+        // one, and never turns them into keys.
+        decoder.feed(reinterpret_cast<const std::uint8_t*>(buf), static_cast<std::size_t>(n), scan);
+        const term::Replies replies = decoder.takeReplies();
+        const unsigned signalKeys = decoder.takeSignalKeys();
         if (querying) {
-            query += input;
-            takeAnswers(query, answers);
-            if (answers.attributes) {
+            if (replies.keyboardFlags >= 0) kittyAnswered = true;
+            if (replies.deviceAttributes) {
                 if (stopping) return;
                 endQuery();
             }
             continue;
         }
-        int sig = 0;
-        if (m.kittyOn.load()) {
-            // A key event cut by the reads is looked at whole: its start waits
-            // for the rest (or for the silence that settles it).
-            input.insert(0, unfinished);
-            unfinished = unfinishedCsi(input);
-            input.erase(input.size() - unfinished.size());
-            sig = takeSignalKeys(input);
-        }
-        decoder.feed(reinterpret_cast<const std::uint8_t*>(input.data()), input.size(), scan);
         deliverScanCodes(scan);
-        if (sig) ::kill(::getpid(), sig);
+        // Without the kitty protocol the terminal driver raises these itself.
+        if (m.kittyOn.load() && signalOf(signalKeys)) ::kill(::getpid(), signalOf(signalKeys));
     }
 }
 
