@@ -32,9 +32,7 @@
 #include "platform/posix/tick_timer.h"
 #include "platform/posix/term/frame.h"
 #include "platform/posix/term/keys.h"
-#ifdef ZOLT_HAVE_AUDIO
 #include "platform/audio/audio.h"
-#endif
 
 namespace posix {
 namespace {
@@ -504,9 +502,7 @@ void signalLoop() {
 
 void crashHandler(int sig) {
     restoreTerminal();
-#ifdef ZOLT_HAVE_AUDIO
     audio::stopFromSignal();
-#endif
     ::signal(sig, SIG_DFL);
     ::raise(sig);
 }
@@ -540,9 +536,7 @@ void crashHandler(int sig) {
         if (m.keyboard.get_id() != self) m.keyboard.join();
     }
     if (!orderly) pm::restoreMachine();
-#ifdef ZOLT_HAVE_AUDIO
     audio::stop();
-#endif
     {
         std::lock_guard g(m.ttyMutex);
         if (m.screenActive.load() && !m.writeFailed.load()) {
