@@ -5,6 +5,8 @@
 #include <fstream>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include "control/program.h"
 #include "screen/layout.h"
 
@@ -28,6 +30,15 @@ std::string rowAttrs(const platform::machine::PageSnapshot& page, int row, int f
     return out;
 }
 std::string rowAttrs(int row, int from, int to) { return rowAttrs(platform::machine::snapshotPage(), row, from, to); }
+
+void expectWholeScreenWindow(const platform::machine::ConsoleState& console, int cursorColumn, int cursorRow) {
+    EXPECT_EQ(console.windowX1, 1);
+    EXPECT_EQ(console.windowY1, 1);
+    EXPECT_EQ(console.windowX2, 80);
+    EXPECT_EQ(console.windowY2, 25);
+    EXPECT_EQ(console.cursorColumn, cursorColumn);
+    EXPECT_EQ(console.cursorRow, cursorRow);
+}
 
 std::string cp866(std::string_view utf8) {
     std::string out;

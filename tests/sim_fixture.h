@@ -18,6 +18,9 @@ std::string rowText(int row, int from = 1, int to = 80);
 std::string rowAttrs(const platform::machine::PageSnapshot& page, int row, int from = 1, int to = 80);
 std::string rowAttrs(int row, int from = 1, int to = 80);
 
+// The console library's window is the whole screen, with the cursor there.
+void expectWholeScreenWindow(const platform::machine::ConsoleState& console, int cursorColumn, int cursorRow);
+
 // UTF-8 to code page 866 bytes (for texts compared with stdout or buffers).
 std::string cp866(std::string_view utf8);
 

@@ -112,12 +112,7 @@ TEST(ScreenBuild, MatchesThePictureCellByCell) {
         console = platform::machine::consoleState();
     });
     expectScreen(page, kBuilt, builtAttr);
-    EXPECT_EQ(console.windowX1, 1);
-    EXPECT_EQ(console.windowY1, 1);
-    EXPECT_EQ(console.windowX2, 80);
-    EXPECT_EQ(console.windowY2, 25);
-    EXPECT_EQ(console.cursorColumn, 1);
-    EXPECT_EQ(console.cursorRow, 1);
+    expectWholeScreenWindow(console, 1, 1);
     EXPECT_EQ(console.attribute, 0x3F);
 }
 

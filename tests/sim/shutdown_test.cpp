@@ -25,13 +25,7 @@ void expectOrderlyEnd(const sim::Outcome& out) {
     const auto cursor = platform::machine::cursorShape();
     EXPECT_EQ(cursor.start, 6);
     EXPECT_EQ(cursor.end, 7);
-    const auto console = platform::machine::consoleState();
-    EXPECT_EQ(console.windowX1, 1);
-    EXPECT_EQ(console.windowY1, 1);
-    EXPECT_EQ(console.windowX2, 80);
-    EXPECT_EQ(console.windowY2, 25);
-    EXPECT_EQ(console.cursorColumn, 1);
-    EXPECT_EQ(console.cursorRow, 25);
+    expectWholeScreenWindow(platform::machine::consoleState(), 1, 25);
     // Hooked keyboard first, then timer; put back in the same order, from the saved vectors.
     ASSERT_EQ(out.vectorChanges.size(), 4u);
     EXPECT_EQ(out.vectorChanges[0].vector, platform::kKeyboardVector);

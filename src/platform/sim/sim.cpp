@@ -148,7 +148,6 @@ Outcome run(const Options& options, const std::function<void()>& entry) {
 Clock now() { return m.now; }
 void passTime(Clock duration) { advance(m.now + duration, false); }
 std::uint64_t ticksDelivered() { return m.ticks; }
-int interruptsOffDepth() { return m.interruptsOff; }
 const std::vector<SpeakerEvent>& speakerHistory() { return m.outcome.sound; }
 
 }  // namespace sim

@@ -82,7 +82,6 @@ Clock now();
 // busy wait without the program's delay would.
 void passTime(Clock duration);
 std::uint64_t ticksDelivered();
-int interruptsOffDepth();
 const std::vector<SpeakerEvent>& speakerHistory();
 
 }  // namespace sim
