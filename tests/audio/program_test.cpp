@@ -28,8 +28,16 @@ std::vector<Tone> tonesOf(const Frames& w) {
     std::vector<Tone> out;
     const auto c = zeroCrossings(w, 0, w.size());
     std::size_t runStart = 0;
+    const double level = peak(w, 0, w.size());
     auto close = [&](std::size_t first, std::size_t last) {  // crossings first..last
         if (last <= first + 1) return;
+        // A stretch that is mostly silence or fade is no tone, whatever its
+        // few crossings would make of it; a sounding square wave stays near
+        // its full level throughout.
+        double sum = 0;
+        const auto from = static_cast<std::size_t>(c[first]), to = static_cast<std::size_t>(c[last]);
+        for (std::size_t i = from; i < to; ++i) sum += std::abs(static_cast<double>(w[i]));
+        if (to <= from || sum / static_cast<double>(to - from) < 0.5 * level) return;
         const double mean = (c[last] - c[first]) / (last - first);
         out.push_back({c[first] / rate, c[last] / rate, rate / (2 * mean)});
     };
@@ -91,6 +99,7 @@ TEST(Program, RecordsTheMusicToAWavFile) {
     const double ran = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
 
     const Wav w = readWav(wav);
+    std::filesystem::remove_all(dir);
     expectWholeWav(w);  // sizes right after the signal
     const double length = w.frames.size() / 48000.0;
     EXPECT_GT(length, 3.5);
