@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <mutex>
@@ -88,6 +89,10 @@ struct Machine {
     std::atomic<bool> writeFailed{false};
     std::atomic<bool> ending{false};
     std::atomic<bool> inKeyWait{false};  // a start-up key wait has the terminal raw
+    // A crash puts the terminal back from whatever thread it hits; frames
+    // being written on other threads finish first, and none start after it.
+    std::atomic<bool> crashing{false};
+    std::atomic<int> ttyWriters{0};
 
     // Standard error while the screen is up: kept in memory, shown at the end.
     std::atomic<int> savedStderr{-1};
@@ -128,10 +133,18 @@ using platform::writeAll;
 
 void writeStdout(const std::string& s) { (void)writeAll(STDOUT_FILENO, s.data(), s.size()); }
 
+thread_local bool writingTty = false;
+
 // Under ttyMutex.
 void ttyWrite(const std::string& s) {
     if (s.empty() || m.writeFailed.load()) return;
-    if (!writeAll(m.tty, s.data(), s.size())) m.writeFailed.store(true);
+    // Counted before the crash flag is read: a crash handler either sees
+    // this write and waits for it, or this write sees the crash and stays out.
+    m.ttyWriters.fetch_add(1);
+    writingTty = true;
+    if (!m.crashing.load() && !writeAll(m.tty, s.data(), s.size())) m.writeFailed.store(true);
+    writingTty = false;
+    m.ttyWriters.fetch_sub(1);
 }
 
 int restoreIndex() { return (m.screenActive.load() ? 1 : 0) | (m.kittyPushed.load() ? 2 : 0); }
@@ -501,6 +514,14 @@ void signalLoop() {
 }
 
 void crashHandler(int sig) {
+    // The restore must be the last thing the terminal gets: let a frame that
+    // another thread is writing end first (a stalled terminal gets 200 ms).
+    m.crashing.store(true);
+    const int own = writingTty ? 1 : 0;
+    for (int i = 0; i < 200 && m.ttyWriters.load() > own; ++i) {
+        const timespec ms{0, 1000000};
+        ::nanosleep(&ms, nullptr);
+    }
     restoreTerminal();
     audio::stopFromSignal();
     ::signal(sig, SIG_DFL);
