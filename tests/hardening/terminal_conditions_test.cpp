@@ -42,12 +42,24 @@ const auto* const kCleanUp = ::testing::AddGlobalTestEnvironment(new RemoveFile)
 
 void expectCleanEnd(PtySession& t, int code = 0) { hardening::expectEnd(t, hardening::exited(code)); }
 
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kThreadSanitizer = __has_feature(thread_sanitizer);
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+
 // Running, and not spinning: over half a second it uses well under a core.
+// Under ThreadSanitizer the fast clock alone takes most of a core, so the
+// figure says nothing there; the other builds check it.
 void expectCalm(PtySession& t) {
     const double before = t.cpuSeconds();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     EXPECT_TRUE(t.running());
-    EXPECT_LT(t.cpuSeconds() - before, 0.35) << "busy while it should wait";
+    if (!kThreadSanitizer) {
+        EXPECT_LT(t.cpuSeconds() - before, 0.35) << "busy while it should wait";
+    }
 }
 
 TEST(TerminalConditions, StandardStreamsElsewhereStillRunOnTheTerminal) {
