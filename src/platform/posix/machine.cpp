@@ -4,6 +4,7 @@
 // the terminal gets back every mode it had.
 #include "platform/posix/machine.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -45,6 +46,8 @@ constexpr auto kFrame = std::chrono::microseconds(16667);
 constexpr auto kRecheck = std::chrono::milliseconds(200);
 constexpr int kEscSettleMs = 30;
 constexpr auto kQueryWait = std::chrono::milliseconds(300);
+// How long a terminal asked to grow has before the size notice shows.
+constexpr auto kGrowWait = std::chrono::milliseconds(500);
 
 // Sent at every end, picked without allocation from a signal handler: pop the
 // keyboard protocol if pushed, default colours, autowrap back on, cursor to
@@ -104,6 +107,13 @@ struct Machine {
     bool noticeShown = false;
     int cols = 0, rows = 0;
     pm::PageSnapshot powerOnPage{};
+
+    // A terminal too small at start is asked to grow; the size it had is
+    // given back at the end while it still has the size asked for.
+    SteadyClock::time_point growUntil{};
+    int askedCols = 0, askedRows = 0;
+    char giveBack[32] = {};
+    std::atomic<bool> grew{false};
 } m;
 
 thread_local int interruptDepth = 0;  // disableInterrupts() nesting on this flow
@@ -187,6 +197,10 @@ void restoreTerminal() {
         const char* r = kRestore[restoreIndex()];
         (void)writeAll(m.tty, r, std::strlen(r));
     }
+    winsize ws{};
+    if (m.grew.exchange(false) && ::ioctl(m.tty, TIOCGWINSZ, &ws) == 0 && ws.ws_col == m.askedCols &&
+        ws.ws_row == m.askedRows)
+        (void)writeAll(m.tty, m.giveBack, std::strlen(m.giveBack));
     if (m.haveSaved) ::tcsetattr(m.tty, TCSAFLUSH, &m.saved);
     restoreStderr();
 }
@@ -222,10 +236,34 @@ void querySize() {
     if (::ioctl(m.tty, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
         m.cols = ws.ws_col;
         m.rows = ws.ws_row;
+        m.shown.columns = m.cols;
     } else {
         m.cols = 80;
         m.rows = 25;
+        m.shown.columns = 0;
     }
+}
+
+// The xterm window operation that sets the size in cells (CSI 8 ; rows ;
+// columns t); terminals that do not have it ignore it.
+void appendResize(std::string& out, int cols, int rows) {
+    out += "\x1b[8;" + std::to_string(rows) + ';' + std::to_string(cols) + 't';
+}
+
+// Under ttyMutex, at the start of the screen: a terminal smaller than the
+// picture is asked to grow, and the notice waits a little for it.
+void askToGrow(std::string& out) {
+    querySize();
+    if (m.cols >= 80 && m.rows >= 25) return;
+    m.askedCols = std::max(m.cols, 80);
+    m.askedRows = std::max(m.rows, 25);
+    std::string back;
+    appendResize(back, m.cols, m.rows);
+    std::memcpy(m.giveBack, back.c_str(), std::min(back.size() + 1, sizeof m.giveBack));
+    appendResize(out, m.askedCols, m.askedRows);
+    m.growUntil = SteadyClock::now() + kGrowWait;
+    // Set last: a signal's end reads what is above.
+    m.grew.store(true);
 }
 
 // Appends what brings the terminal up to date with the page and the cursor
@@ -236,11 +274,16 @@ void composeFrame(const pm::PageSnapshot& page, pm::CursorShape shape, bool last
         m.redraw.store(true);
     }
     if (m.cols < 80 || m.rows < 25) {
+        if (m.cursorVisible) {
+            out += "\x1b[?25l";
+            m.cursorVisible = false;
+        }
+        m.shown.valid = false;
+        if (SteadyClock::now() < m.growUntil) return;  // it may still grow as asked
         if (!m.noticeShown || m.redraw.exchange(false)) {
             term::renderSizeNotice(m.cols, m.rows, out);
             m.noticeShown = true;
         }
-        m.shown.valid = false;
         return;
     }
     if (m.noticeShown || m.redraw.exchange(false)) {
@@ -290,7 +333,9 @@ void startScreen() {
     m.screenActive.store(true);
     // Ask for the kitty keyboard protocol: its flags answer, if any, comes
     // before the device attributes that every terminal sends.
-    ttyWrite("\x1b[?u\x1b[c\x1b[0m\x1b[?7l\x1b[2J");
+    std::string out = "\x1b[?u\x1b[c\x1b[0m\x1b[?7l\x1b[2J";
+    askToGrow(out);
+    ttyWrite(out);
     m.shown.valid = false;
     m.keyboard = std::thread(runJoined, keyboardLoop);
 }
@@ -325,6 +370,7 @@ void displayLoop() {
             startScreen();
         }
         if (drawFrame(false)) lastSent = now;
+        if (m.growUntil > now) next = std::min(next, m.growUntil);  // then the notice
         if (m.writeFailed.load()) {
             // A write refused by a terminal that hung up is the hang-up, the
             // same end whichever thread notices it first.
@@ -622,7 +668,7 @@ bool configure(std::string& error) {
     }
     const char* cs = nl_langinfo(CODESET);
     m.codeset = cs ? cs : "ANSI_X3.4-1968";
-    m.terminal = term::detectCapabilities(std::getenv("COLORTERM"), std::getenv("TERM"));
+    m.terminal = term::detectCapabilities(std::getenv("COLORTERM"), std::getenv("TERM"), std::getenv("STY"));
     // A standard stream closed at start would be taken by the next open, the
     // terminal, and later written over as that stream; give it /dev/null.
     for (int fd = 0; fd <= 2; ++fd) {
