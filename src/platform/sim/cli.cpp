@@ -91,7 +91,6 @@ const Option kOptions[] = {
 std::span<const Option> options() { return kOptions; }
 
 void parse(const std::vector<std::string>& args, Settings& settings) {
-    settings.options.until = sim::fromSeconds(86400);
     std::size_t i = 0;
     for (; i < args.size(); ++i) {
         const std::string& arg = args[i];

@@ -1,6 +1,6 @@
-// The command line of zolt-sim. One table of options feeds the parser, the
-// usage text and --help; the manual page and the shell completion are
-// checked against it.
+// The command line of zolt-sim. One table of options feeds the parser and
+// --help; the bash completion reads --help, and a test holds the manual page
+// to the table.
 #pragma once
 
 #include <span>
@@ -12,6 +12,7 @@
 namespace simcli {
 
 struct Settings {
+    Settings() { options.until = sim::fromSeconds(86400); }  // one virtual day
     sim::Options options;
     bool attrs = false;  // print the attributes with each screen
     bool sound = false;  // print every tone change at the end
