@@ -25,6 +25,11 @@ if [ -z "$build" ]; then
     -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
 fi
 
+if grep -Eq '^ZOLT_(SANITIZE:STRING=.+|FUZZ:BOOL=ON)$' "$build/CMakeCache.txt"; then
+  echo "package.sh: $build is built with sanitizers or for fuzzing, not for a release" >&2
+  exit 1
+fi
+
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 stage=$work/stage
@@ -73,6 +78,11 @@ Description: cooperating concurrent activities on an 80x25 text screen
  PC and prints its screens, for debugging, demonstrations and checks.
 CONTROL
 chmod 644 "$stage/DEBIAN/control" "$stage/DEBIAN/md5sums"
+
+# Every file dated by the last changelog entry, so that a rebuild of the same
+# version gives the same package.
+export SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l "$top/packaging/debian/changelog" -S Timestamp)
+find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 
 deb=$out/zolt_${version}_${arch}.deb
 dpkg-deb --root-owner-group -Zxz --build "$stage" "$deb" >/dev/null

@@ -3,6 +3,9 @@
 // error, and its programs unpacked (dpkg-deb -x) and run.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -80,6 +83,26 @@ TEST_F(Package, ItsProgramsRunUnpacked) {
     pkgtest::expectZoltEndsByEsc(root_ + "/usr/bin", root_ + "/usr/share/doc/zolt/samples");
     for (const char* page : {"zolt", "zolt-sim"})
         pkgtest::expectManRenders(root_ + "/usr/share/man/man1/" + page + ".1.gz");
+}
+
+// dpkg in a root of the test's own, so that nothing is installed on the
+// machine: the package goes in, and out again without a trace.
+TEST_F(Package, RemovingItLeavesNothingBehind) {
+    if (::geteuid() != 0) GTEST_SKIP() << "dpkg installs as root only";
+    const std::string root = pkgtest::tempDir("dpkg-root");
+    std::filesystem::create_directories(root + "/var/lib/dpkg/info");
+    std::filesystem::create_directories(root + "/var/lib/dpkg/updates");
+    run("touch " + root + "/var/lib/dpkg/status");
+    const std::string dpkg = "dpkg --root=" + root + " ";
+    // The libraries are the machine's, not in this root.
+    const auto installed = run(dpkg + "--force-depends -i " + deb_);
+    ASSERT_EQ(installed.status, 0) << installed.out << installed.err;
+    std::set<std::string> have = pkgtest::tree(root);
+    std::erase_if(have, [](const std::string& p) { return p.rfind("var", 0) == 0; });
+    EXPECT_EQ(have, pkgtest::tree(root_));
+    const auto removed = run(dpkg + "-r zolt");
+    ASSERT_EQ(removed.status, 0) << removed.out << removed.err;
+    for (const std::string& p : pkgtest::tree(root)) EXPECT_EQ(p.rfind("var", 0), 0u) << p << " is left";
 }
 
 }  // namespace
