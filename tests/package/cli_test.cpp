@@ -2,6 +2,7 @@
 // completion all know the same options as the parser's table.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <optional>
 #include <regex>
@@ -141,10 +142,12 @@ TEST(ManualPage, DescribesExactlyTheOptionsOfTheTable) {
 
 // The completion as bash runs it, for the words typed so far.
 std::vector<std::string> complete(const std::vector<std::string>& words) {
-    std::string script = "source " ZOLT_COMPLETION "; COMP_WORDS=(" ZOLT_SIM;
+    std::string script = "source " ZOLT_COMPLETION "\nCOMP_WORDS=(" ZOLT_SIM;
     for (const std::string& w : words) script += " '" + w + "'";
-    script += "); COMP_CWORD=" + std::to_string(words.size()) + "; _zolt_sim; printf '%s\\n' \"${COMPREPLY[@]}\"";
-    const auto r = run("bash -c \"$(cat <<'SCRIPT'\n" + script + "\nSCRIPT\n)\"");
+    script += ")\nCOMP_CWORD=" + std::to_string(words.size()) + "\n_zolt_sim\nprintf '%s\\n' \"${COMPREPLY[@]}\"\n";
+    const std::string path = pkgtest::tempDir("completion") + "/complete.sh";
+    std::ofstream(path) << script;
+    const auto r = run("bash " + path);
     EXPECT_EQ(r.status, 0) << r.err;
     std::vector<std::string> out;
     for (const std::string& line : lines(r.out))
