@@ -8,6 +8,7 @@
 
 #include "control/program.h"
 #include "platform/machine.h"
+#include "platform/sim/outputs.h"
 #include "platform/sim/sim.h"
 
 namespace {
@@ -23,7 +24,11 @@ const char* const kUsage =
     "  --until T       stop the run at virtual second T if still running\n"
     "                  (default 86400: one virtual day)\n"
     "  --attrs         with each screen, also print its attributes\n"
-    "  --sound         print every tone change: time, on/off, Hz\n";
+    "  --sound         print every tone change: time, on/off, Hz\n"
+    "  --png T:FILE    the screen at virtual second T as a 720x400 PNG (repeatable)\n"
+    "  --png-aspect    the PNGs at 720x540, as a 4:3 monitor shows them\n"
+    "  --cast FILE     the whole run as an asciicast v2 terminal recording\n"
+    "  --wav FILE      the run's music as a WAV file\n";
 
 [[noreturn]] void usageError(const std::string& what) {
     std::fprintf(stderr, "zolt-sim: %s\n%s", what.c_str(), kUsage);
@@ -98,6 +103,7 @@ int main(int argc, char** argv) {
     bool attrs = false, sound = false;
     std::vector<std::string> atLabels;
     std::vector<double> atTimes;
+    sim::Outputs outputs;
     int i = 1;
     for (; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -109,7 +115,8 @@ int main(int argc, char** argv) {
             if (i + 1 >= argc) usageError(arg + " needs a value");
             return argv[++i];
         };
-        if (arg == "--seed") {
+        if (outputs.parse(arg, value)) {
+        } else if (arg == "--seed") {
             const std::string v = value();
             char* end = nullptr;
             options.seed = std::strtoull(v.c_str(), &end, 10);
@@ -155,6 +162,8 @@ int main(int argc, char** argv) {
         std::fwrite(text.data(), 1, text.size(), stdout);
     };
 
+    outputs.prepare(options);
+
     const sim::Outcome outcome = sim::run(options, [] { zolt::runProgram(); });
     if (sound) {
         for (const sim::SpeakerEvent& e : outcome.sound) {
@@ -165,6 +174,7 @@ int main(int argc, char** argv) {
         }
     }
     if (!outcome.stderrText.empty()) std::fputs(outcome.stderrText.c_str(), stderr);
+    outputs.finish(outcome);
     if (outcome.exited) {
         std::printf("exit %d\n", outcome.exitCode);
         return outcome.exitCode;
