@@ -120,11 +120,14 @@ void Outputs::prepare(Options& options) {
     }
     if (cast_) {
         recorder_ = std::make_unique<CastRecorder>();
-        options.afterInterrupt = [this, previous = options.afterInterrupt] {
-            if (previous) previous();
+        // As the terminal machine's display is told: after every interrupt
+        // and where the main flow pauses.
+        const auto sample = [this] {
             recorder_->sample(now(), platform::machine::snapshotPage(),
                               platform::machine::cursorHidden(platform::machine::cursorShape()));
         };
+        options.afterInterrupt = sample;
+        options.beforePause = sample;
     }
 }
 
