@@ -387,6 +387,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"png_in_no_folder", {"--wav", "a.wav", "--png", "5:no/such/folder/a.png", "--until", "9"}, "--png"},
         BadCase{"cast_in_no_folder", {"--cast", "no/such/a.cast", "--until", "9"}, "--cast"},
         BadCase{"cast_no_name", {"--cast", ""}, "--cast"},
+        BadCase{"cast_onto_a_folder", {"--png", "5:a.png", "--cast", ".", "--until", "9"}, "--cast"},
         BadCase{"wav_in_no_folder", {"--wav", "no/such/a.wav", "--until", "9"}, "--wav"},
         BadCase{"wav_longer_than_a_file_holds", {"--png", "5:a.png", "--wav", "a.wav", "--until", "50000"}, "--wav"}),
     [](const auto& info) { return std::string(info.param.name); });

@@ -63,7 +63,6 @@ Outputs::~Outputs() = default;
 void Outputs::fail(const std::string& message) {
     files_.clear();  // removes every temporary file
     std::fprintf(stderr, "zolt-sim: %s\n", message.c_str());
-    std::fflush(stdout);
     std::exit(2);
 }
 
@@ -103,6 +102,10 @@ void Outputs::prepare(Options& options) {
     }
     const mode_t mode = 0666 & ~currentUmask();
     for (auto& f : files_) {
+        // A folder of that name would refuse the rename only at the end.
+        struct stat st;
+        if (::stat(f->path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            fail(std::string(f->option) + ": '" + f->path + "' is a folder");
         f->temp = f->path + ".tmp-XXXXXX";
         f->fd = ::mkstemp(f->temp.data());
         if (f->fd < 0) {
