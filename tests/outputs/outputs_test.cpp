@@ -21,6 +21,7 @@
 #include "control/program.h"
 #include "platform/audio/synth.h"
 #include "platform/machine.h"
+#include "platform/picture/screen_png.h"
 #include "platform/sim/sim.h"
 #include "vterm_emulator.h"
 
@@ -346,6 +347,23 @@ TEST_F(Outputs, WavIsTheSynthesizersRenderingOfTheRun) {
         sounding += got != 0;
     }
     EXPECT_GT(sounding, want.size() / 2);  // the music plays most of the run
+}
+
+// Bit 7 is blink, not a bright background: the cell keeps background 7 and
+// shows its character.
+TEST(ScreenPicture, BlinkBitKeepsTheBackgroundAndShowsTheCharacter) {
+    pm::PageSnapshot page{};
+    page[0] = 0xDB;  // a full block, blinking blue on light grey
+    page[1] = 0xF1;
+    page[2] = ' ';   // a space, the same attribute
+    page[3] = 0xF1;
+    const platform::picture::Image image = platform::picture::drawScreen(page);
+    const auto at = [&](int x, int y) {
+        const std::uint8_t* p = &image.rgb[(static_cast<std::size_t>(y) * image.width + x) * 3];
+        return Rgb{p[0], p[1], p[2]};
+    };
+    EXPECT_EQ(at(4, 8), kCga[1]);
+    EXPECT_EQ(at(9 + 4, 8), kCga[7]);  // not bright white
 }
 
 // Bad input: one line on standard error naming the option, status 2, and no

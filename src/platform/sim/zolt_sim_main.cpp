@@ -115,8 +115,8 @@ int main(int argc, char** argv) {
             if (i + 1 >= argc) usageError(arg + " needs a value");
             return argv[++i];
         };
-        if (outputs.parse(arg, value)) {
-        } else if (arg == "--seed") {
+        if (outputs.parse(arg, value)) continue;
+        if (arg == "--seed") {
             const std::string v = value();
             char* end = nullptr;
             options.seed = std::strtoull(v.c_str(), &end, 10);
