@@ -31,9 +31,13 @@ CastRecorder::CastRecorder() {
             ", \"env\": {\"TERM\": \"xterm-256color\"}}\n";
 }
 
-void CastRecorder::sample(Clock time, const platform::machine::PageSnapshot& page, bool cursorHidden) {
-    if (shown_.valid && page == shown_.cells && cursorVisible_ == !cursorHidden) return;
-    compose(time, page, !cursorHidden, false);
+void CastRecorder::sample(Clock time) {
+    namespace pm = platform::machine;
+    const bool cursorVisible = !pm::cursorHidden(pm::cursorShape());
+    const std::uint32_t writes = pm::pageWriteCount();
+    if (shown_.valid && writes == pageWrites_ && cursorVisible == cursorVisible_) return;
+    pageWrites_ = writes;
+    compose(time, pm::snapshotPage(), cursorVisible, false);
 }
 
 void CastRecorder::finish(Clock time, const platform::machine::PageSnapshot& page) {

@@ -2,6 +2,7 @@
 // differ sends to an 80x25 truecolor terminal, stamped with virtual time.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/machine.h"
@@ -16,8 +17,9 @@ public:
     static constexpr int kIdleTimeLimit = 2;
 
     CastRecorder();
-    // A frame at `time` when the page or the cursor's visibility changed.
-    void sample(Clock time, const platform::machine::PageSnapshot& page, bool cursorHidden);
+    // A frame at `time` when the machine's page or the cursor's visibility
+    // changed.
+    void sample(Clock time);
     // The last screen at the end of the run, with the cursor shown below the
     // picture as the program leaves the terminal.
     void finish(Clock time, const platform::machine::PageSnapshot& page);
@@ -33,6 +35,7 @@ private:
                                  .deleteCharacter = true};
     term::Screen shown_;
     bool cursorVisible_ = true;  // a fresh terminal shows its cursor
+    std::uint32_t pageWrites_ = 0;
     std::string text_;
 };
 

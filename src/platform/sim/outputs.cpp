@@ -125,10 +125,7 @@ void Outputs::prepare(Options& options) {
         recorder_ = std::make_unique<CastRecorder>();
         // As the terminal machine's display is told: after every interrupt
         // and where the main flow pauses.
-        const auto sample = [this] {
-            recorder_->sample(now(), platform::machine::snapshotPage(),
-                              platform::machine::cursorHidden(platform::machine::cursorShape()));
-        };
+        const auto sample = [this] { recorder_->sample(now()); };
         options.afterInterrupt = sample;
         options.beforePause = sample;
     }
