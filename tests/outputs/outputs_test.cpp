@@ -152,7 +152,11 @@ protected:
         aspect = new Result(runSim(*dir, {"--key", std::to_string(kEscAt) + ":Esc", "--png-aspect", "--png",
                                           at + ":aspect.png", "--", "a", kSample}));
         page = new pm::PageSnapshot{};
-        outcome = new sim::Outcome(runHere({{sim::fromSeconds(kPictureAt), [] { *page = pm::snapshotPage(); }}}));
+        screens = new std::map<double, pm::PageSnapshot>;
+        std::vector<sim::Probe> probes{{sim::fromSeconds(kPictureAt), [] { *page = pm::snapshotPage(); }}};
+        for (double t = 0.5; t < kEscAt + 5; t += 0.77)
+            probes.push_back({sim::fromSeconds(t), [t] { (*screens)[t] = pm::snapshotPage(); }});
+        outcome = new sim::Outcome(runHere(probes));
     }
     static void TearDownTestSuite() {
         fs::remove_all(*dir);
@@ -160,6 +164,7 @@ protected:
         delete result;
         delete aspect;
         delete page;
+        delete screens;
         delete outcome;
     }
 
@@ -172,6 +177,7 @@ protected:
     static inline Result* result = nullptr;
     static inline Result* aspect = nullptr;
     static inline pm::PageSnapshot* page = nullptr;  // at kPictureAt
+    static inline std::map<double, pm::PageSnapshot>* screens = nullptr;  // through the run
     static inline sim::Outcome* outcome = nullptr;
 };
 
@@ -297,23 +303,29 @@ TEST_F(Outputs, CastIsWellFormedAsciicast) {
     EXPECT_NEAR(last, sim::toSeconds(outcome->endTime), 1e-6);
 }
 
-TEST_F(Outputs, CastPlayedIntoATerminalEndsOnTheLastScreen) {
+TEST_F(Outputs, CastPlayedIntoATerminalShowsEveryScreenOfTheRun) {
     std::istringstream in(readFile(*dir / "run.cast"));
     std::string line;
     std::getline(in, line);
     vtest::Emulator terminal(25, 80);
-    bool sawPicture = false;
+    auto next = screens->begin();
+    int compared = 0;
     while (std::getline(in, line)) {
-        std::string out = nlohmann::json::parse(line)[2];
+        const auto event = nlohmann::json::parse(line);
+        // What the terminal shows before this event is the screen up to it.
+        for (; next != screens->end() && next->first < event[0].get<double>(); ++next, ++compared)
+            ASSERT_EQ(vtest::comparePage(terminal, next->second, term::ColourMode::TrueColour), "")
+                << "at t=" << next->first;
+        std::string out = event[2];
         terminal.write(out);
-        sawPicture = sawPicture || terminal.contains("Процесс 1");
         // Positions, colours, erase and delete character, the cursor shown
         // or hidden; no repeat and nothing else.
         for (const char* cursor : {"\x1b[?25h", "\x1b[?25l"})
             for (std::size_t at; (at = out.find(cursor)) != std::string::npos;) out.erase(at, 6);
         ASSERT_EQ(vtest::strayControls(out, "HmXP"), "") << line;
     }
-    EXPECT_TRUE(sawPicture);
+    EXPECT_GT(compared, 30);
+    EXPECT_TRUE(terminal.contains("Процесс 1"));
     EXPECT_EQ(vtest::comparePage(terminal, outcome->page, term::ColourMode::TrueColour), "");
     EXPECT_TRUE(terminal.cursorVisible);
 }
