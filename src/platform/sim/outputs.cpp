@@ -23,12 +23,9 @@ struct Outputs::File {
     std::string temp;
     int fd = -1;
 
-    ~File() { discard(); }
-    void discard() {
+    ~File() {
         if (fd >= 0) ::close(fd);
-        fd = -1;
         if (!temp.empty()) ::unlink(temp.c_str());
-        temp.clear();
     }
     bool write(const void* data, std::size_t size) { return platform::writeAll(fd, data, size); }
     std::string reason() const { return std::string(option) + ": cannot write '" + path + "': " + std::strerror(errno); }
