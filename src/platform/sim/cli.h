@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/sim/outputs.h"
 #include "platform/sim/sim.h"
 
 namespace simcli {
@@ -21,6 +22,7 @@ struct Settings {
         double seconds;
     };
     std::vector<Screen> screens;
+    sim::Outputs outputs;  // the picture, recording and sound files
     bool help = false, version = false;
 };
 

@@ -62,6 +62,8 @@ int main(int argc, char** argv) {
         std::fwrite(text.data(), 1, text.size(), stdout);
     };
 
+    settings.outputs.prepare(options);
+
     const sim::Outcome outcome = sim::run(options, [] { zolt::runProgram(); });
     if (settings.sound) {
         for (const sim::SpeakerEvent& e : outcome.sound) {
@@ -72,6 +74,7 @@ int main(int argc, char** argv) {
         }
     }
     if (!outcome.stderrText.empty()) std::fputs(outcome.stderrText.c_str(), stderr);
+    settings.outputs.finish(outcome);
     if (outcome.exited) {
         std::printf("exit %d\n", outcome.exitCode);
         return outcome.exitCode;
