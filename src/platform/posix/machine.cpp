@@ -819,7 +819,7 @@ void start() {
     sa.sa_flags = SA_RESETHAND | SA_NODEFER;
     for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) ::sigaction(s, &sa, nullptr);
 
-    if (::pipe2(m.keyboardWake, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category());
+    if (::pipe2(m.keyboardWake, O_CLOEXEC) != 0) abandonStart(std::strerror(errno));
     m.powerOnPage = pm::snapshotPage();
     static TickTimer timer(m.timeScale, [] {
         {

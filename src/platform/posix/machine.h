@@ -13,7 +13,7 @@ bool configure(std::string& error);
 
 // Installs the signal paths and starts the timer and display threads. The
 // keyboard thread starts with the screen. Throws std::system_error when a
-// descriptor or a thread cannot be had.
+// thread cannot be started.
 void start();
 
 // What the start could not have: one line on standard error, the terminal
