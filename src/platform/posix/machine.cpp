@@ -369,7 +369,7 @@ void startScreen() {
         m.keyboard = std::thread(runJoined, keyboardLoop);
     } catch (const std::system_error& e) {
         m.questionOpen.store(false);
-        finish(2, std::string("zolt: cannot start: ") + e.code().message() + "\n", false);
+        abandonStart(e.code().message());
     }
 }
 
@@ -617,8 +617,9 @@ void signalLoop() {
                 m.resized.store(true);
                 pokeDisplay();
                 break;
-            // The stop takes hold after kill() returns; the resume waits for
-            // the SIGCONT that ends it.
+            // The stop takes hold before raise() returns; the resume waits
+            // for the SIGCONT that ends it, or follows at once where the
+            // stop did not take.
             case SIGTSTP:
                 if (!suspend()) resume();
                 break;
