@@ -58,8 +58,8 @@ constexpr auto kFrame = std::chrono::microseconds(16667);
 constexpr auto kRecheck = std::chrono::milliseconds(200);
 constexpr int kEscSettleMs = 30;
 constexpr auto kQueryWait = std::chrono::milliseconds(300);
-// How long the writes of an end may wait for a terminal that does not read,
-// and the restore after them.
+// How long the writes of an end (and those of a stop or a resume) may wait
+// for a terminal that does not read, and the restore after them.
 constexpr std::int64_t kEndWritesNs = 250'000'000;
 constexpr std::int64_t kRestoreNs = 100'000'000;
 constexpr std::int64_t kNever = INT64_MAX;
