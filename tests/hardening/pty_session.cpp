@@ -203,6 +203,11 @@ void PtySession::readLoop() {
             send(it->second);
             it = dueAnswers_.erase(it);
         }
+        while (!dueResizes_.empty() && dueResizes_.front().first <= Clock::now()) {
+            setSize(dueResizes_.front().second.first, dueResizes_.front().second.second);
+            dueResizes_.erase(dueResizes_.begin());
+            resizesDone_.fetch_add(1);
+        }
         pollfd p{master_, POLLIN, 0};
         if (::poll(&p, 1, 5) <= 0) continue;
         const ssize_t n = ::read(master_, buf, sizeof buf);
@@ -235,7 +240,8 @@ void PtySession::readLoop() {
         }
         if (!replies.empty() && options_.answers)
             dueAnswers_.emplace_back(Clock::now() + std::chrono::milliseconds(options_.answerDelayMs), replies);
-        for (const auto& [cols, rows] : resizes) setSize(cols, rows);
+        for (const auto& size : resizes)
+            dueResizes_.emplace_back(Clock::now() + std::chrono::milliseconds(options_.resizeDelayMs), size);
     }
 }
 

@@ -38,6 +38,7 @@ struct PtyOptions {
     bool answers = true;        // the terminal answers the program's questions at all
     int answerDelayMs = 0;      // and takes this long to
     bool honoursResize = false; // takes the window operation CSI 8 ; rows ; columns t
+    int resizeDelayMs = 0;      // and takes this long to
     bool stderrToTerminal = false;
     bool stdinNull = false;     // standard input from /dev/null
     bool stdoutFile = false;    // standard output to a file
@@ -76,6 +77,8 @@ public:
     // The terminal's size now, and as the user last made it: columns, rows.
     std::pair<int, int> size() const;
     std::pair<int, int> userSize() const;
+    // How many window operations the terminal has carried out.
+    int resizesDone() const { return resizesDone_.load(); }
     // The terminal goes away: the master side is closed.
     void closeMaster();
     // What a shell does while the program is stopped: its own modes back
@@ -138,6 +141,8 @@ private:
     std::size_t answered_ = 0;  // output scanned for questions so far
     std::size_t resizesScanned_ = 0;  // and for window operations
     std::pair<int, int> userSize_;
+    std::vector<std::pair<std::chrono::steady_clock::time_point, std::pair<int, int>>> dueResizes_;  // reader thread only
+    std::atomic<int> resizesDone_{0};
     std::vector<std::pair<std::chrono::steady_clock::time_point, std::string>> dueAnswers_;  // reader thread only
     std::unique_ptr<Emulator> emulator_;
     std::atomic<bool> stop_{false}, paused_{false};

@@ -155,6 +155,21 @@ TEST(WaysOutSize, ATerminalThatGrewGetsItsSizeBackAtEveryEnd) {
     std::remove(failWriteFlag().c_str());
 }
 
+// A terminal may grow only after the program has ended; the size is given
+// back all the same, and the terminal carries out both in order.
+TEST(WaysOutSize, AnEndBeforeTheTerminalGrewStillGivesTheSizeBack) {
+    PtyOptions o;
+    o.rows = 24;
+    o.honoursResize = true;
+    o.resizeDelayMs = 300;
+    PtySession t(o);
+    ASSERT_TRUE(t.waitForOutput("\x1b[8;25;80t")) << t.stderrText();
+    ::kill(t.pid(), SIGTERM);
+    ASSERT_TRUE(t.waitExit().has_value());
+    ASSERT_TRUE(t.waitFor([&] { return t.resizesDone() == 2; })) << t.output();
+    expectEnd(t, killedBy(SIGTERM));  // at 80x24 again
+}
+
 // Whatever modes the user's terminal had, those come back, not some sane
 // default: the ends that restore them in different places.
 TEST(WaysOutModes, UnusualModesComeBackExactly) {

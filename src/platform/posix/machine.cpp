@@ -133,11 +133,12 @@ struct Machine {
     pm::PageSnapshot powerOnPage{};
 
     // A terminal too small at start is asked to grow; the size it had is
-    // given back at the end while it still has the size asked for.
+    // given back at the end while it has the size asked for, or may still
+    // get it (the end came while the notice waited for the terminal).
     SteadyClock::time_point growUntil{};
-    int askedCols = 0, askedRows = 0;
+    int askedCols = 0, askedRows = 0, oldCols = 0, oldRows = 0;
     char giveBack[32] = {};
-    std::atomic<bool> grew{false};
+    std::atomic<bool> asked{false}, waitingToGrow{false};
 } m;
 
 thread_local int interruptDepth = 0;  // disableInterrupts() nesting on this flow
@@ -263,8 +264,9 @@ void restoreTerminal() {
         (void)writeTty(r, std::strlen(r), deadline, true);
     }
     winsize ws{};
-    if (m.grew.exchange(false) && ::ioctl(m.tty, TIOCGWINSZ, &ws) == 0 && ws.ws_col == m.askedCols &&
-        ws.ws_row == m.askedRows)
+    if (m.asked.exchange(false) && ::ioctl(m.tty, TIOCGWINSZ, &ws) == 0 &&
+        ((ws.ws_col == m.askedCols && ws.ws_row == m.askedRows) ||
+         (ws.ws_col == m.oldCols && ws.ws_row == m.oldRows && m.waitingToGrow.load())))
         (void)writeTty(m.giveBack, std::strlen(m.giveBack), deadline, true);
     if (m.haveSaved && m.modesChanged.load()) {
         ::tcflush(m.tty, TCIFLUSH);
@@ -325,6 +327,8 @@ void appendResize(std::string& out, int cols, int rows) {
 void askToGrow(std::string& out) {
     querySize();
     if (m.cols >= 80 && m.rows >= 25) return;
+    m.oldCols = m.cols;
+    m.oldRows = m.rows;
     m.askedCols = std::max(m.cols, 80);
     m.askedRows = std::max(m.rows, 25);
     std::string back;
@@ -333,7 +337,8 @@ void askToGrow(std::string& out) {
     appendResize(out, m.askedCols, m.askedRows);
     m.growUntil = SteadyClock::now() + kGrowWait;
     // Set last: a signal's end reads what is above.
-    m.grew.store(true);
+    m.waitingToGrow.store(true);
+    m.asked.store(true);
 }
 
 // Appends what brings the terminal up to date with the page and the cursor
@@ -349,7 +354,10 @@ void composeFrame(const pm::PageSnapshot& page, pm::CursorShape shape, bool last
             m.cursorVisible = false;
         }
         m.shown.valid = false;
-        if (SteadyClock::now() < m.growUntil) return;  // it may still grow as asked
+        if (m.waitingToGrow.load()) {
+            if (SteadyClock::now() < m.growUntil) return;  // it may still grow as asked
+            m.waitingToGrow.store(false);
+        }
         if (!m.noticeShown || m.redraw.exchange(false)) {
             term::renderSizeNotice(m.cols, m.rows, out);
             m.noticeShown = true;
