@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <functional>
 
 #include "sim_fixture.h"
 
@@ -180,17 +182,34 @@ TEST(Scheduler, SameSeedSameRun) {
     EXPECT_NE(a.page, c.page);
 }
 
-TEST(FileError, ReadErrorWhileRunningEndsWithTheErrorNumberAndRestores) {
-    // Reading this file at its start fails with EIO, as a failing disk would.
-    sim::Options options;
-    options.until = sim::fromSeconds(600);
-    sim::Outcome out = runProgram({"a", "/proc/self/mem"}, options);
-    ASSERT_TRUE(out.exited);
-    EXPECT_EQ(out.exitCode, EIO);
-    EXPECT_NE(out.stderrText.find("I/O error 5"), std::string::npos);
-    EXPECT_EQ(platform::getVector(platform::kKeyboardVector), platform::machine::defaultKeyboardHandler());
-    EXPECT_EQ(platform::getVector(platform::kTimerVector), platform::machine::defaultTimerHandler());
-    EXPECT_FALSE(platform::machine::speakerState().sounding);
+TEST(FileError, AFileThatFailsWhileRunningEndsWithTheErrorNumberAndRestores) {
+    const std::string gone = writeTempFile("gone.txt", "gone\r\n");
+    const struct {
+        const char* what;
+        std::string path;
+        std::function<void()> change;  // at 1 s, after the start opened the file
+        int errorNumber;
+    } cases[] = {
+        // Reading this file at its start fails with EIO, as a failing disk would.
+        {"a read fails", "/proc/self/mem", [] {}, EIO},
+        // Deleted: the end of its first cycle cannot open it again.
+        {"deleted", gone, [&] { std::remove(gone.c_str()); }, ENOENT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim::Options options;
+        options.until = sim::fromSeconds(600);
+        options.probes.push_back({sim::fromSeconds(1), c.change});
+        sim::Outcome out = runProgram({"a", c.path}, options);
+        ASSERT_TRUE(out.exited);
+        EXPECT_EQ(out.exitCode, c.errorNumber);
+        EXPECT_NE(out.stderrText.find("I/O error " + std::to_string(c.errorNumber) + " on " + c.path),
+                  std::string::npos)
+            << out.stderrText;
+        EXPECT_EQ(platform::getVector(platform::kKeyboardVector), platform::machine::defaultKeyboardHandler());
+        EXPECT_EQ(platform::getVector(platform::kTimerVector), platform::machine::defaultTimerHandler());
+        EXPECT_FALSE(platform::machine::speakerState().sounding);
+    }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "platform/visible_text.h"
 
 namespace sim {
 namespace {
@@ -217,7 +218,8 @@ void halt(int exitCode) { throw sim::Exit{exitCode}; }
 void machine::runtimeError(int errorNumber) {
     restoreMachine();
     const int code = errorNumber > 0 && errorNumber < 256 ? errorNumber : EIO;
-    m.outcome.stderrText += "I/O error " + std::to_string(code) + ": " + std::strerror(code) + "\n";
+    m.outcome.stderrText += "I/O error " + std::to_string(code) + " on " +
+                            visibleText(machine::rawArgument(2), true) + ": " + std::strerror(code) + "\n";
     throw sim::Exit{code};
 }
 
