@@ -344,6 +344,30 @@ TEST(TerminalConditions, SlowLateOrMissingAnswersAreNeitherKeysNorLost) {
     }
 }
 
+// What the terminal sends back to another program's questions (a setting,
+// a colour, a graphics answer) and a kitty key without modifiers: no key
+// acts, and no Ctrl-C ends the run.
+TEST(TerminalConditions, ControlStringsFromTheTerminalAreNoKeys) {
+    hardening::withEachKeyboard([](PtySession& t, bool kitty) {
+        t.send("\x1bP1$r0m\x1b\\");                  // DECRQSS: 1, 4, R, 0, M
+        t.send("\x1b_Gi=31;OK\x1b\\");                // APC: I, 3, 1, O, K
+        t.send("\x1b]11;rgb:0000/0000/0000\x07");      // OSC: 1, R, 0
+        t.send("\x1bP" "2$r");                         // cut by a silence
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        t.send("5;6;7;8p\x1b\\");
+        if (kitty) t.send("\x1b[99;0u\x1b[99;0:3u\x1b[27;0;99~");  // c with a modifier field of 0
+        // Then one key that acts, to know that all before it has been read.
+        t.send(kitty ? "\x1b[57u\x1b[57;1:3u" : "9");
+        ASSERT_TRUE(t.waitFor([&] { return t.screenRow(15).find(" 5 ") != std::string::npos; }, 5)) << t.screenRow(15);
+        for (int row = 11; row <= 14; ++row) EXPECT_NE(t.screenRow(row).find(" 30 "), std::string::npos) << t.screenRow(row);
+        EXPECT_NE(t.screenRow(16).find(" 5 "), std::string::npos) << t.screenRow(16);
+        for (int row = 2; row <= 7; ++row) EXPECT_EQ(t.screenRow(row).find("Остановлен"), std::string::npos) << t.screenRow(row);
+        EXPECT_TRUE(t.running());
+        t.send(kitty ? "\x1b[27u" : "\x1b");
+        expectCleanEnd(t);
+    });
+}
+
 TEST(TerminalConditions, AnyTermAndLocaleRunsOrSaysWhyNot) {
     const struct {
         const char* name;
