@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "control/program.h"
 #include "sim_fixture.h"
 
 namespace zolt::test {
@@ -154,6 +155,47 @@ TEST(Shutdown, EscWithItemsInBufferTwoOnly) {
     EXPECT_EQ(textAtEsc, 0);
     EXPECT_GT(squaresAtEsc, 0);
     expectOrderlyEnd(out);
+}
+
+// The producer's key falls after each step of the shutdown in turn, as an
+// interrupt may on the PC. Whenever it comes, it restarts a producer that the
+// shutdown has stopped as one that is not the current worker: waiting, never
+// active, even when the last turn before the shutdown was the producer's own.
+TEST(Shutdown, AKeyAtAnyStepSeesTheSettingsWhole) {
+    const struct {
+        std::uint8_t key;
+        std::uint8_t lastWorker;
+        ThreadId producer;
+    } cases[] = {{kP, 0, kTextProducer}, {kK, 2, kSquareProducer}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("producer " + std::to_string(c.producer));
+        for (std::uint64_t at = 1;; ++at) {
+            bool armed = false, raised = false;
+            std::uint64_t steps = 0;
+            sim::Options options;
+            options.atStep = [&](std::uint64_t) {
+                if (armed && ++steps == at) {
+                    sim::raiseKeyboardByte(c.key);
+                    raised = true;
+                }
+            };
+            const sim::Outcome out = runPiece(
+                [&] {
+                    startRun();
+                    runState.currentWorker = c.lastWorker;
+                    armed = true;
+                    drainAndExit();
+                },
+                options);
+            if (!raised) break;
+            SCOPED_TRACE("key after step " + std::to_string(at));
+            ASSERT_TRUE(out.exited);
+            EXPECT_EQ(runState.threadState[c.producer], kWaiting);
+            EXPECT_EQ(rowText(out.page, c.producer + 2, 66, 74), "Ожидание ");
+            EXPECT_EQ(runState.quantum[2], 20);
+            EXPECT_EQ(runState.quantum[4], 20);
+        }
+    }
 }
 
 TEST(Scheduler, MusicStoppedStaysSilentWhileTheRestRuns) {
