@@ -57,17 +57,17 @@ void runTurn(const Worker& w) {
         record::stateShown(w.id, record::Label::timeUp);
         record::turnEnds(w.id, moved ? record::Outcome::item : record::Outcome::timeOut);
     };
-    bool active;
+    ThreadState last;
     {
         InterruptsOff off;
-        active = state == kActive;
-        if (active && s.quantum[k] != 0) {
+        last = state;
+        if (last == kActive && s.quantum[k] != 0) {
             timeIsUp();
             return;
         }
     }
-    if (!active) {
-        record::turnEnds(w.id, record::Outcome::stopped);
+    if (last != kActive) {
+        record::turnEnds(w.id, last == kStopped ? record::Outcome::stopped : record::Outcome::waited);
         return;
     }
     // With a quantum of 0 the state is tested once, before the pause.
