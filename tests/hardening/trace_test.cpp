@@ -1,0 +1,107 @@
+// ZOLT_TRACE in the real program: the trace of the live run is a whole JSON
+// document however the program ends, with the same tracks as zolt-sim's.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "pty_session.h"
+
+namespace {
+
+using hardening::PtyOptions;
+using hardening::PtySession;
+using hardening::Status;
+using hardening::exited;
+using hardening::killedBy;
+using nlohmann::json;
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+long long ns(const json& micros) { return std::llround(micros.get<double>() * 1000); }
+
+struct Ending {
+    const char* name;
+    std::function<void(PtySession&)> act;
+    Status status;
+    const char* endEvent;  // the trace's last event, if the program could write it
+    bool failWrite = false;
+};
+
+std::string flagPath() { return "/tmp/zolt-trace-fail-write-" + std::to_string(::getpid()); }
+
+TEST(LiveTrace, IsWholeJsonHoweverTheProgramEnds) {
+    const Ending endings[] = {
+        {"Esc", [](PtySession& t) { t.send("\x1b"); }, exited(0), "Конец, код 0"},
+        {"SIGTERM", [](PtySession& t) { ::kill(t.pid(), SIGTERM); }, killedBy(SIGTERM), "Конец, код 143"},
+        {"SIGHUP", [](PtySession& t) { ::kill(t.pid(), SIGHUP); }, killedBy(SIGHUP), "Конец, код 129"},
+        {"a failed terminal write",
+         [](PtySession& t) {
+             std::FILE* f = std::fopen(flagPath().c_str(), "w");
+             if (f) std::fclose(f);
+             t.send("1");
+         },
+         exited(EIO), "Конец, код 5", true},
+        {"a crash", [](PtySession& t) { ::kill(t.pid(), SIGSEGV); }, killedBy(SIGSEGV), nullptr},
+        {"SIGKILL", [](PtySession& t) { ::kill(t.pid(), SIGKILL); }, killedBy(SIGKILL), nullptr},
+    };
+    for (const Ending& e : endings) {
+        SCOPED_TRACE(e.name);
+        const std::string path = "/tmp/zolt-trace-" + std::to_string(::getpid()) + ".json";
+        std::remove(path.c_str());
+        std::remove(flagPath().c_str());
+        PtyOptions o;
+        o.env = {"ZOLT_TRACE=" + path};
+        if (e.failWrite) {
+            o.preload = ZOLT_FAILING_WRITE;
+            o.env.push_back("ZOLT_TEST_FAIL_WRITE=" + flagPath());
+        }
+        PtySession t(o);
+        ASSERT_TRUE(t.waitForPicture()) << t.stderrText();
+        // A few turns (0.2 s each at this time scale) and a key first.
+        ASSERT_TRUE(t.waitFor([&] { return readFile(path).find("\"Элемент\"") != std::string::npos; }, 10));
+        t.send("2");
+        ASSERT_TRUE(t.waitFor([&] { return readFile(path).find("\"скан-код\":\"0x03\"") != std::string::npos; }, 5));
+        e.act(t);
+        if (e.status.code == SIGKILL && !e.status.exited) {
+            // Nothing of the program runs after it: the terminal stays as left.
+            const auto s = t.waitExit(10);
+            ASSERT_TRUE(s.has_value());
+            EXPECT_EQ(describe(*s), describe(e.status));
+        } else {
+            hardening::expectEnd(t, e.status);
+        }
+
+        const json trace = json::parse(readFile(path));
+        const json& events = trace["traceEvents"];
+        std::vector<std::pair<long long, long long>> turns;
+        for (const json& ev : events)
+            if (ev["ph"] == "X") turns.push_back({ns(ev["ts"]), ns(ev["ts"]) + ns(ev["dur"])});
+        ASSERT_FALSE(turns.empty());
+        std::sort(turns.begin(), turns.end());
+        for (std::size_t i = 1; i < turns.size(); ++i) EXPECT_LE(turns[i - 1].second, turns[i].first);
+        if (e.endEvent) {
+            EXPECT_EQ(events.back()["name"], e.endEvent) << events.back().dump();
+        }
+        std::remove(path.c_str());
+        if (::testing::Test::HasFatalFailure()) return;
+    }
+}
+
+}  // namespace
