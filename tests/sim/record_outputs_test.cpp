@@ -129,7 +129,8 @@ TEST(Trace, IsATraceOfTheWholeRun) {
     std::map<std::string, std::vector<std::pair<long long, int>>> counters;
     for (const json& e : events) {
         if (e["ph"] != "C") continue;
-        const int n = e["args"]["элементов"];
+        ASSERT_EQ(e["args"].size(), 1u);
+        const int n = e["args"][""];
         EXPECT_GE(n, 0);
         EXPECT_LE(n, 13);
         counters[e["name"]].push_back({ns(e["ts"]), n});
