@@ -5,18 +5,14 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <functional>
-#include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <thread>
 
 #include "pty_session.h"
+#include "support/trace_check.h"
 
 namespace {
 
@@ -26,15 +22,7 @@ using hardening::Status;
 using hardening::exited;
 using hardening::killedBy;
 using nlohmann::json;
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-long long ns(const json& micros) { return std::llround(micros.get<double>() * 1000); }
+using tracecheck::readFile;
 
 struct Ending {
     const char* name;
@@ -90,12 +78,7 @@ TEST(LiveTrace, IsWholeJsonHoweverTheProgramEnds) {
 
         const json trace = json::parse(readFile(path));
         const json& events = trace["traceEvents"];
-        std::vector<std::pair<long long, long long>> turns;
-        for (const json& ev : events)
-            if (ev["ph"] == "X") turns.push_back({ns(ev["ts"]), ns(ev["ts"]) + ns(ev["dur"])});
-        ASSERT_FALSE(turns.empty());
-        std::sort(turns.begin(), turns.end());
-        for (std::size_t i = 1; i < turns.size(); ++i) EXPECT_LE(turns[i - 1].second, turns[i].first);
+        tracecheck::expectTurnsApart(trace);
         if (e.endEvent) {
             EXPECT_EQ(events.back()["name"], e.endEvent) << events.back().dump();
         }

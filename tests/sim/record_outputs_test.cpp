@@ -23,24 +23,17 @@
 #include "platform/record/text.h"
 #include "platform/record/trace_file.h"
 #include "sim_fixture.h"
+#include "support/trace_check.h"
 
 namespace zolt::test {
 namespace {
 
 namespace rec = platform::record;
 using nlohmann::json;
+using tracecheck::ns;
+using tracecheck::readFile;
 const std::string kSample = ZOLT_SAMPLES_DIR "/threads.txt";
 const char* const kWorkers[4] = {"Производитель 1", "Потребитель 1", "Производитель 2", "Потребитель 2"};
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// Microseconds with three decimals back to whole nanoseconds.
-long long ns(const json& micros) { return std::llround(micros.get<double>() * 1000); }
 
 struct Recorded {
     sim::Outcome outcome;
@@ -110,14 +103,10 @@ TEST(Trace, IsATraceOfTheWholeRun) {
         if (e["ph"] == "M" && e["name"] == "thread_name") names[e["tid"]] = e["args"]["name"];
     for (int w = 0; w < 4; ++w) EXPECT_EQ(names[w + 3], kWorkers[w]);
 
-    // One worker at a time: sorted by start, each slice ends before the next
-    // begins.
-    std::vector<json> slices = slicesOf(r.trace);
+    // One worker at a time.
+    tracecheck::expectTurnsApart(r.trace);
+    const std::vector<json> slices = slicesOf(r.trace);
     ASSERT_GT(slices.size(), 500u);
-    const auto span = [](const json& s) { return std::pair(ns(s["ts"]), ns(s["ts"]) + ns(s["dur"])); };
-    std::sort(slices.begin(), slices.end(), [&](const json& a, const json& b) { return span(a) < span(b); });
-    for (std::size_t i = 1; i < slices.size(); ++i)
-        ASSERT_LE(ns(slices[i - 1]["ts"]) + ns(slices[i - 1]["dur"]), ns(slices[i]["ts"])) << slices[i].dump();
     std::map<std::string, int> outcomes;
     for (const json& s : slices) ++outcomes[s["name"]];
     EXPECT_GT(outcomes["Элемент"], 0);
