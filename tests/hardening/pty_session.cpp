@@ -89,7 +89,7 @@ PtySession::PtySession(const PtyOptions& options) : options_(options) {
         if (e.size() > name.size() + 1) env.push_back(e);
     }
     if (!options.preload.empty()) env.push_back("LD_PRELOAD=" + options.preload);
-    std::vector<std::string> args = {ZOLT_BINARY};
+    std::vector<std::string> args = {options.program};
     args.insert(args.end(), options.args.begin(), options.args.end());
     std::vector<char*> argv, envp;
     for (auto& a : args) argv.push_back(a.data());
@@ -117,7 +117,7 @@ PtySession::PtySession(const PtyOptions& options) : options_(options) {
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
         for (int s = 1; s < NSIG; ++s) ::signal(s, SIG_DFL);
-        if (::chdir(ZOLT_SAMPLES_DIR) != 0) ::_exit(126);
+        if (::chdir(options.directory.c_str()) != 0) ::_exit(126);
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }

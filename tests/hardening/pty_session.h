@@ -24,6 +24,8 @@ namespace hardening {
 using vtest::Emulator;
 
 struct PtyOptions {
+    std::string program = ZOLT_BINARY;
+    std::string directory = ZOLT_SAMPLES_DIR;  // where it starts
     std::vector<std::string> args = {"a", "threads.txt"};  // after the program name
     // Added to a small clean environment (TERM, LANG, no sound, a fast
     // clock); "NAME=" with nothing after it removes NAME.

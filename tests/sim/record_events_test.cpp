@@ -308,7 +308,7 @@ TEST(RunRecord, RecordingNeverChangesARun) {
             Recording recording(outputs.recorder());
             recorded = observe(c.args, options);
         }
-        EXPECT_TRUE(outputs.finish(rec::now(), text, error)) << error;
+        EXPECT_TRUE(outputs.finish(rec::now(), text, error) && outputs.commit(error)) << error;
         expectSameRun(plain, recorded);
     }
 }

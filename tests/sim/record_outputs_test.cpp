@@ -62,7 +62,7 @@ Recorded recordRun(const std::vector<std::pair<double, std::uint8_t>>& keys, dou
     rec::recorder = outputs.recorder();
     r.outcome = runProgram({"a", kSample}, options);
     rec::recorder = nullptr;
-    EXPECT_TRUE(outputs.finish(rec::now(), r.text, error)) << error;
+    EXPECT_TRUE(outputs.finish(rec::now(), r.text, error) && outputs.commit(error)) << error;
     r.trace = json::parse(readFile(outputs.tracePath));
     return r;
 }

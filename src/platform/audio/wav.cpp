@@ -9,53 +9,27 @@
 
 #include "platform/write_all.h"
 #include "platform/audio/engine.h"
+#include "platform/audio/wav_format.h"
 
 namespace audio {
 
 namespace {
 
-constexpr std::size_t kHeaderBytes = 44;
 // 40 ms: each period costs a wake-up and two writes, which dominate the
 // cost of the path; a recording does not need a shorter delay.
 constexpr std::size_t kPeriodFrames = kSampleRate / 25;
-// The sizes are 32-bit: the file holds what fits (about 12 hours).
-constexpr std::uint32_t kMaxDataBytes = 0xFFFFFFFFu - 36u - 1u;
 // After a stall longer than this (a stopped process, a suspended machine) the
 // lost time is not made up.
 constexpr std::int64_t kMaxLagFrames = kSampleRate / 5;
 
-void put16(unsigned char* p, std::uint32_t v) {
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-}
-void put32(unsigned char* p, std::uint32_t v) {
-    put16(p, v & 0xFFFF);
-    put16(p + 2, v >> 16);
-}
-
 using platform::writeAll;
-
-void fillHeader(unsigned char* h, std::uint32_t dataBytes) {
-    std::memcpy(h, "RIFF", 4);
-    put32(h + 4, 36 + dataBytes);
-    std::memcpy(h + 8, "WAVEfmt ", 8);
-    put32(h + 16, 16);               // format chunk size
-    put16(h + 20, 1);                // PCM
-    put16(h + 22, 1);                // mono
-    put32(h + 24, kSampleRate);
-    put32(h + 28, kSampleRate * 2);  // bytes a second
-    put16(h + 32, 2);                // bytes a frame
-    put16(h + 34, 16);               // bits a sample
-    std::memcpy(h + 36, "data", 4);
-    put32(h + 40, dataBytes);
-}
 
 // Both sizes in one write (the bytes between them do not change).
 // Async-signal-safe: a local buffer and pwrite only.
 void writeSizes(int fd, std::uint32_t dataBytes) {
-    unsigned char h[kHeaderBytes];
-    fillHeader(h, dataBytes);
-    [[maybe_unused]] const ssize_t r = ::pwrite(fd, h + 4, kHeaderBytes - 4, 4);
+    unsigned char h[kWavHeaderBytes];
+    fillWavHeader(h, dataBytes);
+    [[maybe_unused]] const ssize_t r = ::pwrite(fd, h + 4, kWavHeaderBytes - 4, 4);
 }
 
 // What a signal handler may touch: plain atomics in static storage, alive to
@@ -108,9 +82,9 @@ public:
 
     bool write(const std::int16_t* frames, std::size_t count) override {
         if (fd_ < 0 || frozen()) return false;
-        if (count * 2 > kMaxDataBytes - dataBytes_) return false;
+        if (count * 2 > kWavMaxDataBytes - dataBytes_) return false;
         bytes_.resize(count * 2);
-        for (std::size_t i = 0; i < count; ++i) put16(&bytes_[2 * i], static_cast<std::uint16_t>(frames[i]));
+        for (std::size_t i = 0; i < count; ++i) putLe16(&bytes_[2 * i], static_cast<std::uint16_t>(frames[i]));
         if (!writeAll(fd_, bytes_.data(), bytes_.size())) return false;
         frames_ += static_cast<std::int64_t>(count);
         dataBytes_ += static_cast<std::uint32_t>(count * 2);
@@ -156,8 +130,8 @@ std::unique_ptr<Output> createWav(const std::string& path, std::string& error) {
         error = std::strerror(errno);
         return nullptr;
     }
-    unsigned char h[kHeaderBytes];
-    fillHeader(h, 0);
+    unsigned char h[kWavHeaderBytes];
+    fillWavHeader(h, 0);
     if (!writeAll(fd, h, sizeof h)) {
         error = std::strerror(errno);
         ::close(fd);

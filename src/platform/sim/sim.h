@@ -56,6 +56,7 @@ struct Options {
     std::vector<Probe> probes;
     std::function<void(const std::string&)> onStdout;  // code page 866, as written
     std::function<void()> afterInterrupt;  // right after every delivered interrupt
+    std::function<void()> beforePause;     // when the main flow starts a delay or an idle wait
 };
 
 // A key goes down at `seconds` and comes up 0.05 s later.
