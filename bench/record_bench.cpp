@@ -1,7 +1,7 @@
 // The cost of recording a run on the virtual-time machine: zolt-sim runs one
-// virtual day on the bundled sample without outputs and with every output of
-// the run record, and the CPU times are compared; and the size of the trace
-// per virtual hour.
+// virtual day on the bundled sample without outputs and with every output it
+// has, and the CPU times are compared; and the size of the trace per virtual
+// hour.
 //
 // Usage: record_bench [repeats]   (5 by default; the median counts)
 #include <sys/resource.h>
@@ -17,18 +17,22 @@
 
 namespace {
 
-const std::string kTrace = "/tmp/zolt-record-bench-" + std::to_string(::getpid()) + ".json";
+const std::string kFiles = "/tmp/zolt-record-bench-" + std::to_string(::getpid());
+const std::string kTrace = kFiles + ".json";
 
-// Every output zolt-sim has; one more is one more line here.
-const std::vector<std::string> kEveryOutput = {
-    "--trace", kTrace,
-    "--chart",
-    "--stats",
+// The run record's outputs, and every output zolt-sim has: one more is one
+// more line here.
+const std::vector<std::string> kRecordOutputs = {"--trace", kTrace, "--chart", "--stats"};
+const std::vector<std::string> kOtherOutputs = {
+    "--png", "1800:" + kFiles + ".png",
+    "--cast", kFiles + ".cast",
+    "--wav", kFiles + ".wav",
 };
 
 struct Day {
     const char* what;
-    std::vector<std::string> keys;  // zolt-sim options that script the day
+    std::vector<std::string> options;  // the length and the keys of the run
+    bool everyOutput;                  // else the run record's outputs alone
 };
 
 // CPU seconds (user + system) of one zolt-sim run.
@@ -63,23 +67,29 @@ double median(std::vector<double> v) {
 int main(int argc, char** argv) {
     const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
     const Day days[] = {
-        {"a day at the defaults", {}},
-        {"a day with both producers stopped (the consumers wait)", {"--key", "5:P", "--key", "6:K"}},
+        // One WAV file holds 12.4 hours at most, and the sound and the cast
+        // cost what their data costs to make: an hour tells the ratio.
+        {"a virtual hour at the defaults, every output", {"--until", "3600"}, true},
+        {"a virtual day at the defaults, the run record's outputs", {}, false},
+        {"a virtual day with both producers stopped (the consumers wait), the run record's outputs",
+         {"--key", "5:P", "--key", "6:K"}, false},
     };
-    std::printf("record benchmark: one virtual day each, median of %d runs, CPU time of zolt-sim\n", repeats);
+    std::printf("record benchmark: median of %d runs, CPU time of zolt-sim\n", repeats);
     for (const Day& day : days) {
         std::vector<double> plain, recorded;
-        std::vector<std::string> all = day.keys;
-        all.insert(all.end(), kEveryOutput.begin(), kEveryOutput.end());
+        std::vector<std::string> all = day.options;
+        all.insert(all.end(), kRecordOutputs.begin(), kRecordOutputs.end());
+        if (day.everyOutput) all.insert(all.end(), kOtherOutputs.begin(), kOtherOutputs.end());
         for (int i = 0; i < repeats; ++i) {
-            plain.push_back(cpuOf(day.keys));
+            plain.push_back(cpuOf(day.options));
             recorded.push_back(cpuOf(all));
         }
         const double p = median(plain), r = median(recorded);
         const auto bytes = static_cast<double>(std::filesystem::file_size(kTrace));
-        std::printf("%s\n  unrecorded %.3f s   with every output %.3f s   ratio %.2f (goal < 2)\n"
+        const double hours = day.options.size() >= 2 && day.options[0] == "--until" ? std::stod(day.options[1]) / 3600 : 24;
+        std::printf("%s\n  unrecorded %.3f s   recorded %.3f s   ratio %.2f%s\n"
                     "  trace %.0f KiB, %.1f KiB per virtual hour\n",
-                    day.what, p, r, r / p, bytes / 1024, bytes / 1024 / 24);
+                    day.what, p, r, r / p, day.everyOutput ? "" : " (goal < 2)", bytes / 1024, bytes / 1024 / hours);
     }
-    std::filesystem::remove(kTrace);
+    for (const char* ext : {".json", ".png", ".cast", ".wav"}) std::filesystem::remove(kFiles + ext);
 }
