@@ -246,6 +246,13 @@ TEST(WaysOutStartUp, FailuresLeaveTheTerminalUntouched) {
     }
 }
 
+// A job of a shell that does job control, so that a stop stops it.
+PtyOptions asJob() {
+    PtyOptions o;
+    o.jobControlShell = true;
+    return o;
+}
+
 // The stop is asked for with kill, as a shell's job control or a user's
 // `kill -TSTP` does.
 TEST(WaysOutStop, StoppedTheTerminalIsBackAsItWas) {
@@ -254,6 +261,7 @@ TEST(WaysOutStop, StoppedTheTerminalIsBackAsItWas) {
         ASSERT_TRUE(t.waitStopped()) << "did not stop";
         // Meanwhile the terminal is the shell's again, exactly as it was.
         expectTerminalBack(t);
+        EXPECT_EQ(t.output().rfind("\x1b[>15u"), t.output().find("\x1b[>15u")) << "pushed again while stopped";
         const std::size_t mark = t.outputSize();
         ::kill(t.pid(), SIGCONT);
         ASSERT_TRUE(t.waitFor([&] { return t.output().find("\x1b[2J", mark) != std::string::npos; }));
@@ -263,7 +271,7 @@ TEST(WaysOutStop, StoppedTheTerminalIsBackAsItWas) {
         }
         t.send(escKey(kitty));
         expectEnd(t, exited(0));
-    });
+    }, asJob());
 }
 
 TEST(WaysOutStop, ContinuedItRedrawsAllAndTheRunGoesOn) {
@@ -291,7 +299,7 @@ TEST(WaysOutStop, ContinuedItRedrawsAllAndTheRunGoesOn) {
 
         t.send(escKey(kitty));
         expectEnd(t, exited(0));
-    });
+    }, asJob());
 }
 
 }  // namespace

@@ -85,7 +85,11 @@ public:
         if (count * 2 > kWavMaxDataBytes - dataBytes_) return false;
         bytes_.resize(count * 2);
         for (std::size_t i = 0; i < count; ++i) putLe16(&bytes_[2 * i], static_cast<std::uint16_t>(frames[i]));
-        if (!writeAll(fd_, bytes_.data(), bytes_.size())) return false;
+        if (!platform::writeAllOrGiveUp(fd_, bytes_.data(), bytes_.size(), [this] { return abandoned(); })) {
+            // A reader that stopped reading is no failure of the recording.
+            if (errno != EAGAIN) error_ = errno ? errno : EIO;
+            return false;
+        }
         frames_ += static_cast<std::int64_t>(count);
         dataBytes_ += static_cast<std::uint32_t>(count * 2);
         if (signalView.fd.load(std::memory_order_acquire) == fd_)
@@ -93,6 +97,8 @@ public:
         writeSizes(fd_, dataBytes_);
         return true;
     }
+
+    int failure() const override { return error_; }
 
     void finish() override {
         if (fd_ < 0) return;
@@ -120,14 +126,15 @@ private:
     std::int64_t startNs_ = -1;
     std::int64_t frames_ = 0;
     std::uint32_t dataBytes_ = 0;
+    int error_ = 0;
 };
 
 }  // namespace
 
 std::unique_ptr<Output> createWav(const std::string& path, std::string& error) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) {
-        error = std::strerror(errno);
+        error = errno == ENXIO ? "it is a FIFO that nothing reads" : std::strerror(errno);
         return nullptr;
     }
     unsigned char h[kWavHeaderBytes];
