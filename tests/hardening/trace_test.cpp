@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -85,6 +86,24 @@ TEST(LiveTrace, IsWholeJsonHoweverTheProgramEnds) {
         std::remove(path.c_str());
         if (::testing::Test::HasFatalFailure()) return;
     }
+}
+
+// Only a file can hold a trace that stays whole: a FIFO (read or not) and a
+// device are refused in one line before anything is drawn.
+TEST(LiveTrace, OnlyAFileTakesTheTrace) {
+    const std::string fifo = "/tmp/zolt-trace-fifo-" + std::to_string(::getpid());
+    ::mkfifo(fifo.c_str(), 0600);
+    for (const std::string& path : {fifo, std::string("/dev/null")}) {
+        SCOPED_TRACE(path);
+        PtyOptions o;
+        o.env = {"ZOLT_TRACE=" + path};
+        PtySession t(o);
+        hardening::expectEnd(t, exited(2), 10);
+        EXPECT_EQ(t.stderrText().rfind("zolt: ZOLT_TRACE: cannot create the trace file '" + path + "': it is ", 0), 0u)
+            << t.stderrText();
+        EXPECT_EQ(t.output().find('\x1b'), std::string::npos) << "the screen came up";
+    }
+    std::remove(fifo.c_str());
 }
 
 }  // namespace

@@ -338,6 +338,7 @@ TEST(ZoltSim, ATraceThatCannotBeWrittenLeavesNothing) {
     } cases[] = {
         {"no such folder", dir + "/missing/trace.json", -1},
         {"a folder", dir, -1},
+        {"a device, which the trace must not replace", "/dev/null", -1},
         {"the disk fills up during the run", dir + "/trace.json", 64 * 1024},
     };
     for (const auto& c : cases) {
@@ -348,6 +349,7 @@ TEST(ZoltSim, ATraceThatCannotBeWrittenLeavesNothing) {
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
         EXPECT_EQ(filesIn(dir), std::vector<std::string>{".keep"});
     }
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
 }
 
 TEST(ZoltSim, ATraceReplacesTheFileOnlyWhenWhole) {
