@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -331,6 +332,7 @@ TEST(ZoltSim, ATraceThatCannotBeWrittenLeavesNothing) {
     const std::string dir = std::filesystem::path(writeTempFile("sim.out", "")).parent_path() / "bad-trace";
     std::filesystem::create_directories(dir);
     std::ofstream(dir + "/.keep") << "";
+    ::mkfifo((dir + "/fifo").c_str(), 0600);
     const struct {
         const char* what;
         std::string path;
@@ -338,7 +340,7 @@ TEST(ZoltSim, ATraceThatCannotBeWrittenLeavesNothing) {
     } cases[] = {
         {"no such folder", dir + "/missing/trace.json", -1},
         {"a folder", dir, -1},
-        {"a device, which the trace must not replace", "/dev/null", -1},
+        {"a FIFO, which the trace must not replace", dir + "/fifo", -1},
         {"the disk fills up during the run", dir + "/trace.json", 64 * 1024},
     };
     for (const auto& c : cases) {
@@ -347,9 +349,9 @@ TEST(ZoltSim, ATraceThatCannotBeWrittenLeavesNothing) {
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.err.rfind("zolt-sim: --trace: cannot write '" + c.path + "': ", 0), 0u) << r.err;
         EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-        EXPECT_EQ(filesIn(dir), std::vector<std::string>{".keep"});
+        EXPECT_EQ(filesIn(dir), (std::vector<std::string>{".keep", "fifo"}));
+        EXPECT_TRUE(std::filesystem::is_fifo(dir + "/fifo"));
     }
-    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
 }
 
 TEST(ZoltSim, ATraceReplacesTheFileOnlyWhenWhole) {
