@@ -286,6 +286,8 @@ TEST(WaysOutStartUp, FailuresLeaveTheTerminalUntouched) {
         {"Ctrl-C at the key wait", {"c", "threads.txt"}, {}, "\x03", killedBy(SIGINT), "Неправильное положение"},
         {"bad time scale", {"a", "threads.txt"}, {"ZOLT_TIME_SCALE=0"}, "", exited(2), "ZOLT_TIME_SCALE"},
         {"bad sound setting", {"a", "threads.txt"}, {"ZOLT_AUDIO=bogus"}, "", exited(2), "ZOLT_AUDIO"},
+        {"trace file cannot be created", {"a", "threads.txt"}, {"ZOLT_TRACE=/nonexistent/trace.json"}, "", exited(2),
+         "ZOLT_TRACE: cannot create the trace file '/nonexistent/trace.json'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -41,6 +41,7 @@
 
 #include "platform/machine.h"
 #include "platform/platform.h"
+#include "platform/record.h"
 #include "platform/visible_text.h"
 #include "platform/write_all.h"
 #include "platform/posix/messages.h"
@@ -730,6 +731,7 @@ void crashHandler(int sig) {
         if (m.keyboard.get_id() != self) m.keyboard.join();
     }
     if (!orderly) pm::restoreMachine();
+    platform::record::programEnds(code);
     audio::stop();
     // A recording that failed is reported after the end; the status says so
     // where it would say the run went well.
@@ -955,6 +957,13 @@ void randomize() {
 }
 
 void halt(int exitCode) { posix::finish(exitCode, "", true); }
+
+namespace {
+const auto processStart = std::chrono::steady_clock::now();
+}
+std::int64_t record::now() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - processStart).count();
+}
 
 void machine::runtimeError(int errorNumber) {
     const int code = errorNumber > 0 && errorNumber < 256 ? errorNumber : EIO;

@@ -90,6 +90,15 @@ const Option kOptions[] = {
      [](Settings& s, const std::string& v) { s.outputs.parse("--cast", [&] { return v; }); }},
     {"--wav", "FILE", "the run's music as a WAV file",
      [](Settings& s, const std::string& v) { s.outputs.parse("--wav", [&] { return v; }); }},
+    {"--trace", "FILE", "the run as a trace for a trace viewer (JSON)",
+     [](Settings& s, const std::string& v) {
+         if (v.empty()) fail("--trace needs a file name");
+         s.record.tracePath = v;
+     }},
+    {"--chart", nullptr, "at the end, print a chart of the run: who ran when, the buffers",
+     [](Settings& s, const std::string&) { s.record.chart = true; }},
+    {"--stats", nullptr, "at the end, print the run's figures per worker and per buffer",
+     [](Settings& s, const std::string&) { s.record.stats = true; }},
     {"--help", nullptr, "print this help and exit", [](Settings& s, const std::string&) { s.help = true; }},
     {"--version", nullptr, "print the version and exit", [](Settings& s, const std::string&) { s.version = true; }},
 };

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/record/outputs.h"
 #include "platform/sim/outputs.h"
 #include "platform/sim/sim.h"
 
@@ -23,6 +24,7 @@ struct Settings {
     };
     std::vector<Screen> screens;
     sim::Outputs outputs;  // the picture, recording and sound files
+    record::Outputs record;  // the trace, the chart and the figures of the run
     bool help = false, version = false;
 };
 

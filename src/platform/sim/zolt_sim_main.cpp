@@ -5,6 +5,7 @@
 
 #include "control/program.h"
 #include "platform/machine.h"
+#include "platform/record.h"
 #include "platform/sim/cli.h"
 #include "platform/sim/sim.h"
 #include "platform/visible_text.h"
@@ -36,7 +37,9 @@ void printScreen(const std::string& label, bool attrs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    simcli::Settings settings;
+    // Static, so that an exit from a failed output still removes every
+    // temporary file.
+    static simcli::Settings settings;
     try {
         simcli::parse(std::vector<std::string>(argv + 1, argv + argc), settings);
     } catch (const simcli::UsageError& e) {
@@ -67,8 +70,15 @@ int main(int argc, char** argv) {
     };
 
     settings.outputs.prepare(options);
+    std::string error;
+    if (!settings.record.open(error)) {
+        std::fprintf(stderr, "zolt-sim: %s\n", error.c_str());
+        return 2;
+    }
 
+    platform::record::recorder = settings.record.recorder();
     const sim::Outcome outcome = sim::run(options, [] { zolt::runProgram(); });
+    platform::record::recorder = nullptr;
     if (settings.sound) {
         for (const sim::SpeakerEvent& e : outcome.sound) {
             if (e.sounding)
@@ -77,8 +87,19 @@ int main(int argc, char** argv) {
                 std::printf("%.4f off\n", sim::toSeconds(e.time));
         }
     }
+    std::string text;
+    const bool recorded = settings.record.finish(platform::record::now(), text, error);
+    std::fwrite(text.data(), 1, text.size(), stdout);
     if (!outcome.stderrText.empty()) std::fputs(outcome.stderrText.c_str(), stderr);
+    if (!recorded) {
+        std::fprintf(stderr, "zolt-sim: %s\n", error.c_str());
+        return 2;
+    }
     settings.outputs.finish(outcome);
+    if (!settings.record.commit(error)) {
+        std::fprintf(stderr, "zolt-sim: %s\n", error.c_str());
+        return 2;
+    }
     if (outcome.exited) {
         std::printf("exit %d\n", outcome.exitCode);
         return outcome.exitCode;
