@@ -1,23 +1,52 @@
 // The real machine on a Linux terminal: what main() calls before it hands
-// over to the program.
+// over to the program. docs/maintaining.md tells how the pieces meet.
+//
+// Thread      Runs                                        Owns
+// main flow   the program; the start-up waits             the interrupt flag while interrupts are off
+// timer       tick_timer: each tick's interrupt, on time  its schedule
+// display     display.cpp: frames; starts the screen      what the terminal shows (under the tty lock)
+//             and the keyboard thread
+// keyboard    keyboard.cpp: input to scan-code bytes,     the key decoder, the protocol question
+//             each byte's interrupt
+// signal      signals.cpp: resize, stop and resume, the   nothing; held the tty lock across a stop
+//             signals' ends
+// (sound)     audio/: the wave                            its own
+// Whichever flow ends the program (ending.cpp) joins the timer, the display,
+// then the keyboard thread; the signal thread is left to the exit.
+//
+// Lock                        Guards
+// interrupt flag (irq)        handlers against each other and the main flow's short sections
+// tty lock (tty.cpp)          every write to the terminal and change of its modes; the
+//                             display's knowledge of the terminal; the size asked for
+// display lock (display.cpp)  the display's stop and wake-up flags
+// wait lock (interrupts.cpp)  the wake-up of waitForInterrupt
+// Lock order: interrupt flag, then tty lock, then display lock. The wait
+// lock, the timer's own and those of the recorder and the sound are taken
+// with nothing else after them. Nothing waits for a thread with a lock held;
+// an end lets go of the interrupt flag first.
+//
+// A signal handler (ending::byCrash, on any thread) takes no lock and
+// allocates nothing. It touches only atomics, what is set before any thread
+// (the descriptor, the saved modes, the size to give back, written before
+// its flag), standard error's saved descriptor, and the sound's stop.
 #pragma once
 
 #include <string>
 
 namespace posix {
 
-// Reads the environment (time scale) and opens the controlling terminal.
-// False with one line in `error` when the program cannot run here (also when
-// the text file named is this terminal).
+// Main flow, before any thread: reads the environment (time scale) and opens
+// the controlling terminal. False with one line in `error` when the program
+// cannot run here (also when the text file named is this terminal).
 bool configure(std::string& error);
 
-// Installs the signal paths and starts the timer and display threads. The
-// keyboard thread starts with the screen. Throws std::system_error when a
-// thread cannot be started.
+// Main flow: installs the signal paths and starts the timer and display
+// threads. The keyboard thread starts with the screen. Throws
+// std::system_error when a thread cannot be started.
 void start();
 
-// What the start could not have: one line on standard error, the terminal
-// as it was, status 2.
+// Any flow: what the start could not have. One line on standard error, the
+// terminal as it was, status 2.
 [[noreturn]] void abandonStart(const std::string& why);
 
 }  // namespace posix
