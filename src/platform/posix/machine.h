@@ -1,34 +1,35 @@
 // The real machine on a Linux terminal: what main() calls before it hands
 // over to the program. docs/maintaining.md tells how the pieces meet.
 //
-// Thread      Runs                                        Owns
-// main flow   the program; the start-up waits             the interrupt flag while interrupts are off
-// timer       tick_timer: each tick's interrupt, on time  its schedule
-// display     display.cpp: frames; starts the screen      what the terminal shows (under the tty lock)
-//             and the keyboard thread
-// keyboard    keyboard.cpp: input to scan-code bytes,     the key decoder, the protocol question
-//             each byte's interrupt
-// signal      signals.cpp: resize, stop and resume, the   nothing; held the tty lock across a stop
-//             signals' ends
-// (sound)     audio/: the wave                            its own
-// Whichever flow ends the program (ending.cpp) joins the timer, the display,
-// then the keyboard thread; the signal thread is left to the exit.
+// Thread     Runs                                       Owns
+// main flow  the program, the start-up waits            the interrupt flag while interrupts are off
+// timer      tick_timer.cpp: each tick's interrupt      its schedule
+// display    display.cpp: the frames; brings the        what the terminal shows, under the tty lock
+//            screen up and starts the keyboard thread
+// keyboard   keyboard.cpp: input to scan-code bytes,    the key decoder, the protocol question
+//            one interrupt each
+// signal     signals.cpp: resize, stop and resume,      nothing; it holds the tty lock while stopped
+//            the signals' ends
+// (sound)    audio/: the wave                           its own state
+// Whichever flow ends the program (ending.cpp) stops the timer, then joins
+// the display and the keyboard thread; the signal thread is left to the exit.
 //
-// Lock                        Guards
-// interrupt flag (irq)        handlers against each other and the main flow's short sections
-// tty lock (tty.cpp)          every write to the terminal and change of its modes; the
-//                             display's knowledge of the terminal; the size asked for
-// display lock (display.cpp)  the display's stop and wake-up flags
-// wait lock (interrupts.cpp)  the wake-up of waitForInterrupt
+// Lock                         Guards
+// interrupt flag (interrupts)  handlers against each other and the main flow's short sections
+// tty lock (tty.cpp)           every write to the terminal and change of its modes, the
+//                              display's knowledge of the terminal, the size asked for
+// display lock (display.cpp)   the display's stop and wake-up flags
+// wait lock (interrupts.cpp)   the wake-up of waitForInterrupt
 // Lock order: interrupt flag, then tty lock, then display lock. The wait
 // lock, the timer's own and those of the recorder and the sound are taken
-// with nothing else after them. Nothing waits for a thread with a lock held;
-// an end lets go of the interrupt flag first.
+// last, with no other after them. Nothing waits for a thread with a lock
+// held; an end lets go of the interrupt flag first.
 //
 // A signal handler (ending::byCrash, on any thread) takes no lock and
 // allocates nothing. It touches only atomics, what is set before any thread
-// (the descriptor, the saved modes, the size to give back, written before
-// its flag), standard error's saved descriptor, and the sound's stop.
+// (the descriptor, the saved modes), the size to give back (written before
+// its atomic flag), standard error's saved descriptor and buffer, and the
+// sound's stop (audio::stopFromSignal).
 #pragma once
 
 #include <string>
