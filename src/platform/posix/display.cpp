@@ -1,6 +1,7 @@
 #include "platform/posix/display.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
