@@ -27,13 +27,6 @@ void appendUtf8(std::string& out, std::uint8_t c, bool forDisplay) {
     putUtf8(out, forDisplay && c == 0xFF ? U' ' : cp866::toUnicode(c));
 }
 
-std::string cp866ToUtf8(std::string_view bytes, bool forDisplay) {
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (char c : bytes) appendUtf8(out, static_cast<std::uint8_t>(c), forDisplay);
-    return out;
-}
-
 int unicodeToCp866(char32_t u) { return cp866::fromUnicode(u); }
 
 }  // namespace platform::machine

@@ -315,10 +315,6 @@ void shiftedRow(const Row& from, const Row& to, int row, int first, bool wide, c
 
 }  // namespace
 
-void renderFrame(const pm::PageSnapshot& page, Screen& shown, ColourMode mode, std::string& out) {
-    renderFrame(page, shown, Capabilities{.colours = mode}, out);
-}
-
 void renderFrame(const pm::PageSnapshot& page, Screen& shown, const Capabilities& terminal, std::string& out) {
     const bool full = !shown.valid;
     if (full) shown.attribute = -1;
