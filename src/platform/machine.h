@@ -68,9 +68,6 @@ struct SpeakerState {
     std::uint16_t divisor;   // last divisor latched into channel 2 (0 = 65536)
 };
 SpeakerState speakerState();
-inline double speakerHz(std::uint16_t divisor) {
-    return 1193182.0 / (divisor == 0 ? 65536.0 : divisor);
-}
 // Called after every change of the speaker state, from the flow that made it.
 using SpeakerObserver = void (*)(SpeakerState);
 void setSpeakerObserver(SpeakerObserver observer);
@@ -100,7 +97,6 @@ char32_t cp866ToUnicode(std::uint8_t c);
 // Appends the UTF-8 form of one code page 866 byte; 00h and FFh become spaces
 // when `forDisplay`, so that every byte shows as one printable glyph.
 void appendUtf8(std::string& out, std::uint8_t c, bool forDisplay = false);
-std::string cp866ToUtf8(std::string_view bytes, bool forDisplay = false);
 // Unicode to code page 866; -1 when the page has no such character. The
 // control glyphs are not mapped back.
 int unicodeToCp866(char32_t u);
