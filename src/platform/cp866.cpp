@@ -1,7 +1,7 @@
 // Code page 866 to UTF-8 for the screen and the messages.
 #include "platform/cp866.h"
 
-#include "platform/machine.h"
+#include "platform/pc_model.h"
 
 namespace platform::machine {
 namespace {

@@ -4,7 +4,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "platform/machine.h"
+#include "platform/pc_model.h"
 #include "platform/platform.h"
 #include "platform/record.h"
 #include "platform/timer_clock.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/pc_model.h"
 #include "platform/platform.h"
 #include "platform/visible_text.h"
 

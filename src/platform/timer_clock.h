@@ -12,9 +12,10 @@ inline constexpr std::int64_t kInputHz = 1193182;
 // Channel 0's divisor as the BIOS leaves it: 65536, about 18.2 ticks a second.
 inline constexpr std::int64_t kTickDivisor = 65536;
 
-// The tone routine's dividend, 1234DDh: one less than the clock, as the
-// routine has it. Its divisors (and so its pitches) are exactly the PC's;
-// the clock itself stays kInputHz everywhere else.
+// The tone routine's dividend: its divisor for f Hz is 1234DDh / f, and
+// 1234DDh is 1193181, one below the clock. Kept as the routine has it, so
+// that every divisor latched into channel 2 (and so every pitch) is the PC's
+// own; a pitch is worked out from its divisor with kInputHz.
 inline constexpr std::uint32_t kToneDividend = 0x1234DD;
 static_assert(kToneDividend == kInputHz - 1);
 

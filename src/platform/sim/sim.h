@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/pc_model.h"
 #include "platform/timer_clock.h"
 
 namespace sim {
