@@ -7,7 +7,7 @@
 
 #include "platform/pc_model.h"
 #include "platform/platform.h"
-#include "platform/visible_text.h"
+#include "platform/utf8.h"
 
 namespace platform {
 namespace {
