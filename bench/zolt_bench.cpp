@@ -29,6 +29,8 @@
 #include <vector>
 #include <vterm.h>
 
+#include "platform/timer_clock.h"
+
 #include "platform/posix/tick_schedule.h"
 #include "platform/posix/tick_timer.h"
 
@@ -324,7 +326,7 @@ int main(int argc, char** argv) {
     }
 
     // Ticks against the clock; lateness against the grid the first tick sets.
-    const double period = 65536.0 / 1193182.0;
+    const double period = static_cast<double>(platform::timer::kTickDivisor) / platform::timer::kInputHz;
     const double expected = elapsed / period;
     std::vector<double> late;
     double base = 1e18;

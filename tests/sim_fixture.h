@@ -6,7 +6,7 @@
 
 #include "control/run_state.h"
 #include "platform/cp866.h"
-#include "platform/machine.h"
+#include "platform/pc_model.h"
 #include "platform/sim/sim.h"
 
 namespace zolt::test {

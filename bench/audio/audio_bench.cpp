@@ -14,6 +14,7 @@
 
 #include "platform/audio/engine.h"
 #include "platform/audio/synth.h"
+#include "platform/timer_clock.h"
 
 namespace {
 
@@ -27,10 +28,10 @@ double cpuSeconds() {
 }
 
 // The music's pace at the defaults: a random tone every 5 ticks.
-constexpr double kChangeSeconds = 5 * 65536.0 / 1193182;
+constexpr double kChangeSeconds = 5.0 * platform::timer::kTickDivisor / platform::timer::kInputHz;
 
 std::uint16_t randomDivisor(std::mt19937& r) {
-    return static_cast<std::uint16_t>(1193181 / std::uniform_int_distribution<int>(19, 1499)(r));
+    return static_cast<std::uint16_t>(platform::timer::kToneDividend / std::uniform_int_distribution<int>(19, 1499)(r));
 }
 
 void synthesizerAlone() {

@@ -1,7 +1,7 @@
 // Code page 866 to UTF-8 for the screen and the messages.
 #include "platform/cp866.h"
 
-#include "platform/machine.h"
+#include "platform/pc_model.h"
 
 namespace platform::machine {
 namespace {
@@ -25,13 +25,6 @@ char32_t cp866ToUnicode(std::uint8_t c) { return cp866::toUnicode(c); }
 
 void appendUtf8(std::string& out, std::uint8_t c, bool forDisplay) {
     putUtf8(out, forDisplay && c == 0xFF ? U' ' : cp866::toUnicode(c));
-}
-
-std::string cp866ToUtf8(std::string_view bytes, bool forDisplay) {
-    std::string out;
-    out.reserve(bytes.size() * 2);
-    for (char c : bytes) appendUtf8(out, static_cast<std::uint8_t>(c), forDisplay);
-    return out;
 }
 
 int unicodeToCp866(char32_t u) { return cp866::fromUnicode(u); }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "platform/pstring.h"
+#include "platform/utf8.h"
 
 namespace platform::cp866 {
 
@@ -65,20 +66,12 @@ struct Literal {
 template <std::size_t N>
 consteval Literal<N> text(const char (&utf8)[N]) {
     Literal<N> out;
-    for (std::size_t i = 0; i + 1 < N;) {
-        const auto b = static_cast<unsigned char>(utf8[i]);
-        char32_t u;
-        if (b < 0x80) {
-            u = b;
-            i += 1;
-        } else if ((b & 0xE0) == 0xC0) {
-            u = ((b & 0x1F) << 6) | (static_cast<unsigned char>(utf8[i + 1]) & 0x3F);
-            i += 2;
-        } else {
-            u = ((b & 0x0F) << 12) | ((static_cast<unsigned char>(utf8[i + 1]) & 0x3F) << 6) |
-                (static_cast<unsigned char>(utf8[i + 2]) & 0x3F);
-            i += 3;
-        }
+    const std::string_view source(utf8, N - 1);
+    for (std::size_t i = 0; i < source.size();) {
+        char32_t u = 0;
+        const std::size_t n = decodeUtf8(source, i, u);
+        if (n == 0) throw "not UTF-8";
+        i += n;
         const int c = fromUnicode(u);
         if (c < 0) throw "character outside code page 866";
         out.bytes[out.size++] = static_cast<char>(c);

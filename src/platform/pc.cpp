@@ -4,9 +4,10 @@
 #include <atomic>
 #include <mutex>
 
-#include "platform/machine.h"
+#include "platform/pc_model.h"
 #include "platform/platform.h"
 #include "platform/record.h"
+#include "platform/timer_clock.h"
 
 namespace platform {
 namespace {
@@ -202,7 +203,7 @@ void toneStart(std::uint16_t frequency) {
         outPort(0x61, static_cast<std::uint8_t>(gate | 0x03));
         outPort(0x43, 0xB6);
     }
-    const std::uint16_t divisor = static_cast<std::uint16_t>(0x1234DDu / frequency);
+    const std::uint16_t divisor = static_cast<std::uint16_t>(timer::kToneDividend / frequency);
     outPort(0x42, static_cast<std::uint8_t>(divisor & 0xFF));
     outPort(0x42, static_cast<std::uint8_t>(divisor >> 8));
     if (record::recorder) recordSpeaker(before);

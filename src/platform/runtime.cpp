@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/pc_model.h"
 #include "platform/platform.h"
-#include "platform/visible_text.h"
+#include "platform/utf8.h"
 
 namespace platform {
 namespace {

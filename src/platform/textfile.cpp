@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/machine.h"
+#include "platform/pc_model.h"
 #include "platform/platform.h"
 
 namespace platform {

@@ -25,26 +25,6 @@ bool isC1(char32_t u) { return u >= 0x80 && u < 0xA0; }
 
 }  // namespace
 
-std::size_t decodeUtf8(std::string_view s, std::size_t i, char32_t& u) {
-    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char c = b(i);
-    if (c < 0x80) {
-        u = c;
-        return 1;
-    }
-    const std::size_t n = c >= 0xF0 && c < 0xF5 ? 4 : c >= 0xE0 && c < 0xF0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
-    if (n == 0 || i + n > s.size()) return 0;
-    char32_t v = c & (0x7F >> n);
-    for (std::size_t k = 1; k < n; ++k) {
-        if ((b(i + k) & 0xC0) != 0x80) return 0;
-        v = (v << 6) | (b(i + k) & 0x3F);
-    }
-    if ((n == 3 && v < 0x800) || (n == 4 && (v < 0x10000 || v > 0x10FFFF)) || (v >= 0xD800 && v <= 0xDFFF))
-        return 0;
-    u = v;
-    return n;
-}
-
 std::string visibleText(std::string_view bytes, bool utf8Locale) {
     std::string out;
     for (std::size_t i = 0; i < bytes.size();) {
@@ -70,6 +50,14 @@ std::string visibleText(std::string_view bytes, bool utf8Locale) {
             out.append(piece);
     }
     return out;
+}
+
+std::string shownValue(const std::string& value) {
+    constexpr std::size_t kMost = 200;
+    if (value.size() <= kMost) return visibleText(value, utf8Locale());
+    std::size_t cut = kMost;
+    while (cut > 0 && isUtf8Continuation(static_cast<unsigned char>(value[cut]))) --cut;  // a whole character
+    return visibleText(value.substr(0, cut), utf8Locale()) + "...";
 }
 
 bool isUtf8Codeset(const char* codeset) {

@@ -7,11 +7,9 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+#include "platform/utf8.h"
 
-// Length of the valid UTF-8 sequence at s[i] (shortest form, no surrogate,
-// at most U+10FFFF), its character in `u`; 0 when there is none.
-std::size_t decodeUtf8(std::string_view s, std::size_t i, char32_t& u);
+namespace platform {
 
 // `bytes` for a message on a terminal whose locale is UTF-8 or not. C0
 // controls and DEL become caret forms (^[ for ESC, ^? for DEL, ^@ for NUL);
@@ -19,6 +17,11 @@ std::size_t decodeUtf8(std::string_view s, std::size_t i, char32_t& u);
 // a UTF-8 locale so does every byte that is not part of valid UTF-8. The rest
 // is kept as it is, in the locale's own encoding.
 std::string visibleText(std::string_view bytes, bool utf8Locale);
+
+// A value for a message of this process: visibleText in the locale of
+// LC_CTYPE, at most 200 bytes of the value (cut before a whole character)
+// and "..." after a longer one.
+std::string shownValue(const std::string& value);
 
 bool isUtf8Codeset(const char* codeset);
 // Whether the locale of LC_CTYPE is UTF-8.

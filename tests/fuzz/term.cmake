@@ -6,7 +6,7 @@ find_library(ZOLT_FUZZ_VTERM_LIBRARY vterm REQUIRED)
 find_path(ZOLT_FUZZ_VTERM_INCLUDE_DIR vterm.h REQUIRED)
 set(term_dir ${CMAKE_SOURCE_DIR}/src/platform/posix/term)
 
-zolt_fuzz_target(keys_fuzz keys_fuzz.cpp ${term_dir}/keys.cpp)
+zolt_fuzz_target(keys_fuzz keys_fuzz.cpp ${term_dir}/keys.cpp ${term_dir}/key_tables.cpp)
 
 # The emulator's checks are the judge, not the fuzzed code: no coverage.
 add_library(frame_fuzz_emulator OBJECT ${CMAKE_SOURCE_DIR}/tests/support/vterm_emulator.cpp)

@@ -21,7 +21,7 @@
 
 #include "control/program.h"
 #include "platform/audio/synth.h"
-#include "platform/machine.h"
+#include "platform/pc_model.h"
 #include "platform/picture/screen_png.h"
 #include "platform/sim/sim.h"
 #include "vterm_emulator.h"

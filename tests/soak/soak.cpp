@@ -5,7 +5,7 @@
 
 #include "control/program.h"
 #include "control/run_state.h"
-#include "platform/machine.h"
+#include "platform/pc_model.h"
 #include "platform/sim/sim.h"
 #include "sim_fixture.h"
 

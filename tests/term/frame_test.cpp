@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/cp866.h"
-#include "platform/machine.h"
+#include "platform/pc_model.h"
 #include "platform/posix/term/frame.h"
 #include "vterm_emulator.h"
 

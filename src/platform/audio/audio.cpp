@@ -10,14 +10,6 @@
 
 namespace audio {
 
-std::string printable(const std::string& value) {
-    constexpr std::size_t kMost = 200;
-    if (value.size() <= kMost) return platform::visibleText(value, platform::utf8Locale());
-    std::size_t cut = kMost;
-    while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) --cut;  // a whole character
-    return platform::visibleText(value.substr(0, cut), platform::utf8Locale()) + "...";
-}
-
 bool parseSettings(const char* audio, const char* volume, Settings& settings, std::string& error) {
     settings = Settings{};
     if (audio) {
@@ -33,7 +25,7 @@ bool parseSettings(const char* audio, const char* volume, Settings& settings, st
             settings.kind = Settings::Kind::wav;
             settings.target = a.substr(4);
         } else {
-            error = "zolt: ZOLT_AUDIO='" + printable(a) +
+            error = "zolt: ZOLT_AUDIO='" + platform::shownValue(a) +
                     "' is not an output; use auto, none, alsa:DEVICE or wav:PATH";
             return false;
         }
@@ -44,7 +36,8 @@ bool parseSettings(const char* audio, const char* volume, Settings& settings, st
         if (!v.empty() && v.size() <= 3 && v.find_first_not_of("0123456789") == std::string::npos)
             value = std::atoi(v.c_str());
         if (value < 0 || value > 100) {
-            error = "zolt: ZOLT_VOLUME='" + printable(v) + "' is not a level; use a whole number from 0 to 100";
+            error = "zolt: ZOLT_VOLUME='" + platform::shownValue(v) +
+                    "' is not a level; use a whole number from 0 to 100";
             return false;
         }
         settings.volume = value;
@@ -73,7 +66,7 @@ bool configure(std::string& error) {
         case Settings::Kind::wav:
             opened = createWav(settings.target, why);
             if (!opened) {
-                error = "zolt: cannot create the WAV file '" + printable(settings.target) + "': " + why;
+                error = "zolt: cannot create the WAV file '" + platform::shownValue(settings.target) + "': " + why;
                 return false;
             }
             break;
@@ -82,7 +75,7 @@ bool configure(std::string& error) {
             // report, not a reason to run silently.
             opened = openAlsa(settings.target, why);
             if (!opened) {
-                error = "zolt: cannot open the ALSA device '" + printable(settings.target) + "': " + why;
+                error = "zolt: cannot open the ALSA device '" + platform::shownValue(settings.target) + "': " + why;
                 return false;
             }
             break;
@@ -112,8 +105,8 @@ void stop() {
 std::string failure(int& errorNumber) {
     errorNumber = engine().failure();
     if (errorNumber == 0) return "";
-    return "zolt: writing the WAV file '" + printable(settings.target) + "' failed: " + std::strerror(errorNumber) +
-           "; the recording is incomplete\n";
+    return "zolt: writing the WAV file '" + platform::shownValue(settings.target) +
+           "' failed: " + std::strerror(errorNumber) + "; the recording is incomplete\n";
 }
 
 void stopFromSignal() { freezeWavFromSignal(); }

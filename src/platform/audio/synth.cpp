@@ -7,7 +7,7 @@ namespace audio {
 
 namespace {
 
-std::uint32_t fullDivisor(std::uint16_t divisor) { return divisor == 0 ? 65536u : divisor; }
+using platform::timer::fullDivisor;
 
 // A smooth ramp from 0 to 1 with a flat start and end.
 double fadeGain(int fade) {

@@ -8,9 +8,11 @@
 #include <functional>
 #include <vector>
 
+#include "platform/timer_clock.h"
+
 namespace audio {
 
-inline constexpr std::int64_t kTimerHz = 1193182;  // timer input clock
+inline constexpr std::int64_t kTimerHz = platform::timer::kInputHz;
 inline constexpr int kSampleRate = 48000;
 inline constexpr int kDefaultVolume = 25;             // per cent of full scale
 inline constexpr int kFadeFrames = kSampleRate / 250;  // 4 ms at start and stop
@@ -37,7 +39,6 @@ public:
     // Gate closed and faded out: every further frame is 0.
     bool quiet() const { return !gate_ && fade_ == 0; }
     std::int64_t framesDone() const { return frame_; }
-    double amplitude() const { return amplitude_; }
 
 private:
     void restart(std::uint16_t divisor);

@@ -4,11 +4,12 @@
 
 #include <cstdint>
 
+#include "platform/timer_clock.h"
+
 namespace posix {
 
-// The PC's timer input and the divisor of its channel 0.
-inline constexpr std::int64_t kTimerHz = 1193182;
-inline constexpr std::int64_t kTickDivisor = 65536;
+inline constexpr std::int64_t kTimerHz = platform::timer::kInputHz;
+inline constexpr std::int64_t kTickDivisor = platform::timer::kTickDivisor;
 
 // Reads the time scale for tests: unset or empty means 1; otherwise a whole
 // number 1..1000 by which every tick and every delay comes sooner. Returns 0
@@ -24,7 +25,7 @@ inline int parseTimeScale(const char* text) {
     return value;
 }
 
-// Tick n falls at start + n x 65536 / 1193182 s (divided by the time scale),
+// Tick n falls at start + n x kTickDivisor / kTimerHz s (divided by the time scale),
 // computed from n itself, so rounding never adds up to drift. A tick that is
 // delivered more than one period late means the process or the machine was
 // stalled: the count starts again from that moment instead of catching up

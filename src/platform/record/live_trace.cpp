@@ -4,8 +4,8 @@
 #include <mutex>
 #include <unistd.h>
 
-#include "platform/audio/settings.h"
 #include "platform/record/trace_output.h"
+#include "platform/visible_text.h"
 #include "platform/write_all.h"
 
 namespace record {
@@ -30,8 +30,8 @@ public:
         std::string error;
         if (!output_.flush(0, error)) {
             // Shown after the end, with the rest of standard error.
-            const std::string line = "zolt: ZOLT_TRACE: writing the trace file '" + audio::printable(path_) + "' failed: " +
-                                     error + "; the trace ends there\n";
+            const std::string line = "zolt: ZOLT_TRACE: writing the trace file '" + platform::shownValue(path_) +
+                                     "' failed: " + error + "; the trace ends there\n";
             (void)platform::writeAll(STDERR_FILENO, line.data(), line.size());
             close();
             return;
@@ -66,7 +66,7 @@ bool startLiveTrace(std::string& error) {
     static LiveTrace* const trace = new LiveTrace;
     std::string why;
     if (!trace->create(path, why)) {
-        error = "zolt: ZOLT_TRACE: cannot create the trace file '" + audio::printable(path) + "': " + why;
+        error = "zolt: ZOLT_TRACE: cannot create the trace file '" + platform::shownValue(path) + "': " + why;
         return false;
     }
     platform::record::recorder = trace;

@@ -6,13 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "platform/utf8.h"
+
 namespace record {
 
-inline std::size_t columns(std::string_view s) {
-    std::size_t n = 0;
-    for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return n;
-}
+inline std::size_t columns(std::string_view s) { return platform::utf8Characters(s); }
 
 inline std::string padRight(std::string s, std::size_t width) {
     for (std::size_t n = columns(s); n < width; ++n) s += ' ';

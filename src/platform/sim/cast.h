@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/machine.h"
+#include "platform/pc_model.h"
 #include "platform/posix/term/frame.h"
 #include "platform/sim/sim.h"
 

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/scan_codes.h"
+
 #ifndef ZOLT_VERSION
 #error "ZOLT_VERSION comes from the project's version in CMake"
 #endif
@@ -32,15 +34,10 @@ int parseByte(const std::string& text, const char* option) {
 
 // Scan code set 1 make codes by key name.
 int makeCode(const std::string& name) {
-    static const char* const kRow1 = "1234567890";
-    static const int kLetters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
-                                     0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-    if (name == "Esc" || name == "esc" || name == "ESC") return 0x01;
+    if (name == "Esc" || name == "esc" || name == "ESC") return platform::scan::kEsc;
     if (name.size() == 1) {
         const char c = name[0];
-        if (const char* p = std::strchr(kRow1, c); p && c) return 0x02 + static_cast<int>(p - kRow1);
-        if (c >= 'A' && c <= 'Z') return kLetters[c - 'A'];
-        if (c >= 'a' && c <= 'z') return kLetters[c - 'a'];
+        if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return platform::scan::usKey(c);
     }
     if (name.size() > 2 && name.compare(0, 2, "0x") == 0) return parseByte(name, "--key");
     fail("unknown key name " + sim::quoted(name));

@@ -10,15 +10,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/pc_model.h"
+#include "platform/timer_clock.h"
 
 namespace sim {
 
-// Virtual time in clocks of the PC's timer input, 1193182 a second, so that
-// tick n falls exactly at n x 65536.
+// Virtual time in clocks of the PC's timer input, so that tick n falls
+// exactly at n x 65536.
 using Clock = std::int64_t;
-inline constexpr Clock kClockHz = 1193182;
-inline constexpr Clock kTickClocks = 65536;
+inline constexpr Clock kClockHz = platform::timer::kInputHz;
+inline constexpr Clock kTickClocks = platform::timer::kTickDivisor;
 inline constexpr Clock kNever = std::numeric_limits<Clock>::max();
 
 Clock fromSeconds(double seconds);
@@ -38,7 +39,7 @@ struct SpeakerEvent {
     Clock time;
     bool sounding;
     std::uint16_t divisor;
-    double hz() const { return platform::machine::speakerHz(divisor); }
+    double hz() const { return platform::timer::speakerHz(divisor); }
 };
 
 struct VectorChange {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "control/program.h"
-#include "platform/machine.h"
+#include "platform/pc_model.h"
 #include "platform/record.h"
 #include "platform/sim/cli.h"
 #include "platform/sim/sim.h"

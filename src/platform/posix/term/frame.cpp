@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/palette.h"
+#include "platform/utf8.h"
 
 namespace term {
 
@@ -315,10 +316,6 @@ void shiftedRow(const Row& from, const Row& to, int row, int first, bool wide, c
 
 }  // namespace
 
-void renderFrame(const pm::PageSnapshot& page, Screen& shown, ColourMode mode, std::string& out) {
-    renderFrame(page, shown, Capabilities{.colours = mode}, out);
-}
-
 void renderFrame(const pm::PageSnapshot& page, Screen& shown, const Capabilities& terminal, std::string& out) {
     const bool full = !shown.valid;
     if (full) shown.attribute = -1;
@@ -358,15 +355,11 @@ void renderSizeNotice(int columns, int rows, std::string& out) {
     text += std::to_string(columns) + "×" + std::to_string(rows) + ". Увеличьте окно.";
 
     // Greedy word wrap to the width; every glyph of the text is one cell.
-    const auto width = [](std::string_view s) {
-        int n = 0;
-        for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-        return n;
-    };
+    const auto width = [](std::string_view s) { return static_cast<int>(platform::utf8Characters(s)); };
     const auto prefixBytes = [](std::string_view s, int glyphs) {
         std::size_t i = 0;
         for (int n = 0; i < s.size(); ++i) {
-            if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80 && n++ == glyphs) break;
+            if (!platform::isUtf8Continuation(static_cast<unsigned char>(s[i])) && n++ == glyphs) break;
         }
         return i;
     };

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/machine.h"
+#include "platform/pc_model.h"
 
 namespace term {
 
@@ -64,8 +64,6 @@ struct Screen {
 // that should show in the default colours.
 void renderFrame(const platform::machine::PageSnapshot& page, Screen& shown, const Capabilities& terminal,
                  std::string& out);
-// With none of the optional capabilities.
-void renderFrame(const platform::machine::PageSnapshot& page, Screen& shown, ColourMode mode, std::string& out);
 
 // Appends the bytes that clear a terminal of `columns` x `rows` cells and
 // show, centred in it, a notice in Russian that the picture needs at least

@@ -62,22 +62,28 @@ private:
     // Longer escape sequences are dropped; no key or answer comes near.
     static constexpr std::size_t kMaxSequence = 64;
 
+    // One method for each state, given the next byte.
     void ground(std::uint8_t b, std::vector<std::uint8_t>& scan);
     void escape(std::uint8_t b, std::vector<std::uint8_t>& scan);
+    void csi(std::uint8_t b, std::vector<std::uint8_t>& scan);
+    void csiSkip(std::uint8_t b, std::vector<std::uint8_t>& scan);
+    void ss3(std::uint8_t b, std::vector<std::uint8_t>& scan);
+    void linuxFunction(std::uint8_t b, std::vector<std::uint8_t>& scan);
+    void controlString(std::uint8_t b, std::vector<std::uint8_t>& scan);
+    void utf8(std::uint8_t b, std::vector<std::uint8_t>& scan);
+    void brokenOff(std::uint8_t b, std::vector<std::uint8_t>& scan);
+    void collect(std::uint8_t b);
+
     void character(char32_t c, std::vector<std::uint8_t>& scan);
     void dispatchCsi(std::uint8_t final, std::vector<std::uint8_t>& scan);
-    void dispatchSs3(std::uint8_t final, std::vector<std::uint8_t>& scan);
     void kittyKey(int code, int base, int mods, int event, std::vector<std::uint8_t>& scan);
     // A key event: `event` 1 press, 2 repeat, 3 release; `reported` when it
     // came as a kitty event rather than as text or a legacy sequence.
     void key(int code, int event, bool reported, std::vector<std::uint8_t>& scan);
 
     State state_ = State::Ground;
-    std::array<std::uint8_t, kMaxSequence> seq_{};
+    std::array<std::uint8_t, kMaxSequence> seq_{};  // the sequence's bytes, or a character's UTF-8
     std::size_t seqLen_ = 0;
-    char32_t utf8_ = 0;
-    char32_t utf8Min_ = 0;
-    int utf8Need_ = 0;
     int mouseLeft_ = 0;
     std::uint8_t stringIntroducer_ = 0;  // P, ], _, ^ or X
     bool stringBody_ = false;            // a byte of the string came after it

@@ -1,0 +1,104 @@
+// What the machines (virtual-time and real terminal) see of the shared PC
+// model behind platform.h. The program's logic never includes this header.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/platform.h"
+
+namespace platform::machine {
+
+// ---- Power-on: every shared device back to how the PC starts. The
+// virtual-time machine calls it before each run, the terminal once.
+void powerOn();
+
+// ---- Cell page.
+using PageSnapshot = std::array<std::uint8_t, kPageBytes>;
+PageSnapshot snapshotPage();
+// Grows with every write into the page (wrapping round): equal counts
+// before and after mean the page was not written in between.
+std::uint32_t pageWriteCount();
+inline std::uint8_t cellChar(const PageSnapshot& p, int column, int row) {
+    return p[(row - 1) * 160 + (column - 1) * 2];
+}
+inline std::uint8_t cellAttr(const PageSnapshot& p, int column, int row) {
+    return p[(row - 1) * 160 + (column - 1) * 2 + 1];
+}
+
+// ---- Cursor shape (BIOS) and the console library's state.
+struct CursorShape {
+    std::uint8_t start;
+    std::uint8_t end;
+};
+CursorShape cursorShape();
+inline bool cursorHidden(CursorShape s) { return (s.start & 0x20) != 0; }
+
+struct ConsoleState {
+    int windowX1, windowY1, windowX2, windowY2;  // screen cells, inclusive
+    int cursorColumn, cursorRow;                 // screen cells
+    std::uint8_t attribute;
+};
+ConsoleState consoleState();
+
+// ---- Interrupts. A machine delivers an interrupt while holding its
+// interrupt flag; these run the handler that the vector holds.
+void deliverTimerTick();
+void deliverKeyboardByte(std::uint8_t scanCode);
+// Counted by delay() implementations.
+void noteActivity();
+// The platform's own handlers, present before the program hooks anything.
+InterruptHandler defaultTimerHandler();
+InterruptHandler defaultKeyboardHandler();
+// Told of every set-vector call, in order (the virtual-time machine keeps a log).
+using VectorObserver = void (*)(std::uint8_t vector, InterruptHandler handler);
+void setVectorObserver(VectorObserver observer);
+// Told of every step (noteStep), from the flow that made it.
+using StepObserver = void (*)();
+void setStepObserver(StepObserver observer);
+std::uint32_t biosTimeOfDay();          // ticks counted by the default handler
+int biosKeyboardBufferCount();          // bytes the default handler kept (at most 16)
+
+// ---- Speaker: gate bits of port 61h and the channel 2 divisor.
+struct SpeakerState {
+    bool sounding;           // both gate bits set
+    std::uint16_t divisor;   // last divisor latched into channel 2 (0 = 65536)
+};
+SpeakerState speakerState();
+// Called after every change of the speaker state, from the flow that made it.
+using SpeakerObserver = void (*)(SpeakerState);
+void setSpeakerObserver(SpeakerObserver observer);
+
+// ---- Random generator.
+void seedRandom(std::uint64_t seed);
+
+// ---- Command line: the raw arguments as the operating system gave them.
+// paramStr() turns each into code page 866 when it is valid UTF-8 that code
+// page can hold, else passes its bytes through; assignFile() maps a name that
+// came from an argument back to the argument's own bytes.
+void setCommandLine(int argc, const char* const* argv);
+std::string rawArgument(int n);
+
+// ---- Files: what an exit closes, for a machine that runs many programs in
+// one process.
+void closeAllFiles();
+
+// ---- Ending by other means (a file error while running, a signal): vectors
+// back to the platform's own handlers and the speaker off.
+void restoreMachine();
+// I/O error while running; implemented by each machine.
+[[noreturn]] void runtimeError(int errorNumber);
+
+// ---- Code page 866 as Unicode (VGA glyphs for 00h-1Fh and 7Fh).
+char32_t cp866ToUnicode(std::uint8_t c);
+// Appends the UTF-8 form of one code page 866 byte; 00h and FFh become spaces
+// when `forDisplay`, so that every byte shows as one printable glyph.
+void appendUtf8(std::string& out, std::uint8_t c, bool forDisplay = false);
+// Unicode to code page 866; -1 when the page has no such character. The
+// control glyphs are not mapped back.
+int unicodeToCp866(char32_t u);
+
+}  // namespace platform::machine
