@@ -11,7 +11,7 @@
 #include <sys/ioctl.h>
 #include <thread>
 
-#include "platform/machine.h"
+#include "platform/pc_model.h"
 #include "platform/posix/ending.h"
 #include "platform/posix/keyboard.h"
 #include "platform/posix/messages.h"

@@ -7,7 +7,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "platform/machine.h"
+#include "platform/pc_model.h"
 #include "platform/record.h"
 #include "platform/posix/display.h"
 #include "platform/posix/interrupts.h"

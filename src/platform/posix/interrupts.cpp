@@ -5,7 +5,7 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/machine.h"
+#include "platform/pc_model.h"
 #include "platform/platform.h"
 #include "platform/posix/display.h"
 #include "platform/posix/settings.h"

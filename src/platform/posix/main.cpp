@@ -6,7 +6,7 @@
 #include <system_error>
 
 #include "control/program.h"
-#include "platform/machine.h"
+#include "platform/pc_model.h"
 #include "platform/posix/machine.h"
 #include "platform/audio/audio.h"
 #include "platform/record/live_trace.h"

@@ -4,7 +4,8 @@
 #include <cstring>
 #include <iconv.h>
 
-#include "platform/machine.h"
+#include "platform/pc_model.h"
+#include "platform/utf8.h"
 #include "platform/visible_text.h"
 
 namespace posix {
@@ -17,7 +18,7 @@ std::string fromUtf8(const std::string& text, const char* codeset) {
         std::string ascii;
         for (unsigned char c : text)
             if (c < 0x80) ascii += static_cast<char>(c);
-            else if ((c & 0xC0) != 0x80) ascii += '?';
+            else if (!platform::isUtf8Continuation(c)) ascii += '?';
         return ascii;
     }
     std::string out;
