@@ -63,6 +63,8 @@ void advance(Clock end, bool untilInterrupt) {
         const Clock interrupt = std::min(nextTickTime(), nextKeyTime());
         const Clock probe = nextProbeTime();
         const Clock limit = std::min(end, m.options->until);
+        const Clock next = std::min({interrupt, probe, limit});
+        if (m.options->pace && next > m.now && !m.options->pace(next)) continue;
         if (probe < interrupt && probe <= limit) {
             runProbe();
             continue;
@@ -81,6 +83,11 @@ void advance(Clock end, bool untilInterrupt) {
         m.now = m.options->until;
         throw Stopped{};
     }
+}
+
+[[noreturn]] void endProcess(int code) {
+    if (m.options->onExit) m.options->onExit(code);
+    throw Exit{code};
 }
 
 bool sameSound(const SpeakerEvent& a, const SpeakerEvent& b) {
@@ -148,6 +155,12 @@ Outcome run(const Options& options, const std::function<void()>& entry) {
 Clock now() { return m.now; }
 void passTime(Clock duration) { advance(m.now + duration, false); }
 std::uint64_t ticksDelivered() { return m.ticks; }
+
+void feedScanByte(ScanByte byte) {
+    byte.time = std::max(byte.time, m.now);
+    if (!m.keys.empty()) byte.time = std::max(byte.time, m.keys.back().time);
+    m.keys.push_back(byte);
+}
 const std::vector<SpeakerEvent>& speakerHistory() { return m.outcome.sound; }
 
 }  // namespace sim
@@ -210,13 +223,13 @@ void waitForInterrupt() {
 
 void randomize() { machine::seedRandom(m.options->seed); }
 
-void halt(int exitCode) { throw sim::Exit{exitCode}; }
+void halt(int exitCode) { sim::endProcess(exitCode); }
 
 void machine::runtimeError(int errorNumber) {
     restoreMachine();
     const int code = errorNumber > 0 && errorNumber < 256 ? errorNumber : EIO;
     m.outcome.stderrText += "I/O error " + std::to_string(code) + ": " + std::strerror(code) + "\n";
-    throw sim::Exit{code};
+    sim::endProcess(code);
 }
 
 }  // namespace platform
