@@ -1,23 +1,13 @@
 #!/usr/bin/env bash
-# Installs the Debian packages of scripts/packages.txt (once) and builds.
+# Installs the Debian packages of scripts/packages.txt and
+# scripts/packages-web.txt (once) and builds.
 # Usage: scripts/setup.sh [BUILD_DIR [extra cmake arguments...]]
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build}
 shift || true
 
-mapfile -t wanted < <(grep -v -e '^#' -e '^[[:space:]]*$' "$top/scripts/packages.txt")
-missing=()
-for p in "${wanted[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
-  export DEBIAN_FRONTEND=noninteractive
-  $sudo apt-get update -qq
-  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+"$top/scripts/install-packages.sh" "$top/scripts/packages.txt" "$top/scripts/packages-web.txt"
 
 jobs=$(nproc)
 cmake -S "$top" -B "$build" "$@" >/dev/null

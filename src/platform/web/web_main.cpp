@@ -13,6 +13,7 @@
 
 #include "control/program.h"
 #include "platform/machine.h"
+#include "platform/palette.h"
 #include "platform/sim/sim.h"
 
 extern "C" {
@@ -92,6 +93,17 @@ EMSCRIPTEN_KEEPALIVE const double* zolt_tones() {
     }
     return tones.data();
 }
+// The sixteen CGA colours as r, g, b bytes.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* zolt_palette() {
+    static std::uint8_t rgb[48];
+    for (int i = 0; i < 16; ++i) {
+        rgb[3 * i] = static_cast<std::uint8_t>(platform::kCga[i].r);
+        rgb[3 * i + 1] = static_cast<std::uint8_t>(platform::kCga[i].g);
+        rgb[3 * i + 2] = static_cast<std::uint8_t>(platform::kCga[i].b);
+    }
+    return rgb;
+}
+
 EMSCRIPTEN_KEEPALIVE int zolt_tone_count() { return static_cast<int>(sim::speakerHistory().size()); }
 
 }  // extern "C"
