@@ -129,12 +129,12 @@
   }
 
   // ---- Runs.
-  function startRun(spec, at, scripted) {
+  // A run from the start-up, at full speed to `at`, then paced (or paused there).
+  function startRun(spec, at, scripted, paused) {
     abandon();
     run = spec;
     keys = scripted.slice();
     exitCode = null;
-    furthest = 0;
     stdoutBytes = [];
     mod.FS.mkdirTree('/text');
     const path = '/text/' + spec.name;
@@ -152,9 +152,12 @@
     } finally {
       catchingUp = false;
     }
-    if (state !== 'ended') reanchor(at);
+    if (state !== 'ended') {
+      reanchor(at);
+      if (paused) state = 'paused';
+    }
     tonesPlayed = mod._zolt_tone_count();
-    if (audio) syncSpeaker();
+    syncSpeaker();
     afterRun();
   }
   function abandon() {
@@ -172,23 +175,28 @@
     mod._free(p);
   }
 
+  // Virtual seconds the machine has run to.
   function time() {
     if (state === 'setup') return 0;
     if (state === 'ended') return toSeconds(endClock);
-    return toSeconds(Math.max(clockNow(), mod._zolt_now()));
+    return toSeconds(mod._zolt_reached());
   }
 
   function setPaused(paused) {
     if (state !== 'running' && state !== 'paused') return;
     if (paused === (state === 'paused')) return;
     const c = clockNow();
-    state = paused ? 'paused' : 'running';
-    reanchor(c);
     if (paused) {
+      // Everything due by now is delivered, then time stands.
+      state = 'paused';
       clearTimeout(timer);
       timer = 0;
+      reanchor(c);
+      resume(c);
       silence();
     } else {
+      state = 'running';
+      reanchor(c);
       if (untilClock <= c) untilClock = Infinity;
       syncSpeaker();
       schedule();
@@ -214,21 +222,12 @@
     t = Number(t);
     if (!(t >= 0)) throw new RangeError('time must be a number of seconds, 0 or more');
     const c = toClock(t);
-    const paused = state !== 'running';
-    const kept = keys.filter(([k]) => k <= c);
-    const was = furthest;
-    state = 'running';
-    if (paused) untilClock = c;
-    startRun(run, c, kept);
-    furthest = Math.max(was, furthest);
-    if (paused && state === 'running') setPaused(true);
-    if (paused) untilClock = Infinity;
-    showStatus();
+    startRun(run, c, keys.filter(([k]) => k <= c), state !== 'running');
   }
 
   function feedKey(bytes) {
     if (!wake || (state !== 'running' && state !== 'paused')) return;
-    let c = Math.max(clockNow(), mod._zolt_now());
+    let c = Math.max(clockNow(), mod._zolt_reached());
     if (keys.length) c = Math.max(c, keys[keys.length - 1][0]);
     for (const b of bytes) {
       keys.push([c, b]);
@@ -499,8 +498,9 @@
     $('seed-shown').textContent = spec.seed;
     $('seed').value = spec.seed;
     shown.fill(0xFF);
+    furthest = 0;
     fitScreen();
-    startRun(spec, 0, scripted);
+    startRun(spec, 0, scripted, false);
     canvas.focus();
   }
 

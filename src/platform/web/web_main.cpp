@@ -6,6 +6,7 @@
 // abandons the sleeping stack for good; the page starts the next run afresh.
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -78,6 +79,8 @@ EMSCRIPTEN_KEEPALIVE void zolt_target(double t) {
     if (static_cast<sim::Clock>(t) > target) target = static_cast<sim::Clock>(t);
 }
 EMSCRIPTEN_KEEPALIVE double zolt_now() { return static_cast<double>(sim::now()); }
+// The moment the machine has run to: every interrupt due by then is delivered.
+EMSCRIPTEN_KEEPALIVE double zolt_reached() { return static_cast<double>(std::max(target, sim::now())); }
 
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* zolt_page() {
     page = platform::machine::snapshotPage();

@@ -1,0 +1,327 @@
+#!/usr/bin/python3
+"""The browser page in real headless Debian chromium, driven by Selenium.
+
+The page is served by the test itself on 127.0.0.1 (a free port) from the
+built site; zolt-sim, the virtual-time machine on the command line, is the
+oracle for pages and tones.
+
+Usage: page_test.py --site DIR --sim ZOLT_SIM [unittest arguments]
+"""
+import argparse
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TOP = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(TOP, 'scripts'))
+import serve  # noqa: E402
+
+SITE = SIM = None
+HZ = 1193182
+
+# Code page 866 as zolt-sim prints it: VGA glyphs for the control bytes,
+# 00h and FFh as spaces.
+LOW = ('\u0020\u263A\u263B\u2665\u2666\u2663\u2660\u2022\u25D8\u25CB\u25D9\u2642\u2640\u266A\u266B\u263C'
+       '\u25BA\u25C4\u2195\u203C\u00B6\u00A7\u25AC\u21A8\u2191\u2193\u2192\u2190\u221F\u2194\u25B2\u25BC')
+
+
+def shown_char(b):
+    if b < 0x20:
+        return LOW[b]
+    if b == 0x7F:
+        return '\u2302'
+    if b == 0xFF:
+        return ' '
+    return bytes([b]).decode('cp866')
+
+
+def page_text(page):
+    rows = [''.join(shown_char(page[(r * 80 + c) * 2]) for c in range(80)) for r in range(25)]
+    attrs = [''.join('%02x' % page[(r * 80 + c) * 2 + 1] for c in range(80)) for r in range(25)]
+    return rows, attrs
+
+
+def sim_run(*args):
+    r = subprocess.run([SIM, *args], capture_output=True, text=True, encoding='utf-8')
+    return r.stdout
+
+
+def sim_page(seed, keys, t):
+    """The rows and attribute rows zolt-sim shows at virtual second t."""
+    args = ['--seed', str(seed), '--at', str(t), '--until', str(t), '--attrs']
+    for k in keys:
+        args += ['--key', k]
+    out = sim_run(*args, '--', 'a', os.path.join(TOP, 'samples', 'threads.txt')).split('\n')
+    start = out.index('--- t=%s' % t) + 1
+    return out[start:start + 25], out[start + 25:start + 50]
+
+
+def palette():
+    with open(os.path.join(TOP, 'src', 'platform', 'palette.h')) as f:
+        return [tuple(int(x, 16) for x in m) for m in re.findall(r'\{0x(..), 0x(..), 0x(..)\}', f.read())]
+
+
+class Browser:
+    """One headless chromium with a fresh profile, and the site on a free port."""
+
+    def __init__(self):
+        self.server = serve.make_server(SITE, 0)
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+        self.origin = 'http://127.0.0.1:%d' % self.server.server_address[1]
+        self.profile = tempfile.mkdtemp(prefix='zolt-chromium-')
+        o = webdriver.ChromeOptions()
+        o.binary_location = shutil.which('chromium') or '/usr/bin/chromium'
+        for flag in ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+                     '--disable-background-networking', '--disable-component-update', '--disable-sync',
+                     '--user-data-dir=' + self.profile, '--window-size=1000,800']:
+            o.add_argument(flag)
+        if os.geteuid() == 0:
+            o.add_argument('--no-sandbox')
+        o.set_capability('goog:loggingPrefs', {'browser': 'ALL', 'performance': 'ALL'})
+        self.driver = webdriver.Chrome(service=Service(shutil.which('chromedriver') or '/usr/bin/chromedriver'),
+                                       options=o)
+
+    def close(self):
+        self.driver.quit()
+        self.server.shutdown()
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+    def open(self, query=''):
+        self.driver.get(self.origin + '/' + query)
+        self.wait_for('window.zolt && window.zolt.ready')
+
+    def js(self, script, *args):
+        return self.driver.execute_script(script, *args)
+
+    def wait_for(self, condition, timeout=30):
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            if self.js('return Boolean(%s)' % condition):
+                return
+            time.sleep(0.05)
+        raise AssertionError('timed out waiting for ' + condition)
+
+    def page(self):
+        return bytes(self.js('return Array.from(zolt.page())'))
+
+    def key(self, code, key, vk):
+        for kind in ('keyDown', 'keyUp'):
+            event = {'type': kind, 'code': code, 'key': key, 'windowsVirtualKeyCode': vk}
+            if kind == 'keyDown' and len(key) == 1:
+                event['text'] = key
+            self.driver.execute_cdp_cmd('Input.dispatchKeyEvent', event)
+
+    def problems(self):
+        """Console errors, and requests that left the page's origin."""
+        found = []
+        for e in self.driver.get_log('browser'):
+            if e['level'] == 'SEVERE':
+                found.append('console: ' + e['message'])
+        for e in self.driver.get_log('performance'):
+            msg = json.loads(e['message'])['message']
+            if (msg['method'] == 'Network.requestWillBeSent'
+                    and msg['params'].get('documentURL', '').startswith(self.origin + '/')):
+                url = msg['params']['request']['url']
+                if not (url.startswith(self.origin + '/') or url.startswith(('data:', 'blob:'))):
+                    found.append('request: ' + url)
+        return found
+
+
+class PageTest(unittest.TestCase):
+    maxDiff = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.b = Browser()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.b.close()
+
+    def tearDown(self):
+        self.assertEqual(self.b.problems(), [])
+
+    def paused_at(self, query, t):
+        self.b.open('?autostart=1&' + query + '&until=%s' % t)
+        self.b.wait_for('zolt.state() === "paused"')
+        self.assertAlmostEqual(self.b.js('return zolt.time()'), t, places=6)
+
+
+class SameAsSim(PageTest):
+    def test_page_equals_the_page_of_zolt_sim(self):
+        # (seed, keys, time)
+        cases = [
+            (1, [], 2),
+            (7, ['1:E', '1.5:2', '2:I'], 3.5),
+            (42, ['0.5:P', '1:9', '1.2:9'], 4),
+            (18446744073709551615, ['0.3:O', '0.9:6'], 2.5),
+        ]
+        for seed, keys, t in cases:
+            with self.subTest(seed=seed, keys=keys, t=t):
+                self.paused_at('seed=%d&keys=%s' % (seed, ','.join(keys)), t)
+                self.assertEqual(page_text(self.b.page()), sim_page(seed, keys, t))
+
+    def test_tones_equal_zolt_sim_sound(self):
+        self.paused_at('seed=5&keys=1:E,2:E,3:O,4:O', 6)
+        got = ['%.4f on %.2f Hz' % (t, hz) if hz else '%.4f off' % t for t, hz in self.b.js('return zolt.tones()')]
+        out = sim_run('--seed', '5', '--until', '6', '--sound', '--key', '1:E', '--key', '2:E', '--key', '3:O',
+                      '--key', '4:O', '--', 'a', os.path.join(TOP, 'samples', 'threads.txt'))
+        want = [line for line in out.split('\n') if line.endswith((' off', ' Hz'))]
+        self.assertGreater(len(want), 5)
+        self.assertEqual(got, want)
+
+    def test_seek_gives_the_page_of_a_straight_run(self):
+        self.paused_at('seed=3&keys=2:E,5:1', 1)
+        # Going forward keeps the keys; going back drops those after the moment.
+        for t, keys in [(8, ['2:E', '5:1']), (3, ['2:E']), (1.5, []), (9, [])]:
+            with self.subTest(t=t):
+                page = bytes(self.b.js('zolt.seek(arguments[0]); return Array.from(zolt.page())', t))
+                self.assertEqual(self.b.js('return zolt.state()'), 'paused')
+                self.assertAlmostEqual(self.b.js('return zolt.time()'), t, places=6)
+                self.assertEqual(page_text(page), sim_page(3, keys, t))
+
+
+class Canvas(PageTest):
+    def test_cells_are_drawn_with_the_glyph_table_in_their_colours(self):
+        self.paused_at('seed=1', 2)
+        self.b.js('return new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))')
+        page = self.b.page()
+        with open(os.path.join(SITE, 'glyphs.bin'), 'rb') as f:
+            glyphs = f.read()
+        cga = palette()
+        picks = {}
+        for i in range(2000):
+            ch, attr = page[2 * i], page[2 * i + 1]
+            kind = 'line' if 0xC0 <= ch <= 0xDF else 'letter' if ch >= 0x80 else 'ascii' if ch > 0x20 else None
+            if kind and (kind, attr) not in picks:
+                picks[(kind, attr)] = i
+        self.assertIn('line', {k for k, _ in picks})
+        for (kind, attr), cell in sorted(picks.items()):
+            x0, y0 = (cell % 80) * 9, (cell // 80) * 16
+            pixels = self.b.js('return Array.from(document.getElementById("screen").getContext("2d")'
+                               '.getImageData(arguments[0], arguments[1], 9, 16).data)', x0, y0)
+            ch = page[2 * cell]
+            fg, bg = cga[attr & 15], cga[(attr >> 4) & 7]
+            for y in range(16):
+                bits = glyphs[ch * 16 + y]
+                for x in range(9):
+                    on = bits & (0x80 >> x) if x < 8 else (0xC0 <= ch <= 0xDF and bits & 1)
+                    got = tuple(pixels[(y * 9 + x) * 4:(y * 9 + x) * 4 + 3])
+                    self.assertEqual(got, fg if on else bg, 'cell %d (%02Xh, attribute %02Xh) pixel %d,%d'
+                                     % (cell, ch, attr, x, y))
+
+
+class Keys(PageTest):
+    def music_pace(self):
+        rows, _ = page_text(self.b.page())
+        row = next(r for r in rows if 'E/R' in r)
+        return re.search(r'E/R Скор\. изм\. муз\.: *([0-9]+)', row).group(1)
+
+    def until_pace(self, want):
+        end = time.monotonic() + 10
+        while self.music_pace() != want and time.monotonic() < end:
+            time.sleep(0.05)
+        self.assertEqual(self.music_pace(), want)
+
+    def test_keys_act_by_position_whatever_the_layout(self):
+        self.b.open('?autostart=1&seed=2')
+        self.b.wait_for('zolt.time() > 0.5')
+        self.b.js('document.getElementById("screen").focus()')
+        self.assertEqual(self.music_pace(), '5')
+        self.b.key('KeyE', 'у', 69)  # the Russian layout's letter on the E key
+        self.until_pace('4')
+        self.b.key('KeyR', 'к', 82)
+        self.b.key('KeyR', 'к', 82)
+        self.until_pace('6')
+
+    def test_esc_drains_ends_and_keeps_the_picture(self):
+        self.b.open('?autostart=1&seed=4')
+        self.b.wait_for('zolt.time() > 0.5')
+        self.b.js('document.getElementById("screen").focus(); zolt.setSpeed(64)')
+        before = self.b.page()
+        self.b.key('Escape', 'Escape', 27)
+        self.b.wait_for('zolt.state() === "ended"', timeout=60)
+        self.assertEqual(self.b.js('return zolt.exitCode()'), 0)
+        after = self.b.page()
+        # The layout stays as it was drawn: the frame row of the panels.
+        self.assertEqual(after[160 * 1:160 * 2], before[160 * 1:160 * 2])
+        self.assertTrue(self.b.js('return !document.getElementById("ended").hidden'))
+        self.assertIn('0', self.b.js('return document.getElementById("exit-status").textContent'))
+
+
+class Clock(PageTest):
+    def test_pause_stops_time_and_resume_goes_on(self):
+        self.b.open('?autostart=1&seed=1')
+        self.b.wait_for('zolt.time() > 0.3')
+        t0 = self.b.js('zolt.pause(); return zolt.time()')
+        self.assertEqual(self.b.js('return zolt.state()'), 'paused')
+        time.sleep(0.5)
+        self.assertEqual(self.b.js('return zolt.time()'), t0)
+        self.b.js('zolt.resume()')
+        self.b.wait_for('zolt.time() > %f' % (t0 + 0.2))
+
+    def test_x4_runs_four_times_as_fast(self):
+        self.b.open('?autostart=1&seed=1&speed=4')
+        self.b.wait_for('zolt.time() > 1')
+        start = self.b.js('return [performance.now(), zolt.time()]')
+        time.sleep(10)
+        end = self.b.js('return [performance.now(), zolt.time()]')
+        ratio = (end[1] - start[1]) / ((end[0] - start[0]) / 1000)
+        self.assertAlmostEqual(ratio, 4, delta=0.4)
+
+
+class BadParameters(PageTest):
+    def test_a_bad_parameter_is_named_and_nothing_starts(self):
+        for query, named in [('sample=nosuch', 'nosuch'), ('keys=1:E,x:E', 'x:E'), ('keys=-1:E', '-1:E'),
+                             ('until=-2', '-2'), ('pos=c', 'pos'), ('seed=12ab', '12ab'), ('keys=2:Shift', '2:Shift'),
+                             ('speed=0', 'speed')]:
+            with self.subTest(query=query):
+                self.b.open('?autostart=1&' + query)
+                self.assertEqual(self.b.js('return zolt.state()'), 'setup')
+                message = self.b.js('return document.getElementById("message").textContent')
+                self.assertIn(named, message)
+
+    def test_text_of_a_file_is_drawn_as_glyphs_only(self):
+        # Markup in the text reaches the page only as cells.
+        self.b.open('')
+        self.b.js('''
+            const f = new File(['<img src=x onerror="window.hacked=1"><b>\u2713</b>'], 'x.html');
+            const dt = new DataTransfer(); dt.items.add(f);
+            const input = document.getElementById('file'); input.files = dt.files;
+            input.dispatchEvent(new Event('change'));
+            document.getElementById('sample').value = '';''')
+        time.sleep(0.2)
+        self.b.js('document.getElementById("start").click()')
+        self.b.wait_for('zolt.state() === "running"')
+        self.b.js('zolt.seek(60)')
+        rows, _ = page_text(self.b.page())
+        self.assertTrue(any('<img src=x' in r for r in rows))
+        self.assertIsNone(self.b.js('return window.hacked'))
+        self.assertEqual(self.b.js('return document.querySelectorAll("img, b").length'), 0)
+
+
+def main():
+    global SITE, SIM
+    ap = argparse.ArgumentParser()
+    ap.add_argument('--site', required=True)
+    ap.add_argument('--sim', required=True)
+    args, rest = ap.parse_known_args()
+    SITE, SIM = args.site, args.sim
+    if not os.path.exists(os.path.join(SITE, 'zolt.wasm')):
+        sys.exit('no site in %s: build it with bash scripts/web.sh --build' % SITE)
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == '__main__':
+    main()
