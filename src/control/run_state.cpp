@@ -3,6 +3,7 @@
 #include "handlers/keyboard.h"
 #include "handlers/timer.h"
 #include "platform/cp866.h"
+#include "platform/record.h"
 #include "screen/cells.h"
 #include "screen/status.h"
 
@@ -33,10 +34,14 @@ void initRunState() {
     for (int k = 1; k <= 4; ++k) s.quantum[k] = 30;
     showThreadState(kHeaderThread);
     showThreadState(kMusicThread);
-    for (ThreadId id = kTextProducer; id <= kSquareConsumer; ++id)
+    for (ThreadId id = kTextProducer; id <= kSquareConsumer; ++id) {
         putText(platform::cp866::text("Не запущен"), 66, static_cast<std::uint8_t>(id + 2), kAttrLabelGrey);
+        platform::record::stateShown(id, platform::record::Label::notStarted);
+    }
     putText(platform::cp866::text("0.00 %"), 54, 21, kAttrPanelFill);
     putText(platform::cp866::text("0.00 %"), 54, 22, kAttrPanelFill);
+    platform::record::bufferCount(1, 0);
+    platform::record::bufferCount(2, 0);
     writeTimeValues(false);
     s.squareColumn = 0;
     s.squareRow = 0;

@@ -1,5 +1,6 @@
 #include "control/program.h"
 #include "control/run_state.h"
+#include "platform/record.h"
 #include "screen/layout.h"
 #include "workers/turn.h"
 
@@ -58,6 +59,7 @@ void drainAndExit() {
     s.quantum[4] = 20;
     s.threadState[kSquareConsumer] = kActive;
     s.currentWorker = 1;
+    platform::record::drainBegins();
 
     IdleWatch watch(0b1010);
     while (s.textCount != 0 || s.squareCount != 0) {

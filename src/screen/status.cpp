@@ -1,6 +1,7 @@
 #include "screen/status.h"
 
 #include "platform/cp866.h"
+#include "platform/record.h"
 #include "screen/cells.h"
 
 namespace zolt {
@@ -9,9 +10,18 @@ void showThreadState(ThreadId id) {
     using platform::cp866::text;
     const auto row = static_cast<std::uint8_t>(id + 2);
     switch (runState.threadState[id].load()) {
-        case kActive: putText(text("Активен "), 66, row, kAttrLightGreen); break;
-        case kWaiting: putText(text("Ожидание "), 66, row, kAttrYellow); break;
-        case kStopped: putText(text("Остановлен "), 66, row, kAttrLightRed); break;
+        case kActive:
+            putText(text("Активен "), 66, row, kAttrLightGreen);
+            platform::record::stateShown(id, platform::record::Label::active);
+            break;
+        case kWaiting:
+            putText(text("Ожидание "), 66, row, kAttrYellow);
+            platform::record::stateShown(id, platform::record::Label::waiting);
+            break;
+        case kStopped:
+            putText(text("Остановлен "), 66, row, kAttrLightRed);
+            platform::record::stateShown(id, platform::record::Label::stopped);
+            break;
         default: break;
     }
 }

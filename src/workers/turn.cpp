@@ -1,6 +1,7 @@
 #include "workers/turn.h"
 
 #include "platform/cp866.h"
+#include "platform/record.h"
 #include "screen/cells.h"
 #include "screen/status.h"
 
@@ -21,13 +22,16 @@ public:
 }  // namespace
 
 void runTurn(const Worker& w) {
+    namespace record = platform::record;
     RunState& s = runState;
     auto& state = s.threadState[w.id];
     const int k = w.id - 2;
+    bool moved = false;
     {
         InterruptsOff off;
         if (state == kStopped) return;
         if (state == kWaiting && !w.blocked()) state = kActive;
+        record::turnBegins(w.id);
         showThreadState(w.id);
         s.tickCount = 0;
     }
@@ -38,24 +42,34 @@ void runTurn(const Worker& w) {
             if (w.blocked()) {
                 state = kWaiting;
                 showThreadState(w.id);
+                record::turnEnds(w.id, record::Outcome::waited);
                 return;
             }
         }
         w.itemStep();
+        moved = true;
+        record::bufferCount(static_cast<std::uint8_t>(w.fillRow - 20), w.count());
         writeFillField(w.fillRow, w.count(), w.fillLimit);
         platform::delay(kPauseMs);
     }
-    const auto timeIsUp = [&] { putText(platform::cp866::text("Время вышло"), 66, w.id + 2, kAttrLabelGrey); };
-    bool active;
+    const auto timeIsUp = [&] {
+        putText(platform::cp866::text("Время вышло"), 66, w.id + 2, kAttrLabelGrey);
+        record::stateShown(w.id, record::Label::timeUp);
+        record::turnEnds(w.id, moved ? record::Outcome::item : record::Outcome::timeOut);
+    };
+    ThreadState last;
     {
         InterruptsOff off;
-        active = state == kActive;
-        if (active && s.quantum[k] != 0) {
+        last = state;
+        if (last == kActive && s.quantum[k] != 0) {
             timeIsUp();
             return;
         }
     }
-    if (!active) return;
+    if (last != kActive) {
+        record::turnEnds(w.id, last == kStopped ? record::Outcome::stopped : record::Outcome::waited);
+        return;
+    }
     // With a quantum of 0 the state is tested once, before the pause.
     platform::delay(kPauseMs);
     timeIsUp();

@@ -27,6 +27,7 @@
 
 #include "platform/machine.h"
 #include "platform/platform.h"
+#include "platform/record.h"
 #include "platform/write_all.h"
 #include "platform/posix/messages.h"
 #include "platform/posix/tick_schedule.h"
@@ -557,6 +558,7 @@ void crashHandler(int sig) {
         if (m.keyboard.get_id() != self) m.keyboard.join();
     }
     if (!orderly) pm::restoreMachine();
+    platform::record::programEnds(code);
     audio::stop();
     {
         std::lock_guard g(m.ttyMutex);
@@ -728,6 +730,13 @@ void randomize() {
 }
 
 void halt(int exitCode) { posix::finish(exitCode, "", true); }
+
+namespace {
+const auto processStart = std::chrono::steady_clock::now();
+}
+std::int64_t record::now() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - processStart).count();
+}
 
 void machine::runtimeError(int errorNumber) {
     const int code = errorNumber > 0 && errorNumber < 256 ? errorNumber : EIO;

@@ -7,6 +7,7 @@
 #include "platform/machine.h"
 #include "platform/posix/machine.h"
 #include "platform/audio/audio.h"
+#include "platform/record/live_trace.h"
 
 int main(int argc, char** argv) {
     std::setlocale(LC_CTYPE, "");
@@ -17,7 +18,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
-    if (!audio::configure(error)) {
+    if (!audio::configure(error) || !record::startLiveTrace(error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }

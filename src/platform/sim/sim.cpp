@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "platform/record.h"
 
 namespace sim {
 namespace {
@@ -223,12 +224,21 @@ void waitForInterrupt() {
 
 void randomize() { machine::seedRandom(m.options->seed); }
 
-void halt(int exitCode) { sim::endProcess(exitCode); }
+void halt(int exitCode) {
+    record::programEnds(exitCode);
+    sim::endProcess(exitCode);
+}
+
+std::int64_t record::now() {
+    // Whole seconds first, so that a clock of any size stays in range.
+    return m.now / sim::kClockHz * 1000000000 + m.now % sim::kClockHz * 1000000000 / sim::kClockHz;
+}
 
 void machine::runtimeError(int errorNumber) {
     restoreMachine();
     const int code = errorNumber > 0 && errorNumber < 256 ? errorNumber : EIO;
     m.outcome.stderrText += "I/O error " + std::to_string(code) + ": " + std::strerror(code) + "\n";
+    record::programEnds(code);
     sim::endProcess(code);
 }
 

@@ -8,6 +8,7 @@
 
 #include "control/program.h"
 #include "platform/machine.h"
+#include "platform/record/outputs.h"
 #include "platform/sim/sim.h"
 
 namespace {
@@ -23,7 +24,10 @@ const char* const kUsage =
     "  --until T       stop the run at virtual second T if still running\n"
     "                  (default 86400: one virtual day)\n"
     "  --attrs         with each screen, also print its attributes\n"
-    "  --sound         print every tone change: time, on/off, Hz\n";
+    "  --sound         print every tone change: time, on/off, Hz\n"
+    "  --trace FILE    write the run as a trace for a trace viewer (JSON)\n"
+    "  --chart         print a chart of the whole run: who ran when, the buffers\n"
+    "  --stats         print the run's figures per worker and per buffer\n";
 
 [[noreturn]] void usageError(const std::string& what) {
     std::fprintf(stderr, "zolt-sim: %s\n%s", what.c_str(), kUsage);
@@ -96,6 +100,7 @@ int main(int argc, char** argv) {
     sim::Options options;
     options.until = sim::fromSeconds(86400);
     bool attrs = false, sound = false;
+    record::Outputs outputs;
     std::vector<std::string> atLabels;
     std::vector<double> atTimes;
     int i = 1;
@@ -133,6 +138,12 @@ int main(int argc, char** argv) {
             attrs = true;
         } else if (arg == "--sound") {
             sound = true;
+        } else if (arg == "--trace") {
+            outputs.tracePath = value();
+        } else if (arg == "--chart") {
+            outputs.chart = true;
+        } else if (arg == "--stats") {
+            outputs.stats = true;
         } else if (arg == "-h" || arg == "--help") {
             std::fputs(kUsage, stdout);
             return 0;
@@ -155,7 +166,14 @@ int main(int argc, char** argv) {
         std::fwrite(text.data(), 1, text.size(), stdout);
     };
 
+    std::string error;
+    if (!outputs.open(error)) {
+        std::fprintf(stderr, "zolt-sim: %s\n", error.c_str());
+        return 2;
+    }
+    platform::record::recorder = outputs.recorder();
     const sim::Outcome outcome = sim::run(options, [] { zolt::runProgram(); });
+    platform::record::recorder = nullptr;
     if (sound) {
         for (const sim::SpeakerEvent& e : outcome.sound) {
             if (e.sounding)
@@ -164,7 +182,14 @@ int main(int argc, char** argv) {
                 std::printf("%.4f off\n", sim::toSeconds(e.time));
         }
     }
+    std::string text;
+    const bool written = outputs.finish(platform::record::now(), text, error);
+    std::fwrite(text.data(), 1, text.size(), stdout);
     if (!outcome.stderrText.empty()) std::fputs(outcome.stderrText.c_str(), stderr);
+    if (!written) {
+        std::fprintf(stderr, "zolt-sim: %s\n", error.c_str());
+        return 2;
+    }
     if (outcome.exited) {
         std::printf("exit %d\n", outcome.exitCode);
         return outcome.exitCode;

@@ -1,0 +1,39 @@
+// zolt-sim's outputs of the run record: the trace file (--trace), the chart
+// (--chart) and the statistics (--stats). All of them come from one model of
+// the run, so they combine freely.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/record/chart.h"
+#include "platform/record/stats.h"
+#include "platform/record/trace_output.h"
+
+namespace record {
+
+class Outputs final : public platform::record::Recorder {
+public:
+    std::string tracePath;  // empty: no trace
+    bool chart = false, stats = false;
+
+    // Before the run: the trace is written beside its place until the run is
+    // over. False with one line naming the option in `error`.
+    bool open(std::string& error);
+    // The recorder to set for the run; null when no output is asked for.
+    platform::record::Recorder* recorder() { return model_ ? this : nullptr; }
+    void record(const platform::record::Event& event) override;
+    // After the run, which ended or stopped at `end`: the trace put in its
+    // place, the chart and the statistics in `text`. False with one line in
+    // `error`, and no trace left behind.
+    bool finish(Time end, std::string& text, std::string& error);
+
+private:
+    std::unique_ptr<RunModel> model_;
+    std::unique_ptr<TraceOutput> trace_;
+    std::unique_ptr<ChartView> chart_;
+    std::unique_ptr<StatsView> stats_;
+    std::string traceError_;
+};
+
+}  // namespace record

@@ -1,0 +1,93 @@
+// The run record as the outputs see it: each worker's turns with their
+// outcome, what each worker was doing from moment to moment, the buffers'
+// counts, the keys, the drain and the end. Built from the raw events of
+// platform/record.h; machine-independent and single-threaded (a caller on
+// several threads serializes its calls).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/record.h"
+
+namespace record {
+
+using platform::record::Event;
+using platform::record::Label;
+using platform::record::Outcome;
+using Time = std::int64_t;  // nanoseconds
+
+inline constexpr int kWorkers = 4;                 // ThreadId 3 to 6
+inline constexpr std::uint8_t kFirstWorker = 3;
+inline constexpr Time kSecond = 1000000000;
+
+// A worker's name as the state panel shows it.
+const char* workerName(std::uint8_t worker);
+// The name of a turn's outcome, as in the trace.
+const char* outcomeName(Outcome outcome);
+
+// What a worker is doing: in its turn, or else as its state says (active
+// counts as ready).
+enum class Activity : std::uint8_t { inTurn, ready, waiting, stopped };
+inline constexpr int kActivities = 4;
+
+struct Turn {
+    std::uint8_t worker;  // ThreadId
+    Time begin, end;
+    bool finished;        // false: the run was stopped during it
+    Outcome outcome;      // when finished
+    int items;            // moved during the turn, 0 or 1
+};
+
+class View {
+public:
+    virtual ~View() = default;
+    virtual void turn(const Turn&) {}
+    // Told only of changes; at time 0 every worker is ready.
+    virtual void activity(std::uint8_t /*worker*/, Activity, Time) {}
+    virtual void buffer(std::uint8_t /*buffer*/, std::uint16_t /*count*/, Time) {}
+    virtual void key(std::uint8_t /*scanCode*/, Time) {}
+    virtual void drain(Time) {}
+    virtual void end(int /*exitCode*/, Time) {}
+    // The record is over: after the end, or where the run was stopped.
+    virtual void finish(Time) {}
+};
+
+// A turn that changed nothing on the screen (a waiting worker drawn again
+// while its buffer still blocks it) is left out: it takes no time, and how
+// many of them come depends only on how often the scheduler draws.
+class RunModel final : public platform::record::Recorder {
+public:
+    void addView(View& view) { views_.push_back(&view); }
+    void record(const Event& event) override;
+    // Closes a turn still open and tells the views that the record is over.
+    void finish(Time time);
+    bool ended() const { return ended_; }
+
+private:
+    struct Worker {
+        Label label = Label::notStarted;
+        Activity base = Activity::ready;   // as the state says
+        Activity shown = Activity::ready;  // as told to the views
+        bool inTurn = false;
+        bool changed = false;  // something of it showed during the turn
+        Time begin = 0;
+        int items = 0;
+    };
+
+    Worker* worker(std::uint8_t id);
+    void update(std::uint8_t id, Time time);
+    void closeTurn(std::uint8_t id, Time time, bool finished, Outcome outcome);
+    template <class F>
+    void tell(F&& f) {
+        for (View* v : views_) f(*v);
+    }
+
+    std::vector<View*> views_;
+    Worker workers_[kWorkers];
+    int open_ = -1;  // worker index of the open turn
+    bool ended_ = false;
+    bool finished_ = false;
+};
+
+}  // namespace record

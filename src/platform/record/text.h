@@ -1,0 +1,33 @@
+// Column arithmetic for the text outputs, which are UTF-8 with one column per
+// character.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace record {
+
+inline std::size_t columns(std::string_view s) {
+    std::size_t n = 0;
+    for (char c : s) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
+inline std::string padRight(std::string s, std::size_t width) {
+    for (std::size_t n = columns(s); n < width; ++n) s += ' ';
+    return s;
+}
+
+inline std::string padLeft(const std::string& s, std::size_t width) {
+    const std::size_t n = columns(s);
+    return n >= width ? s : std::string(width - n, ' ') + s;
+}
+
+inline std::string fixed(double v, int decimals) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+    return buf;
+}
+
+}  // namespace record
