@@ -192,6 +192,38 @@ class SameAsSim(PageTest):
                 self.assertEqual(page_text(page), sim_page(3, keys, t))
 
 
+class Record(PageTest):
+    def sim_record(self, seed, keys, until):
+        trace = os.path.join(tempfile.mkdtemp(prefix='zolt-trace-'), 'trace.json')
+        args = ['--seed', str(seed), '--until', str(until), '--stats', '--trace', trace]
+        for k in keys:
+            args += ['--key', k]
+        out = sim_run(*args, '--', 'a', os.path.join(TOP, 'samples', 'threads.txt'))
+        with open(trace) as f:
+            events = json.load(f)
+        shutil.rmtree(os.path.dirname(trace))
+        return re.sub(r'(exit \d+|running at t=.*)\n$', '', out), events
+
+    def test_after_the_end_statistics_and_trace_equal_zolt_sim(self):
+        for seed, keys in [(3, ['2:Esc']), (8, ['1:P', '4:5', '30:Esc'])]:
+            with self.subTest(seed=seed):
+                self.b.open('?autostart=1&speed=1024&seed=%d&keys=%s' % (seed, ','.join(keys)))
+                self.b.wait_for('zolt.state() === "ended"', timeout=60)
+                stats, trace = self.sim_record(seed, keys, 3600)
+                self.assertEqual(self.b.js('return zolt.stats()'), stats)
+                self.assertEqual(json.loads(self.b.js('return zolt.trace()')), trace)
+                self.assertEqual(self.b.js('return document.getElementById("stats").textContent'), stats)
+
+    def test_step_pauses_where_the_next_turn_begins(self):
+        self.paused_at('seed=6', 3)
+        _, trace = self.sim_record(6, [], 200)
+        begins = sorted(e['ts'] / 1e6 for e in trace['traceEvents'] if e.get('ph') == 'X')
+        for want in [b for b in begins if b > 3][:3]:
+            self.b.js('zolt.step()')
+            self.assertEqual(self.b.js('return zolt.state()'), 'paused')
+            self.assertAlmostEqual(self.b.js('return zolt.time()'), want, places=5)
+
+
 class Canvas(PageTest):
     def test_cells_are_drawn_with_the_glyph_table_in_their_colours(self):
         self.paused_at('seed=1', 2)

@@ -157,6 +157,8 @@
       if (paused) state = 'paused';
     }
     tonesPlayed = mod._zolt_tone_count();
+    record = freshRecord();
+    $('stats').textContent = '';
     syncSpeaker();
     afterRun();
   }
@@ -258,6 +260,7 @@
   function blinkOn() { return Math.floor(performance.now() / BLINK_MS) % 2 === 0; }
   function draw() {
     drawPending = false;
+    drawTimeline();
     const p = page();
     const blink = blinkOn();
     let changed = false;
@@ -358,6 +361,74 @@
     }
   }
 
+  // ---- Under the screen: who ran when, the buffers and the keys of the last
+  // minute, from the run record; the statistics after the end.
+  const WINDOW = 60;            // seconds shown
+  const ACTIVITY_COLOURS = ['#55ff55', '#555555', '#ffff55', '#ff5555'];  // in turn, ready, waiting, stopped
+  const WORKER_NAMES = ['Производитель 1', 'Потребитель 1', 'Производитель 2', 'Потребитель 2'];
+  let record = null;            // { seen, activity[4], buffer[2], keys }
+  function freshRecord() {
+    return { seen: 0, activity: [[[0, 1]], [[0, 1]], [[0, 1]], [[0, 1]]], buffer: [[[0, 0]], [[0, 0]]], keys: [] };
+  }
+  function readRecord() {
+    const n = mod._zolt_timeline_count();
+    const p = mod._zolt_timeline() >> 3;
+    const h = mod.HEAPF64;
+    for (let i = record.seen; i < n; i++) {
+      const what = h[p + 4 * i], subject = h[p + 4 * i + 1], value = h[p + 4 * i + 2], t = h[p + 4 * i + 3];
+      if (what === 0) record.activity[subject - 3].push([t, value]);
+      else if (what === 1) record.buffer[subject - 1].push([t, value]);
+      else if (what === 2 && value < 0x80 && value !== 0) record.keys.push([t, value]);
+    }
+    record.seen = n;
+  }
+  const tl = $('timeline'), tlx = tl.getContext('2d');
+  function drawTimeline() {
+    if (!record) return;
+    readRecord();
+    const now = time(), t0 = Math.max(0, now - WINDOW), left = 130, w = tl.width - left;
+    const x = (t) => left + (t - t0) / WINDOW * w;
+    tlx.fillStyle = '#111';
+    tlx.fillRect(0, 0, tl.width, tl.height);
+    tlx.font = '11px sans-serif';
+    const rows = [...WORKER_NAMES, 'Буфер 1', 'Буфер 2', 'Клавиши'];
+    rows.forEach((name, r) => { tlx.fillStyle = '#aaa'; tlx.fillText(name, 4, r * 18 + 13); });
+    const spans = (list, r, paint) => {
+      for (let i = list.length - 1; i >= 0; i--) {
+        const end = i + 1 < list.length ? list[i + 1][0] : now;
+        if (end < t0) break;
+        paint(list[i][1], x(Math.max(list[i][0], t0)), x(end), r * 18 + 2);
+      }
+    };
+    record.activity.forEach((list, r) => spans(list, r, (a, x1, x2, y) => {
+      tlx.fillStyle = ACTIVITY_COLOURS[a];
+      tlx.fillRect(x1, y, Math.max(1, x2 - x1), 14);
+    }));
+    record.buffer.forEach((list, b) => spans(list, 4 + b, (count, x1, x2, y) => {
+      tlx.fillStyle = b ? '#55ffff' : '#ff55ff';
+      const hgt = Math.round(count / 13 * 14);
+      tlx.fillRect(x1, y + 14 - hgt, Math.max(1, x2 - x1), hgt);
+    }));
+    tlx.fillStyle = '#fff';
+    for (let i = record.keys.length - 1; i >= 0 && record.keys[i][0] >= t0; i--)
+      tlx.fillRect(x(record.keys[i][0]), 6 * 18 + 2, 2, 14);
+  }
+  function cString(p) {
+    const h = mod.HEAPU8;
+    let end = p;
+    while (h[end]) end++;
+    return new TextDecoder().decode(h.subarray(p, end));
+  }
+  function step() {
+    if (state !== 'paused' || !wake) return;
+    mod._zolt_step();
+    const w = wake;
+    wake = null;
+    w();
+    if (state === 'paused') reanchor(mod._zolt_reached());
+    afterRun();
+  }
+
   // ---- What the page shows around the screen.
   function showStatus() {
     $('clock').textContent = time().toFixed(1) + ' s';
@@ -371,6 +442,10 @@
     const out = $('stdout');
     out.hidden = stdoutBytes.length === 0;
     if (stdoutBytes.length) out.textContent = ibm866.decode(new Uint8Array(stdoutBytes));
+    $('step').disabled = state !== 'paused';
+    const stats = $('stats');
+    stats.hidden = state !== 'ended';
+    if (state === 'ended' && !stats.textContent) stats.textContent = cString(mod._zolt_stats());
   }
   function showMessage(text) {
     const m = $('message');
@@ -557,6 +632,9 @@
     window.addEventListener('resize', fitScreen);
     $('volume').addEventListener('input', setVolume);
     $('mute').addEventListener('change', setVolume);
+    $('step').addEventListener('click', step);
+    $('trace').addEventListener('click', () =>
+      download('zolt-' + run.seed + '.json', new Blob([cString(mod._zolt_trace())], { type: 'application/json' })));
     $('png').addEventListener('click', () => canvas.toBlob((b) => download('zolt-' + run.seed + '.png', b)));
     $('link').addEventListener('click', () => {
       const link = replayLink();
@@ -576,6 +654,9 @@
     resume: () => setPaused(false),
     seek,
     setSpeed,
+    step,
+    stats: () => (state === 'ended' ? cString(mod._zolt_stats()) : ''),
+    trace: () => (run ? cString(mod._zolt_trace()) : ''),
     replayLink: () => (run ? replayLink() : null),
     ready: false,
   };

@@ -9,12 +9,17 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "control/program.h"
 #include "platform/machine.h"
 #include "platform/palette.h"
+#include "platform/record.h"
+#include "platform/record/run_model.h"
+#include "platform/record/stats.h"
+#include "platform/record/trace.h"
 #include "platform/sim/sim.h"
 
 extern "C" {
@@ -32,6 +37,53 @@ sim::Clock target = 0;
 bool running = false;
 platform::machine::PageSnapshot page{};
 std::vector<double> tones;  // (time in clocks, divisor or -1 when off) pairs
+constexpr sim::Clock kStepLimit = 60 * sim::kClockHz;  // a step finds no turn: it stops there
+
+// What the page draws under the screen, as it happens: quadruples of
+// (what, subject, value, virtual seconds).
+enum What { kActivity = 0, kBuffer = 1, kKey = 2, kDrain = 3, kEnd = 4 };
+class Timeline final : public record::View {
+public:
+    std::vector<double> entries;
+    void activity(std::uint8_t worker, record::Activity a, record::Time t) override {
+        add(kActivity, worker, static_cast<int>(a), t);
+    }
+    void buffer(std::uint8_t buffer, std::uint16_t count, record::Time t) override { add(kBuffer, buffer, count, t); }
+    void key(std::uint8_t scanCode, record::Time t) override { add(kKey, 0, scanCode, t); }
+    void drain(record::Time t) override { add(kDrain, 0, 0, t); }
+    void end(int exitCode, record::Time t) override { add(kEnd, 0, exitCode, t); }
+
+private:
+    void add(What what, int subject, int value, record::Time t) {
+        entries.insert(entries.end(), {static_cast<double>(what), static_cast<double>(subject),
+                                       static_cast<double>(value), static_cast<double>(t) / record::kSecond});
+    }
+};
+
+// The run's record: the live timeline, the trace and, after the end, the
+// statistics. A step pauses the machine where the next turn begins.
+struct Record final : platform::record::Recorder {
+    record::RunModel model;
+    Timeline timeline;
+    std::string trace;
+    record::TraceView traceView{trace};
+    record::StatsView stats;
+    bool stepping = false;
+    Record() {
+        model.addView(timeline);
+        model.addView(traceView);
+        model.addView(stats);
+    }
+    void record(const platform::record::Event& e) override {
+        model.record(e);
+        if (stepping && e.kind == platform::record::Kind::turnBegin) {
+            stepping = false;
+            target = sim::now();
+        }
+    }
+};
+std::unique_ptr<Record> runRecord;
+std::string text;  // the last text handed to the page
 
 bool pace(sim::Clock next) {
     if (next <= target) return true;
@@ -71,6 +123,8 @@ EMSCRIPTEN_KEEPALIVE void zolt_start(double until) {
     options.onStdout = [](const std::string& bytes) { zolt_stdout(bytes.data(), static_cast<int>(bytes.size())); };
     options.input = "\x01";  // a start-up wait ends at once
     platform::machine::closeAllFiles();
+    runRecord = std::make_unique<Record>();
+    platform::record::recorder = runRecord.get();
     running = true;
     sim::run(options, [] { zolt::runProgram(); });
 }
@@ -78,6 +132,28 @@ EMSCRIPTEN_KEEPALIVE void zolt_start(double until) {
 EMSCRIPTEN_KEEPALIVE void zolt_target(double t) {
     if (static_cast<sim::Clock>(t) > target) target = static_cast<sim::Clock>(t);
 }
+// Lets the machine run on to where the next turn begins (at most a minute on).
+EMSCRIPTEN_KEEPALIVE void zolt_step() {
+    runRecord->stepping = true;
+    target = std::max(target, sim::now()) + kStepLimit;
+}
+
+EMSCRIPTEN_KEEPALIVE const double* zolt_timeline() { return runRecord->timeline.entries.data(); }
+EMSCRIPTEN_KEEPALIVE int zolt_timeline_count() { return static_cast<int>(runRecord->timeline.entries.size() / 4); }
+
+// The trace so far as a whole JSON document, and the statistics once the run
+// has ended; the text holds until the next call.
+EMSCRIPTEN_KEEPALIVE const char* zolt_trace() {
+    text = runRecord->trace + std::string(record::TraceView::kTail);
+    return text.c_str();
+}
+EMSCRIPTEN_KEEPALIVE const char* zolt_stats() {
+    if (!runRecord->model.ended()) return "";
+    runRecord->model.finish(platform::record::now());
+    text = runRecord->stats.text();
+    return text.c_str();
+}
+
 EMSCRIPTEN_KEEPALIVE double zolt_now() { return static_cast<double>(sim::now()); }
 // The moment the machine has run to: every interrupt due by then is delivered.
 EMSCRIPTEN_KEEPALIVE double zolt_reached() { return static_cast<double>(std::max(target, sim::now())); }
