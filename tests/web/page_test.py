@@ -75,8 +75,8 @@ def palette():
 class Browser:
     """One headless chromium with a fresh profile, and the site on a free port."""
 
-    def __init__(self):
-        self.server = serve.make_server(SITE, 0)
+    def __init__(self, site):
+        self.server = serve.make_server(site, 0)
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
         self.origin = 'http://127.0.0.1:%d' % self.server.server_address[1]
         self.profile = tempfile.mkdtemp(prefix='zolt-chromium-')
@@ -143,7 +143,7 @@ class PageTest(unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
-        cls.b = Browser()
+        cls.b = Browser(SITE)
 
     @classmethod
     def tearDownClass(cls):
@@ -311,6 +311,43 @@ class Clock(PageTest):
         end = self.b.js('return [performance.now(), zolt.time()]')
         ratio = (end[1] - start[1]) / ((end[0] - start[0]) / 1000)
         self.assertAlmostEqual(ratio, 4, delta=0.4)
+
+
+# Watches the page's use of Web Audio: contexts made, frequencies set.
+AUDIO_SPY = '''
+window.audioSpy = { contexts: 0, hz: [] };
+const Real = window.AudioContext;
+window.AudioContext = class extends Real {
+  constructor(...a) { super(...a); window.audioSpy.contexts++; }
+};
+const set = AudioParam.prototype.setValueAtTime;
+AudioParam.prototype.setValueAtTime = function (v, t) {
+  if (v > 1) window.audioSpy.hz.push(v);  // gains are 0 to 1, tones 19 Hz and more
+  return set.call(this, v, t);
+};
+'''
+
+
+class Sound(PageTest):
+    def test_the_speaker_plays_the_tones_from_the_first_click_on(self):
+        script = self.b.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': AUDIO_SPY})
+        try:
+            self.b.open('?autostart=1&seed=5')
+            self.b.wait_for('zolt.time() > 0.6')
+            self.assertEqual(self.b.js('return audioSpy.contexts'), 0)
+            self.b.driver.find_element('id', 'screen').click()
+            self.assertEqual(self.b.js('return audioSpy.contexts'), 1)
+            self.b.wait_for('zolt.time() > 4')
+            self.b.js('zolt.pause()')
+            heard = [round(hz, 3) for hz in self.b.js('return audioSpy.hz')]
+            played = [round(hz, 3) for _, hz in self.b.js('return zolt.tones()') if hz]
+            self.assertGreater(len(heard), 5)
+            # From the tone sounding at the click on, every tone in order.
+            starts = [k for k in range(len(played)) if played[k:k + len(heard)] == heard]
+            self.assertTrue(starts, (heard, played))
+        finally:
+            self.b.driver.execute_cdp_cmd('Page.removeScriptToEvaluateOnNewDocument',
+                                          {'identifier': script['identifier']})
 
 
 class BadParameters(PageTest):

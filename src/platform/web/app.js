@@ -122,10 +122,14 @@
 
   function afterRun() {
     furthest = Math.max(furthest, time());
-    requestDraw();
     playTones();
-    showStatus();
-    if (state === 'running' && wake) schedule();
+    if (state === 'running' && wake) {
+      schedule();
+      if (!panelTimer) panelTimer = setTimeout(drawPanels, PANEL_MS);
+    } else {
+      drawPanels();
+    }
+    if (pageChanged()) requestDraw();
   }
 
   // ---- Runs.
@@ -244,7 +248,7 @@
   const image = ctx.createImageData(COLS * CELL_W, ROWS * CELL_H);
   const pixels = new Uint32Array(image.data.buffer);
   let shown = new Uint8Array(4000).fill(0xFF), shownBlink = false, drawPending = false;
-  let blinkCells = false;
+  let blinkCells = false, blinkTimer = 0;
 
   function page() {
     if (!mod || state === 'setup') return new Uint8Array(4000);
@@ -258,24 +262,47 @@
   // VGA text mode: bit 7 of the attribute blinks the foreground.
   const BLINK_MS = 229;        // half of 32 frames at 70 Hz
   function blinkOn() { return Math.floor(performance.now() / BLINK_MS) % 2 === 0; }
+  // The figures beside the screen follow twice a second, the timeline
+  // (a minute across its width) once a second: redrawing costs the page more
+  // than running the machine.
+  const PANEL_MS = 500, TIMELINE_MS = 1000;
+  let panelTimer = 0, timelineDrawn = -Infinity;
+  function drawPanels() {
+    clearTimeout(panelTimer);
+    panelTimer = 0;
+    const at = performance.now();
+    if (state !== 'running' || at - timelineDrawn >= TIMELINE_MS - PANEL_MS / 2) {
+      timelineDrawn = at;
+      drawTimeline();
+    }
+    showStatus();
+  }
+  function pageChanged() {
+    const h = mod.HEAPU8, at = mod._zolt_page();
+    for (let i = 0; i < 4000; i++) if (h[at + i] !== shown[i]) return true;
+    return blinkCells;
+  }
   function draw() {
     drawPending = false;
-    drawTimeline();
     const p = page();
     const blink = blinkOn();
-    let changed = false;
+    let top = ROWS, bottom = -1;
     blinkCells = false;
     for (let i = 0; i < 4000; i += 2) {
       const a = p[i + 1];
       if (a & 0x80) blinkCells = true;
       if (p[i] === shown[i] && a === shown[i + 1] && !((a & 0x80) && blink !== shownBlink)) continue;
       drawCell(i >> 1, p[i], a, blink);
-      changed = true;
+      const row = Math.floor(i / 160);
+      top = Math.min(top, row);
+      bottom = row;
     }
     shown = p;
     shownBlink = blink;
-    if (changed) ctx.putImageData(image, 0, 0);
-    if (blinkCells) setTimeout(requestDraw, BLINK_MS - (performance.now() % BLINK_MS));
+    // Only the rows that changed go to the canvas.
+    if (bottom >= 0) ctx.putImageData(image, 0, 0, 0, top * CELL_H, COLS * CELL_W, (bottom - top + 1) * CELL_H);
+    if (blinkCells && !blinkTimer)
+      blinkTimer = setTimeout(() => { blinkTimer = 0; requestDraw(); }, BLINK_MS - (performance.now() % BLINK_MS));
   }
   function drawCell(cell, ch, attr, blink) {
     const bg = palette[(attr >> 4) & 7];
@@ -318,47 +345,53 @@
   function setVolume() {
     if (level) level.gain.value = $('mute').checked ? 0 : Number($('volume').value) / 100;
   }
-  function tones() {
+  // The speaker's changes from the `from`th on: [virtual seconds, Hz or 0].
+  function tones(from = 0) {
     if (!mod || state === 'setup') return [];
     const n = mod._zolt_tone_count();
-    const p = mod._zolt_tones() >> 3;
     const out = [];
-    for (let i = 0; i < n; i++) {
-      const t = mod.HEAPF64[p + 2 * i], d = mod.HEAPF64[p + 2 * i + 1];
-      out.push([toSeconds(t), d < 0 ? 0 : HZ / d]);
+    for (let i = from; i < n; i++) {
+      const d = mod._zolt_tone_divisor(i);
+      out.push([toSeconds(mod._zolt_tone_time(i)), d ? HZ / d : 0]);
     }
     return out;
   }
+  // The speaker from `when` on: a new frequency at once, the gate with a short ramp.
+  let gateOn = false;
   function gateAt(on, hz, when) {
     when = Math.max(when, audio.currentTime, lastWhen);
-    if (hz) osc.frequency.setValueAtTime(hz, when);
-    gate.gain.cancelScheduledValues(when);
-    gate.gain.setValueAtTime(gate.gain.value === 0 && !on ? 0 : on ? 0 : 1, when);
+    if (on) osc.frequency.setValueAtTime(hz, when);
+    if (on === gateOn) return;
+    gate.gain.setValueAtTime(on ? 0 : 1, when);
     gate.gain.linearRampToValueAtTime(on ? 1 : 0, when + FADE);
     lastWhen = when + FADE;
+    gateOn = on;
   }
+  // Drops what is scheduled and fades out now (pause, seek, a new run).
   function silence() {
-    if (audio) gateAt(false, 0, audio.currentTime);
+    if (!audio) return;
+    const now = audio.currentTime;
+    gate.gain.cancelScheduledValues(now);
+    osc.frequency.cancelScheduledValues(now);
+    gate.gain.setValueAtTime(gate.gain.value, now);
+    gate.gain.linearRampToValueAtTime(0, now + FADE);
+    lastWhen = now + FADE;
+    gateOn = false;
   }
   // The speaker as it is now, after a start, a seek or a resume.
   function syncSpeaker() {
     if (!audio || state !== 'running') return;
-    const t = tones();
-    tonesPlayed = t.length;
-    const last = t[t.length - 1];
-    lastWhen = 0;
-    gateAt(Boolean(last && last[1]), last ? last[1] : 0, audio.currentTime);
+    tonesPlayed = mod._zolt_tone_count();
+    const last = tones(tonesPlayed - 1)[0];
+    if (last && last[1]) gateAt(true, last[1], audio.currentTime);
   }
   function playTones() {
     if (!audio || state === 'setup') return;
-    const t = tones();
-    if (state !== 'running') { tonesPlayed = t.length; return; }
-    const now = clockNow();
-    for (; tonesPlayed < t.length; tonesPlayed++) {
-      const [at, hz] = t[tonesPlayed];
-      const when = audio.currentTime + AUDIO_LEAD + (at - toSeconds(now)) / speed;
-      gateAt(hz > 0, hz, when);
-    }
+    const fresh = tones(tonesPlayed);
+    tonesPlayed += fresh.length;
+    if (state !== 'running') return;
+    const now = toSeconds(clockNow());
+    for (const [at, hz] of fresh) gateAt(hz > 0, hz, audio.currentTime + AUDIO_LEAD + (at - now) / speed);
   }
 
   // ---- Under the screen: who ran when, the buffers and the keys of the last
@@ -383,16 +416,20 @@
     record.seen = n;
   }
   const tl = $('timeline'), tlx = tl.getContext('2d');
+  let labelsDrawn = false;
   function drawTimeline() {
     if (!record) return;
     readRecord();
     const now = time(), t0 = Math.max(0, now - WINDOW), left = 130, w = tl.width - left;
     const x = (t) => left + (t - t0) / WINDOW * w;
     tlx.fillStyle = '#111';
-    tlx.fillRect(0, 0, tl.width, tl.height);
-    tlx.font = '11px sans-serif';
-    const rows = [...WORKER_NAMES, 'Буфер 1', 'Буфер 2', 'Клавиши'];
-    rows.forEach((name, r) => { tlx.fillStyle = '#aaa'; tlx.fillText(name, 4, r * 18 + 13); });
+    tlx.fillRect(left, 0, w, tl.height);
+    if (!labelsDrawn) {
+      labelsDrawn = true;
+      tlx.font = '11px sans-serif';
+      tlx.fillStyle = '#aaa';
+      [...WORKER_NAMES, 'Буфер 1', 'Буфер 2', 'Клавиши'].forEach((name, r) => tlx.fillText(name, 4, r * 18 + 13));
+    }
     const spans = (list, r, paint) => {
       for (let i = list.length - 1; i >= 0; i--) {
         const end = i + 1 < list.length ? list[i + 1][0] : now;
@@ -430,22 +467,24 @@
   }
 
   // ---- What the page shows around the screen.
+  // DOM writes only where something changed: each one costs the page a style pass.
+  function put(id, property, value) {
+    const el = $(id);
+    if (el[property] !== value) el[property] = value;
+  }
   function showStatus() {
-    $('clock').textContent = time().toFixed(1) + ' s';
-    $('pause').textContent = state === 'paused' ? 'Resume' : 'Pause';
-    $('pause').disabled = state === 'ended';
-    const slider = $('slider');
-    slider.max = String(Math.max(60, Math.ceil(furthest * 1.25)));
-    if (document.activeElement !== slider) slider.value = String(time());
-    $('ended').hidden = state !== 'ended';
-    if (state === 'ended') $('exit-status').textContent = 'exit status ' + exitCode;
-    const out = $('stdout');
-    out.hidden = stdoutBytes.length === 0;
-    if (stdoutBytes.length) out.textContent = ibm866.decode(new Uint8Array(stdoutBytes));
-    $('step').disabled = state !== 'paused';
-    const stats = $('stats');
-    stats.hidden = state !== 'ended';
-    if (state === 'ended' && !stats.textContent) stats.textContent = cString(mod._zolt_stats());
+    put('clock', 'textContent', time().toFixed(1) + ' s');
+    put('pause', 'textContent', state === 'paused' ? 'Resume' : 'Pause');
+    put('pause', 'disabled', state === 'ended');
+    put('step', 'disabled', state !== 'paused');
+    put('slider', 'max', String(Math.max(60, Math.ceil(furthest * 1.25))));
+    if (document.activeElement !== $('slider')) put('slider', 'value', String(Math.round(time() * 10) / 10));
+    put('ended', 'hidden', state !== 'ended');
+    if (state === 'ended') put('exit-status', 'textContent', 'exit status ' + exitCode);
+    put('stdout', 'hidden', stdoutBytes.length === 0);
+    if (stdoutBytes.length) put('stdout', 'textContent', ibm866.decode(new Uint8Array(stdoutBytes)));
+    put('stats', 'hidden', state !== 'ended');
+    if (state === 'ended' && !$('stats').textContent) put('stats', 'textContent', cString(mod._zolt_stats()));
   }
   function showMessage(text) {
     const m = $('message');

@@ -36,7 +36,6 @@ sim::Options options;
 sim::Clock target = 0;
 bool running = false;
 platform::machine::PageSnapshot page{};
-std::vector<double> tones;  // (time in clocks, divisor or -1 when off) pairs
 constexpr sim::Clock kStepLimit = 60 * sim::kClockHz;  // a step finds no turn: it stops there
 
 // What the page draws under the screen, as it happens: quadruples of
@@ -163,15 +162,13 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* zolt_page() {
     return page.data();
 }
 
-// The speaker's changes so far, as pairs; the pointer holds until the next call.
-EMSCRIPTEN_KEEPALIVE const double* zolt_tones() {
-    tones.clear();
-    for (const sim::SpeakerEvent& e : sim::speakerHistory()) {
-        tones.push_back(static_cast<double>(e.time));
-        tones.push_back(e.sounding ? static_cast<double>(e.divisor == 0 ? 65536 : e.divisor) : -1);
-    }
-    return tones.data();
+// The speaker's changes so far: the time in clocks and the divisor (0 when off).
+EMSCRIPTEN_KEEPALIVE double zolt_tone_time(int i) { return static_cast<double>(sim::speakerHistory()[i].time); }
+EMSCRIPTEN_KEEPALIVE double zolt_tone_divisor(int i) {
+    const sim::SpeakerEvent& e = sim::speakerHistory()[i];
+    return e.sounding ? (e.divisor == 0 ? 65536 : e.divisor) : 0;
 }
+
 // The sixteen CGA colours as r, g, b bytes.
 EMSCRIPTEN_KEEPALIVE const std::uint8_t* zolt_palette() {
     static std::uint8_t rgb[48];
