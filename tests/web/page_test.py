@@ -350,7 +350,7 @@ class Sound(PageTest):
                                           {'identifier': script['identifier']})
 
 
-class BadParameters(PageTest):
+class Inputs(PageTest):
     def test_a_bad_parameter_is_named_and_nothing_starts(self):
         for query, named in [('sample=nosuch', 'nosuch'), ('keys=1:E,x:E', 'x:E'), ('keys=-1:E', '-1:E'),
                              ('until=-2', '-2'), ('pos=c', 'pos'), ('seed=12ab', '12ab'), ('keys=2:Shift', '2:Shift'),
@@ -361,23 +361,53 @@ class BadParameters(PageTest):
                 message = self.b.js('return document.getElementById("message").textContent')
                 self.assertIn(named, message)
 
-    def test_text_of_a_file_is_drawn_as_glyphs_only(self):
-        # Markup in the text reaches the page only as cells.
+    def test_a_file_from_the_computer_is_read_as_code_page_866(self):
+        # (text of the file, conversion offered, taken, what panel 1 shows)
+        cases = [
+            ('<img src=x onerror="window.hacked=1"><b>', False, False, '<img src=x onerror='),
+            ('Привет, мир', True, True, 'Привет, мир'),
+            ('Привет', True, False, '╨Я╤А╨╕'),  # UTF-8 bytes as code page 866 glyphs
+        ]
+        for text, offered, taken, shown in cases:
+            with self.subTest(text=text, taken=taken):
+                self.b.open('')
+                self.b.js('''
+                    const input = document.getElementById('file');
+                    const dt = new DataTransfer();
+                    dt.items.add(new File([arguments[0]], 'mine.txt'));
+                    input.files = dt.files;
+                    input.dispatchEvent(new Event('change'));
+                    const sel = document.getElementById('sample');
+                    sel.value = ''; sel.dispatchEvent(new Event('change'));''', text)
+                time.sleep(0.3)
+                self.assertEqual(self.b.js('return !document.getElementById("convert-label").hidden'), offered)
+                self.b.js('document.getElementById("convert").checked = arguments[0];'
+                          'document.getElementById("seed").value = "1";'
+                          'document.getElementById("start").click()', taken)
+                self.b.wait_for('zolt.state() === "running"')
+                self.b.js('zolt.seek(200)')
+                rows, _ = page_text(self.b.page())
+                self.assertTrue(any(shown in r for r in rows), rows)
+                self.assertIsNone(self.b.js('return window.hacked'))
+                self.assertEqual(self.b.js('return document.querySelectorAll("img, b").length'), 0)
+
+    def test_an_unreadable_file_ends_the_run_as_the_program_does(self):
         self.b.open('')
         self.b.js('''
-            const f = new File(['<img src=x onerror="window.hacked=1"><b>\u2713</b>'], 'x.html');
-            const dt = new DataTransfer(); dt.items.add(f);
-            const input = document.getElementById('file'); input.files = dt.files;
+            File.prototype.arrayBuffer = () => Promise.reject(new DOMException('gone', 'NotReadableError'));
+            const input = document.getElementById('file');
+            const dt = new DataTransfer();
+            dt.items.add(new File(['x'], 'gone.txt'));
+            input.files = dt.files;
             input.dispatchEvent(new Event('change'));
             document.getElementById('sample').value = '';''')
-        time.sleep(0.2)
+        time.sleep(0.3)
         self.b.js('document.getElementById("start").click()')
-        self.b.wait_for('zolt.state() === "running"')
-        self.b.js('zolt.seek(60)')
-        rows, _ = page_text(self.b.page())
-        self.assertTrue(any('<img src=x' in r for r in rows))
-        self.assertIsNone(self.b.js('return window.hacked'))
-        self.assertEqual(self.b.js('return document.querySelectorAll("img, b").length'), 0)
+        self.b.wait_for('zolt.state() === "ended"')
+        self.assertEqual(self.b.js('return zolt.exitCode()'), 1)
+        self.assertEqual(self.b.js('return document.getElementById("stdout").textContent'),
+                         'Ошибка при открытии файла text/gone.txt\n\n')
+        self.assertIn('1', self.b.js('return document.getElementById("exit-status").textContent'))
 
 
 def main():

@@ -58,7 +58,7 @@
   const toSeconds = (clock) => clock / HZ;
 
   // ---- State.
-  let mod = null, idleStack = 0, glyphs = null, palette = [], samples = {};
+  let mod = null, idleStack = 0, glyphs = null, palette = [], samples = {}, sampleBytes = {};
   let state = 'setup';          // setup, running, paused, ended
   let run = null;               // { pos, name, bytes, seed }
   let keys = [];                // [clock, byte] of this run, in order
@@ -319,8 +319,8 @@
   function fitScreen() {
     const w = COLS * CELL_W, h = ROWS * CELL_H;
     const aspect = $('aspect').checked;
-    const room = Math.max(1, window.innerWidth - 40);
-    const scale = Math.max(1, Math.floor(room / w));
+    const roomW = window.innerWidth - 40, roomH = window.innerHeight - 260;
+    const scale = Math.max(1, Math.min(Math.floor(roomW / w), Math.floor(roomH / (aspect ? w * 3 / 4 : h))));
     canvas.style.width = w * scale + 'px';
     canvas.style.height = (aspect ? w * scale * 3 / 4 : h * scale) + 'px';
   }
@@ -584,7 +584,7 @@
     return new Uint8Array(await r.arrayBuffer());
   }
 
-  async function startFromForm() {
+  function startFromForm() {
     const choice = $('sample').value;
     let spec;
     if (choice === '') {
@@ -592,8 +592,7 @@
       const bytes = userFile.bytes && $('convert').checked ? utf8ToCp866(userFile.bytes) : userFile.bytes;
       spec = { pos: $('pos').value, name: userFile.name, bytes, sample: null };
     } else {
-      spec = { pos: $('pos').value, name: samples[choice], bytes: await fetchBytes('samples/' + samples[choice]),
-        sample: choice };
+      spec = { pos: $('pos').value, name: samples[choice], bytes: sampleBytes[choice], sample: choice };
     }
     const seed = $('seed').value.trim() || randomSeed();
     if (!/^[0-9]{1,20}$/.test(seed) || BigInt(seed) >= (1n << 64n)) {
@@ -713,6 +712,8 @@
       }),
     ]);
     samples = list;
+    // Every sample is fetched now, so that the page needs nothing more once loaded.
+    for (const name of Object.keys(samples)) sampleBytes[name] = await fetchBytes('samples/' + samples[name]);
     glyphs = glyphBytes;
     mod = m;
     idleStack = mod.stackSave();
@@ -739,8 +740,8 @@
     }
     if (p.until !== null) untilClock = toClock(p.until);
     if (p.autostart) {
-      const bytes = await fetchBytes('samples/' + samples[p.sample]);
-      begin({ pos: p.pos, name: samples[p.sample], bytes, sample: p.sample, seed: $('seed').value }, p.keys);
+      begin({ pos: p.pos, name: samples[p.sample], bytes: sampleBytes[p.sample], sample: p.sample,
+        seed: $('seed').value }, p.keys);
     } else {
       pendingKeys = p.keys;
       $('setup').hidden = false;

@@ -120,7 +120,9 @@ EMSCRIPTEN_KEEPALIVE void zolt_start(double until) {
     options.pace = &pace;
     options.onExit = [](int code) { zolt_exit(code); };
     options.onStdout = [](const std::string& bytes) { zolt_stdout(bytes.data(), static_cast<int>(bytes.size())); };
-    options.input = "\x01";  // a start-up wait ends at once
+    // A start-up failure's wait ends at once: the page shows its message and
+    // the exit status instead.
+    options.input = "\n";
     platform::machine::closeAllFiles();
     runRecord = std::make_unique<Record>();
     platform::record::recorder = runRecord.get();
