@@ -662,6 +662,7 @@
     $('again').addEventListener('click', () => {
       state = 'setup';
       abandon();
+      run = null;
       $('run').hidden = true;
       $('setup').hidden = false;
       $('seed').value = randomSeed();
