@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Installs the Debian packages of the given lists (one a line, # comments)
-# that are not installed yet, with sudo when not root.
+# Installs the Debian packages named in the given lists (one a line, # for
+# comments) that are not installed yet, with sudo when not root.
+# Usage: scripts/install-packages.sh LIST...
 set -euo pipefail
-mapfile -t wanted < <(cat "$@" | grep -v -e '^#' -e '^[[:space:]]*$')
+wanted=()
+for list in "$@"; do
+  mapfile -t -O ${#wanted[@]} wanted < <(grep -v -e '^#' -e '^[[:space:]]*$' "$list")
+done
 missing=()
 for p in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
