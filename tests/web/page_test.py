@@ -277,6 +277,21 @@ class Keys(PageTest):
         self.b.key('KeyR', 'к', 82)
         self.until_pace('6')
 
+    def test_live_keys_replay_from_the_link_and_survive_a_seek(self):
+        self.b.open('?autostart=1&seed=9')
+        self.b.wait_for('zolt.time() > 0.5')
+        self.b.js('document.getElementById("screen").focus()')
+        for code, key, vk in [('Digit2', '2', 50), ('KeyI', 'ш', 73), ('Digit9', '9', 57)]:
+            self.b.key(code, key, vk)
+            time.sleep(0.2)
+        self.b.js('zolt.pause()')
+        t, page, link = self.b.js('return [zolt.time(), Array.from(zolt.page()), zolt.replayLink()]')
+        # A seek back to the same moment repeats the run with its keys.
+        self.assertEqual(bytes(self.b.js('zolt.seek(arguments[0]); return Array.from(zolt.page())', t)), bytes(page))
+        self.b.driver.get(link + '&until=%r' % t)
+        self.b.wait_for('window.zolt && zolt.state() === "paused"')
+        self.assertEqual(self.b.page(), bytes(page))
+
     def test_esc_drains_ends_and_keeps_the_picture(self):
         self.b.open('?autostart=1&seed=4')
         self.b.wait_for('zolt.time() > 0.5')
