@@ -401,7 +401,8 @@
   const WORKER_NAMES = ['Производитель 1', 'Потребитель 1', 'Производитель 2', 'Потребитель 2'];
   let record = null;            // { seen, activity[4], buffer[2], keys }
   function freshRecord() {
-    return { seen: 0, activity: [[[0, 1]], [[0, 1]], [[0, 1]], [[0, 1]]], buffer: [[[0, 0]], [[0, 0]]], keys: [] };
+    return { seen: 0, activity: [[[0, 1]], [[0, 1]], [[0, 1]], [[0, 1]]], buffer: [[[0, 0]], [[0, 0]]], keys: [],
+      marks: [] };
   }
   function readRecord() {
     const n = mod._zolt_timeline_count();
@@ -412,6 +413,7 @@
       if (what === 0) record.activity[subject - 3].push([t, value]);
       else if (what === 1) record.buffer[subject - 1].push([t, value]);
       else if (what === 2 && value < 0x80 && value !== 0) record.keys.push([t, value]);
+      else if (what === 3 || what === 4) record.marks.push(t);  // the drain begins, the program ends
     }
     record.seen = n;
   }
@@ -449,6 +451,7 @@
     tlx.fillStyle = '#fff';
     for (let i = record.keys.length - 1; i >= 0 && record.keys[i][0] >= t0; i--)
       tlx.fillRect(x(record.keys[i][0]), 6 * 18 + 2, 2, 14);
+    for (const t of record.marks) if (t >= t0) tlx.fillRect(x(t), 0, 1, tl.height);
   }
   function cString(p) {
     const h = mod.HEAPU8;
@@ -627,7 +630,8 @@
     $('file').addEventListener('change', () => {
       const f = $('file').files[0];
       if (!f) return;
-      const name = f.name.replace(/[\/\0]/g, '_') || 'text';
+      // One plain name in the machine's folder, whatever the file was called.
+      const name = /^\.*$/.test(f.name) ? 'text' : f.name.replace(/[\/\0]/g, '_');
       f.arrayBuffer().then((buf) => {
         const bytes = new Uint8Array(buf);
         userFile = { name, bytes, utf8: looksUtf8(bytes) };
@@ -707,7 +711,7 @@
       createZolt({
         zoltWait,
         zoltExit,
-        zoltStdout: (bytes) => { for (const b of bytes) stdoutBytes.push(b === 10 ? 10 : b); },
+        zoltStdout: (bytes) => { stdoutBytes.push(...bytes); },
         print: (t) => console.log(t),
         printErr: (t) => console.warn(t),
       }),
