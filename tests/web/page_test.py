@@ -115,9 +115,11 @@ class Browser:
     def page(self):
         return bytes(self.js('return Array.from(zolt.page())'))
 
-    def key(self, code, key, vk):
-        for kind in ('keyDown', 'keyUp'):
-            event = {'type': kind, 'code': code, 'key': key, 'windowsVirtualKeyCode': vk}
+    def key(self, code, key, vk, repeats=0):
+        """A real key press: down, `repeats` auto-repeated downs, up."""
+        for n in range(repeats + 2):
+            kind = 'keyUp' if n == repeats + 1 else 'keyDown'
+            event = {'type': kind, 'code': code, 'key': key, 'windowsVirtualKeyCode': vk, 'autoRepeat': 0 < n <= repeats}
             if kind == 'keyDown' and len(key) == 1:
                 event['text'] = key
             self.driver.execute_cdp_cmd('Input.dispatchKeyEvent', event)
@@ -255,27 +257,39 @@ class Canvas(PageTest):
 
 
 class Keys(PageTest):
-    def music_pace(self):
+    def value(self, label):
         rows, _ = page_text(self.b.page())
-        row = next(r for r in rows if 'E/R' in r)
-        return re.search(r'E/R Скор\. изм\. муз\.: *([0-9]+)', row).group(1)
+        row = next(r for r in rows if label in r)
+        return re.search(re.escape(label) + r' *([0-9]+)', row).group(1)
 
-    def until_pace(self, want):
+    def until_value(self, label, want):
         end = time.monotonic() + 10
-        while self.music_pace() != want and time.monotonic() < end:
+        while self.value(label) != want and time.monotonic() < end:
             time.sleep(0.05)
-        self.assertEqual(self.music_pace(), want)
+        self.assertEqual(self.value(label), want)
 
     def test_keys_act_by_position_whatever_the_layout(self):
         self.b.open('?autostart=1&seed=2')
         self.b.wait_for('zolt.time() > 0.5')
         self.b.js('document.getElementById("screen").focus()')
-        self.assertEqual(self.music_pace(), '5')
-        self.b.key('KeyE', 'у', 69)  # the Russian layout's letter on the E key
-        self.until_pace('4')
-        self.b.key('KeyR', 'к', 82)
-        self.b.key('KeyR', 'к', 82)
-        self.until_pace('6')
+        music, producer = 'E/R Скор. изм. муз.:', '1/2 Производитель 1:'
+        self.assertEqual(self.value(music), '5')
+        # (code, key on the Russian layout, key code, auto-repeats, field, value after)
+        for code, key, vk, repeats, field, want in [
+                ('KeyE', 'у', 69, 0, music, '4'),
+                ('KeyR', 'к', 82, 0, music, '5'),
+                ('KeyR', 'к', 82, 0, music, '6'),
+                ('Digit2', '"', 50, 2, producer, '33'),  # held: each repeat is another make
+        ]:
+            with self.subTest(code=code, key=key):
+                self.b.key(code, key, vk, repeats)
+                self.until_value(field, want)
+        # Only the keys the program uses are kept from the browser.
+        self.b.js('window.kept = {}; window.addEventListener("keydown", (e) => { kept[e.code] = e.defaultPrevented; })')
+        self.b.key('KeyO', 'щ', 79)
+        self.b.key('KeyQ', 'й', 81)
+        self.b.key('Minus', '-', 189)
+        self.assertEqual(self.b.js('return kept'), {'KeyO': True, 'KeyQ': False, 'Minus': False})
 
     def test_live_keys_replay_from_the_link_and_survive_a_seek(self):
         self.b.open('?autostart=1&seed=9')
