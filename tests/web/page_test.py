@@ -321,6 +321,35 @@ class Keys(PageTest):
         self.assertIn('0', self.b.js('return document.getElementById("exit-status").textContent'))
 
 
+class Controls(PageTest):
+    def click(self, id):
+        self.b.driver.find_element('id', id).click()
+
+    def test_the_buttons_and_the_slider_drive_the_run(self):
+        self.b.open('?autostart=1&seed=11')
+        self.b.wait_for('zolt.time() > 0.3')
+        self.assertFalse(self.b.driver.find_element('id', 'step').is_enabled())
+        self.click('pause')
+        self.assertEqual(self.b.js('return zolt.state()'), 'paused')
+        t = self.b.js('return zolt.time()')
+        self.click('step')
+        self.assertGreater(self.b.js('return zolt.time()'), t)
+        # The slider goes to a moment as seek does.
+        self.b.js('const s = document.getElementById("slider"); s.value = "25";'
+                  's.dispatchEvent(new Event("change"))')
+        self.assertEqual(self.b.js('return zolt.time()'), 25)
+        self.assertEqual(page_text(self.b.page()), sim_page(11, [], 25))
+        self.click('pause')
+        self.assertEqual(self.b.js('return zolt.state()'), 'running')
+        self.click('restart')
+        self.assertLess(self.b.js('return zolt.time()'), 1)
+        self.assertEqual(self.b.js('return zolt.seed()'), '11')
+        self.click('reseed')
+        self.assertNotEqual(self.b.js('return zolt.seed()'), '11')
+        self.assertEqual(self.b.js('return document.getElementById("seed-shown").textContent'),
+                         self.b.js('return zolt.seed()'))
+
+
 class Clock(PageTest):
     def test_pause_stops_time_and_resume_goes_on(self):
         self.b.open('?autostart=1&seed=1')

@@ -165,6 +165,7 @@
     $('stats').textContent = '';
     syncSpeaker();
     afterRun();
+    drawPanels();
   }
   function abandon() {
     clearTimeout(timer);
@@ -347,7 +348,7 @@
   }
   // The speaker's changes from the `from`th on: [virtual seconds, Hz or 0].
   function tones(from = 0) {
-    if (!mod || state === 'setup') return [];
+    if (!mod || state === 'setup' || !(from >= 0)) return [];
     const n = mod._zolt_tone_count();
     const out = [];
     for (let i = from; i < n; i++) {
@@ -382,7 +383,7 @@
   function syncSpeaker() {
     if (!audio || state !== 'running') return;
     tonesPlayed = mod._zolt_tone_count();
-    const last = tones(tonesPlayed - 1)[0];
+    const last = tonesPlayed ? tones(tonesPlayed - 1)[0] : null;
     if (last && last[1]) gateAt(true, last[1], audio.currentTime);
   }
   function playTones() {

@@ -165,10 +165,17 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* zolt_page() {
 }
 
 // The speaker's changes so far: the time in clocks and the divisor (0 when off).
-EMSCRIPTEN_KEEPALIVE double zolt_tone_time(int i) { return static_cast<double>(sim::speakerHistory()[i].time); }
+static const sim::SpeakerEvent* toneAt(int i) {
+    const auto& h = sim::speakerHistory();
+    return i >= 0 && static_cast<std::size_t>(i) < h.size() ? &h[static_cast<std::size_t>(i)] : nullptr;
+}
+EMSCRIPTEN_KEEPALIVE double zolt_tone_time(int i) {
+    const sim::SpeakerEvent* e = toneAt(i);
+    return e ? static_cast<double>(e->time) : 0;
+}
 EMSCRIPTEN_KEEPALIVE double zolt_tone_divisor(int i) {
-    const sim::SpeakerEvent& e = sim::speakerHistory()[i];
-    return e.sounding ? (e.divisor == 0 ? 65536 : e.divisor) : 0;
+    const sim::SpeakerEvent* e = toneAt(i);
+    return e && e->sounding ? (e->divisor == 0 ? 65536 : e->divisor) : 0;
 }
 
 // The sixteen CGA colours as r, g, b bytes.
