@@ -267,12 +267,19 @@ int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "C.UTF-8");
     ::signal(SIGPIPE, SIG_IGN);
 
-    Zolt defaults, workersStopped, allStopped;
-    std::vector<Zolt*> all{&defaults, &workersStopped, &allStopped};
-    for (auto* z : all) z->start({});
+    // Two more with the live trace: at the defaults, and with both producers
+    // stopped, where the waiting consumers are drawn at every tick.
+    const std::string tracePath = "/tmp/zolt-bench-trace-" + std::to_string(::getpid());
+    const std::string traces[2] = {"ZOLT_TRACE=" + tracePath + "-1.json", "ZOLT_TRACE=" + tracePath + "-2.json"};
+    Zolt defaults, workersStopped, allStopped, traced, tracedWaiting;
+    std::vector<Zolt*> all{&defaults, &workersStopped, &allStopped, &traced, &tracedWaiting};
+    for (auto* z : {&defaults, &workersStopped, &allStopped}) z->start({});
+    traced.start({traces[0]});
+    tracedWaiting.start({traces[1]});
     pumpAll(all, 1.5);
     workersStopped.send("pjkl");
     allStopped.send("iopjkl");
+    tracedWaiting.send("pk");
     pumpAll(all, 1.0);
 
     // The window: three programs and the timer alone, side by side.
@@ -326,6 +333,8 @@ int main(int argc, char** argv) {
     for (std::size_t n = 0; n < ticks.size(); ++n)
         late.push_back((std::chrono::duration<double>(ticks[n] - windowStart).count() - (n + 1) * period - base) * 1000);
 
+    for (int i = 1; i <= 2; ++i) std::filesystem::remove(tracePath + "-" + std::to_string(i) + ".json");
+
     std::uint64_t ours = 0;
     const auto frames = framesOf(defaults, ours);
     const auto curses = drawWithNcurses(frames);
@@ -335,6 +344,8 @@ int main(int argc, char** argv) {
     std::printf("CPU share of one core   defaults %.3f %%   workers stopped %.3f %%   everything stopped %.3f %%"
                 "   (goals 0.5 / 0.5 / 0.2)\n",
                 cpuShare[&defaults], cpuShare[&workersStopped], cpuShare[&allStopped]);
+    std::printf("with ZOLT_TRACE         defaults %.3f %%   producers stopped %.3f %%   (goal 0.5)\n",
+                cpuShare[&traced], cpuShare[&tracedWaiting]);
     std::printf("bytes to the terminal   %.1f B/s at the defaults (goal < 300)   %.1f B per header step"
                 "   full repaint %llu B\n",
                 static_cast<double>(defaults.windowBytes) / elapsed,

@@ -24,6 +24,8 @@ run_ctest() {
 }
 
 echo "== plain build"
+# The tests of the manual pages and of the Debian package need these too.
+"$top/scripts/install-packages.sh" "$top/scripts/packages-package.txt"
 "$top/scripts/setup.sh" "$top/build"
 "$top/scripts/web.sh" --build >/dev/null
 run_ctest "$top/build"

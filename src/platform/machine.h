@@ -19,6 +19,9 @@ void powerOn();
 // ---- Cell page.
 using PageSnapshot = std::array<std::uint8_t, kPageBytes>;
 PageSnapshot snapshotPage();
+// Grows with every write into the page (wrapping round): equal counts
+// before and after mean the page was not written in between.
+std::uint32_t pageWriteCount();
 inline std::uint8_t cellChar(const PageSnapshot& p, int column, int row) {
     return p[(row - 1) * 160 + (column - 1) * 2];
 }

@@ -12,6 +12,9 @@ namespace platform {
 namespace {
 
 std::array<std::atomic<std::uint8_t>, kPageBytes> page;
+// Counts the writes into the page, so that a reader can tell it unchanged
+// without reading it.
+std::atomic<std::uint32_t> pageWrites{0};
 
 std::atomic<std::uint8_t> cursorStart{6};
 std::atomic<std::uint8_t> cursorEnd{7};
@@ -57,6 +60,7 @@ void storeCell(int column, int row, std::uint8_t c, std::uint8_t attribute) {
     const int offset = (row - 1) * 160 + (column - 1) * 2;
     page[offset].store(c, std::memory_order_relaxed);
     page[offset + 1].store(attribute, std::memory_order_relaxed);
+    pageWrites.fetch_add(1, std::memory_order_relaxed);
 }
 
 // Moves the console cursor down one row inside the window, scrolling the window
@@ -75,6 +79,7 @@ void consoleNextRow() {
             page[to + 1].store(page[from + 1].load(std::memory_order_relaxed), std::memory_order_relaxed);
         }
     }
+    pageWrites.fetch_add(1, std::memory_order_relaxed);
     for (int c = console.x1; c <= console.x2; ++c) storeCell(c, console.y2, ' ', console.attribute);
 }
 
@@ -83,6 +88,7 @@ void consoleNextRow() {
 // ---- Cell page.
 void pokeVideo(std::uint16_t offset, std::uint8_t value) {
     if (offset < kPageBytes) page[offset].store(value, std::memory_order_relaxed);
+    pageWrites.fetch_add(1, std::memory_order_relaxed);
 }
 std::uint8_t peekVideo(std::uint16_t offset) {
     return offset < kPageBytes ? page[offset].load(std::memory_order_relaxed) : 0;
@@ -222,6 +228,7 @@ void powerOn() {
         page[i].store(' ', std::memory_order_relaxed);
         page[i + 1].store(0x07, std::memory_order_relaxed);
     }
+    pageWrites.fetch_add(1, std::memory_order_relaxed);
     cursorStart.store(6);
     cursorEnd.store(7);
     console = Console{};
@@ -239,6 +246,8 @@ void powerOn() {
     setIoChecks(true);
     (void)ioResult();
 }
+
+std::uint32_t pageWriteCount() { return pageWrites.load(std::memory_order_relaxed); }
 
 PageSnapshot snapshotPage() {
     PageSnapshot s;

@@ -1,5 +1,8 @@
 // The writer thread and its outputs, and the choice of output.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -276,6 +279,48 @@ TEST(Engine, ALostOutputEndsTheThreadQuietly) {
     }
     engine.speakerChanged(false, 0);  // the program goes on
     engine.stop();
+}
+
+// A WAV output into a FIFO: refused while nothing reads it; a reader that
+// stops reading is given up at the stop, which is no failure of the
+// recording; a reader that goes away is one.
+TEST(WavOutput, FifoReadersThatAreMissingStallOrLeave) {
+    ::signal(SIGPIPE, SIG_IGN);  // as the program has it
+    const std::string path = tempPath("out.fifo");
+    ::unlink(path.c_str());
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    std::string error;
+    EXPECT_EQ(createWav(path, error), nullptr);
+    EXPECT_NE(error.find("FIFO"), std::string::npos) << error;
+
+    for (const bool leaves : {false, true}) {
+        SCOPED_TRACE(leaves ? "reader leaves" : "reader stalls");
+        int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+        ::fcntl(reader, F_SETPIPE_SZ, 4096);  // full after a few periods
+        auto out = createWav(path, error);
+        ASSERT_NE(out, nullptr) << error;
+        Engine engine;
+        engine.speakerChanged(true, 2711);
+        engine.start(std::move(out), 25);
+        if (leaves) {
+            ::close(reader);
+            reader = -1;
+            for (int i = 0; i < 400 && !engine.lost(); ++i) std::this_thread::sleep_for(5ms);
+            EXPECT_TRUE(engine.lost());
+        } else {
+            int queued = 0;
+            for (int i = 0; i < 400 && queued < 3000; ++i) {
+                std::this_thread::sleep_for(5ms);
+                ::ioctl(reader, FIONREAD, &queued);
+            }
+            EXPECT_GE(queued, 3000) << "the pipe never filled";
+        }
+        engine.stop(20ms);  // returns: a stalled reader cannot hold it
+        EXPECT_EQ(engine.failure(), leaves ? EPIPE : 0);
+        if (reader >= 0) ::close(reader);
+    }
+    ::unlink(path.c_str());
 }
 
 double cpuSeconds() {

@@ -7,6 +7,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -89,7 +90,7 @@ PtySession::PtySession(const PtyOptions& options) : options_(options) {
         if (e.size() > name.size() + 1) env.push_back(e);
     }
     if (!options.preload.empty()) env.push_back("LD_PRELOAD=" + options.preload);
-    std::vector<std::string> args = {ZOLT_BINARY};
+    std::vector<std::string> args = {options.program};
     args.insert(args.end(), options.args.begin(), options.args.end());
     std::vector<char*> argv, envp;
     for (auto& a : args) argv.push_back(a.data());
@@ -103,26 +104,70 @@ PtySession::PtySession(const PtyOptions& options) : options_(options) {
     const int outFd = options.stdoutFile ? ::open(stdoutPath_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600) : -1;
     const int inFd = options.stdinNull ? ::open("/dev/null", O_RDONLY | O_CLOEXEC) : -1;
 
+    int statuses[2] = {-1, -1};
+    if (options.jobControlShell && ::pipe2(statuses, O_CLOEXEC) != 0) std::abort();
     pid_ = ::fork();
-    if (pid_ == 0) {
+    if (options.jobControlShell && pid_ == 0) {
+        // The shell: leads the session, puts the job in front, and passes on
+        // every change of the job's state.
         ::setsid();
-        if (options.controllingTerminal) ::ioctl(slave_, TIOCSCTTY, 0);
+        ::ioctl(slave_, TIOCSCTTY, 0);
+        ::signal(SIGTTOU, SIG_IGN);
+        int ready[2];
+        if (::pipe(ready) != 0) ::_exit(126);
+        const pid_t job = ::fork();
+        if (job == 0) {
+            ::setpgid(0, 0);
+            char c;
+            if (::read(ready[0], &c, 1) != 1) ::_exit(126);
+            ::close(ready[0]);
+            ::close(ready[1]);
+        } else {
+            ::setpgid(job, job);
+            ::tcsetpgrp(slave_, job);
+            (void)!::write(ready[1], "", 1);
+            (void)!::write(statuses[1], &job, sizeof job);
+            for (;;) {
+                int st = 0;
+                if (::waitpid(job, &st, WUNTRACED) != job) ::_exit(0);
+                (void)!::write(statuses[1], &st, sizeof st);
+                if (WIFEXITED(st) || WIFSIGNALED(st)) ::_exit(0);
+            }
+        }
+    }
+    if (pid_ == 0) {
+        if (!options.jobControlShell) ::setsid();
+        if (options.controllingTerminal && !options.jobControlShell) ::ioctl(slave_, TIOCSCTTY, 0);
         ::dup2(inFd >= 0 ? inFd : slave_, 0);
         ::dup2(outFd >= 0 ? outFd : slave_, 1);
         ::dup2(errFd >= 0 ? errFd : slave_, 2);
         for (int fd : options.closed) ::close(fd);
         const rlimit noCore{0, 0};
         ::setrlimit(RLIMIT_CORE, &noCore);
+        if (options.fileLimit) {
+            const rlimit files{static_cast<rlim_t>(options.fileLimit), static_cast<rlim_t>(options.fileLimit)};
+            ::setrlimit(RLIMIT_NOFILE, &files);
+        }
+        if (options.fileSizeLimit) {
+            const rlimit size{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
+            ::setrlimit(RLIMIT_FSIZE, &size);
+        }
         sigset_t none;
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
         for (int s = 1; s < NSIG; ++s) ::signal(s, SIG_DFL);
-        if (::chdir(ZOLT_SAMPLES_DIR) != 0) ::_exit(126);
+        if (::chdir(options.directory.c_str()) != 0) ::_exit(126);
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
     for (int fd : {errFd, outFd, inFd})
         if (fd >= 0) ::close(fd);
+    if (options.jobControlShell) {
+        shell_ = pid_;
+        ::close(statuses[1]);
+        shellStatuses_ = statuses[0];
+        if (::read(shellStatuses_, &pid_, sizeof pid_) != sizeof pid_) std::abort();
+    }
     reader_ = std::thread([this] { readLoop(); });
 }
 
@@ -130,8 +175,13 @@ PtySession::~PtySession() {
     if (pid_ > 0 && !reaped_) {
         ::kill(pid_, SIGKILL);
         int st;
-        ::waitpid(pid_, &st, 0);
+        ::waitpid(shell_ > 0 ? shell_ : pid_, &st, 0);
     }
+    if (shell_ > 0 && reaped_) {
+        int st;
+        ::waitpid(shell_, &st, 0);
+    }
+    if (shellStatuses_ >= 0) ::close(shellStatuses_);
     stop_.store(true);
     if (reader_.joinable()) reader_.join();
     if (master_ >= 0) ::close(master_);
@@ -203,6 +253,23 @@ void PtySession::resize(int cols, int rows) {
         if (!options_.emulatorCols) emulator_->resize(rows, cols);
     }
     ::ioctl(master_, TIOCSWINSZ, &ws);
+}
+
+bool PtySession::waitUntilFull(double seconds) {
+    // Full once what waits in the terminal has stopped growing for a while.
+    int last = -1;
+    auto since = Clock::now();
+    return waitFor(
+        [&] {
+            int queued = 0;
+            ::ioctl(master_, FIONREAD, &queued);
+            if (queued != last) {
+                last = queued;
+                since = Clock::now();
+            }
+            return queued > 0 && Clock::now() - since > std::chrono::milliseconds(300);
+        },
+        seconds);
 }
 
 void PtySession::actAsShell(const std::string& text) {
@@ -280,8 +347,7 @@ std::optional<Status> PtySession::waitExit(double seconds) {
     const auto end = Clock::now() + std::chrono::duration<double>(seconds);
     for (;;) {
         int st = 0;
-        const pid_t r = ::waitpid(pid_, &st, WNOHANG);
-        if (r == pid_ && (WIFEXITED(st) || WIFSIGNALED(st))) {
+        if (reap(st, false) && (WIFEXITED(st) || WIFSIGNALED(st))) {
             reaped_ = true;
             Status s;
             s.exited = WIFEXITED(st);
@@ -301,12 +367,23 @@ bool PtySession::waitStopped(double seconds) {
     const auto end = Clock::now() + std::chrono::duration<double>(seconds);
     for (;;) {
         int st = 0;
-        if (::waitpid(pid_, &st, WNOHANG | WUNTRACED) == pid_ && WIFSTOPPED(st)) {
+        if (reap(st, true) && WIFSTOPPED(st)) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             return true;
         }
         if (Clock::now() > end) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// One change of the program's state, if there is one: from waitpid() or,
+// under a job-control shell, from what the shell passed on.
+bool PtySession::reap(int& status, bool stops) {
+    if (shellStatuses_ < 0) return ::waitpid(pid_, &status, WNOHANG | (stops ? WUNTRACED : 0)) == pid_;
+    for (;;) {
+        pollfd p{shellStatuses_, POLLIN, 0};
+        if (::poll(&p, 1, 0) != 1 || ::read(shellStatuses_, &status, sizeof status) != sizeof status) return false;
+        if (stops || !WIFSTOPPED(status)) return true;
     }
 }
 
@@ -316,6 +393,12 @@ termios PtySession::modesNow() const {
     termios t{};
     ::tcgetattr(slave_, &t);
     return t;
+}
+
+int PtySession::pendingInput() const {
+    int n = 0;
+    ::ioctl(slave_, FIONREAD, &n);
+    return n;
 }
 
 std::string PtySession::stderrText() const { return readFile(stderrPath_); }
@@ -334,6 +417,36 @@ double PtySession::cpuSeconds() const {
         if (i == 15) stime = std::atoll(field.c_str());
     }
     return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+FifoReader::FifoReader() : path_(tempPath("fifo")) {
+    if (::mkfifo(path_.c_str(), 0600) != 0) {
+        std::perror("mkfifo");
+        std::abort();
+    }
+}
+
+FifoReader::~FifoReader() {
+    stop_.store(true);
+    if (reader_.joinable()) reader_.join();
+    if (fd_ >= 0) ::close(fd_);
+    std::remove(path_.c_str());
+}
+
+void FifoReader::startReading() {
+    fd_ = ::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    reader_ = std::thread([this] {
+        char buf[65536];
+        while (!stop_.load()) {
+            pollfd p{fd_, POLLIN, 0};
+            if (paused_.load() || ::poll(&p, 1, 5) <= 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                continue;
+            }
+            const ssize_t n = ::read(fd_, buf, sizeof buf);
+            if (n > 0) read_.fetch_add(static_cast<std::size_t>(n));
+        }
+    });
 }
 
 bool sameModes(const termios& a, const termios& b) {

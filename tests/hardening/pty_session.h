@@ -24,6 +24,8 @@ namespace hardening {
 using vtest::Emulator;
 
 struct PtyOptions {
+    std::string program = ZOLT_BINARY;
+    std::string directory = ZOLT_SAMPLES_DIR;  // where it starts
     std::vector<std::string> args = {"a", "threads.txt"};  // after the program name
     // Added to a small clean environment (TERM, LANG, no sound, a fast
     // clock); "NAME=" with nothing after it removes NAME.
@@ -41,6 +43,13 @@ struct PtyOptions {
     std::vector<int> closed;    // standard streams closed before the start (0, 1, 2)
     bool controllingTerminal = true;  // else a new session without one
     std::string preload;        // LD_PRELOAD
+    int fileLimit = 0;          // ulimit -n, when not 0
+    long fileSizeLimit = 0;     // ulimit -f in bytes, when not 0
+    // The program runs as a job of a shell that does job control: in a
+    // process group of its own, the terminal's foreground, with that shell as
+    // its parent. Else it leads a session of its own, as under `script -c`,
+    // `xterm -e` or `ssh -t host zolt`, where nothing could resume it.
+    bool jobControlShell = false;
     // The terminal's modes before the program starts, as the user left them.
     std::function<void(termios&)> modes;
 };
@@ -69,6 +78,9 @@ public:
     void actAsShell(const std::string& text);
     // Stops reading what the program sends, as a stalled link would.
     void pauseReading(bool paused) { paused_.store(paused); }
+    // With reading paused: waits until the terminal's buffers are full, so
+    // that the program's next write to the terminal blocks.
+    bool waitUntilFull(double seconds = 20);
 
     // Polls `done` until it holds; false after `seconds`.
     bool waitFor(const std::function<bool()>& done, double seconds = 20);
@@ -90,6 +102,8 @@ public:
     bool running();
 
     termios modesBefore() const { return before_; }
+    // Bytes typed (or answered) that wait in the terminal for a reader.
+    int pendingInput() const;
     termios modesNow() const;
     std::string stderrText() const;
     std::string stdoutText() const;
@@ -105,6 +119,9 @@ private:
     pid_t pid_ = -1;
     bool reaped_ = false;
     std::optional<Status> status_;
+    pid_t shell_ = -1;       // the job-control shell, when there is one
+    int shellStatuses_ = -1;  // what it learns from waitpid(), in order
+    bool reap(int& status, bool stops);
     termios before_{};
     std::string stderrPath_, stdoutPath_;
 
@@ -114,6 +131,27 @@ private:
     std::vector<std::pair<std::chrono::steady_clock::time_point, std::string>> dueAnswers_;  // reader thread only
     std::unique_ptr<Emulator> emulator_;
     std::atomic<bool> stop_{false}, paused_{false};
+    std::thread reader_;
+};
+
+// A FIFO for the program to write into, and its reader, which can stop
+// reading while it keeps the FIFO open, as a stalled consumer would.
+class FifoReader {
+public:
+    FifoReader();  // made, nobody reading yet
+    ~FifoReader();
+    FifoReader(const FifoReader&) = delete;
+    FifoReader& operator=(const FifoReader&) = delete;
+    const std::string& path() const { return path_; }
+    void startReading();
+    void pauseReading(bool paused) { paused_.store(paused); }
+    std::size_t bytesRead() const { return read_.load(); }
+
+private:
+    std::string path_;
+    int fd_ = -1;
+    std::atomic<bool> stop_{false}, paused_{false};
+    std::atomic<std::size_t> read_{0};
     std::thread reader_;
 };
 

@@ -223,6 +223,8 @@ TEST(WaysOutStartUp, FailuresLeaveTheTerminalUntouched) {
         {"Ctrl-C at the key wait", {"c", "threads.txt"}, {}, "\x03", killedBy(SIGINT), "Неправильное положение"},
         {"bad time scale", {"a", "threads.txt"}, {"ZOLT_TIME_SCALE=0"}, "", exited(2), "ZOLT_TIME_SCALE"},
         {"bad sound setting", {"a", "threads.txt"}, {"ZOLT_AUDIO=bogus"}, "", exited(2), "ZOLT_AUDIO"},
+        {"trace file cannot be created", {"a", "threads.txt"}, {"ZOLT_TRACE=/nonexistent/trace.json"}, "", exited(2),
+         "ZOLT_TRACE: cannot create the trace file '/nonexistent/trace.json'"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -244,6 +246,13 @@ TEST(WaysOutStartUp, FailuresLeaveTheTerminalUntouched) {
     }
 }
 
+// A job of a shell that does job control, so that a stop stops it.
+PtyOptions asJob() {
+    PtyOptions o;
+    o.jobControlShell = true;
+    return o;
+}
+
 // The stop is asked for with kill, as a shell's job control or a user's
 // `kill -TSTP` does.
 TEST(WaysOutStop, StoppedTheTerminalIsBackAsItWas) {
@@ -252,6 +261,7 @@ TEST(WaysOutStop, StoppedTheTerminalIsBackAsItWas) {
         ASSERT_TRUE(t.waitStopped()) << "did not stop";
         // Meanwhile the terminal is the shell's again, exactly as it was.
         expectTerminalBack(t);
+        EXPECT_EQ(t.output().rfind("\x1b[>15u"), t.output().find("\x1b[>15u")) << "pushed again while stopped";
         const std::size_t mark = t.outputSize();
         ::kill(t.pid(), SIGCONT);
         ASSERT_TRUE(t.waitFor([&] { return t.output().find("\x1b[2J", mark) != std::string::npos; }));
@@ -261,7 +271,7 @@ TEST(WaysOutStop, StoppedTheTerminalIsBackAsItWas) {
         }
         t.send(escKey(kitty));
         expectEnd(t, exited(0));
-    });
+    }, asJob());
 }
 
 TEST(WaysOutStop, ContinuedItRedrawsAllAndTheRunGoesOn) {
@@ -289,7 +299,7 @@ TEST(WaysOutStop, ContinuedItRedrawsAllAndTheRunGoesOn) {
 
         t.send(escKey(kitty));
         expectEnd(t, exited(0));
-    });
+    }, asJob());
 }
 
 }  // namespace

@@ -77,11 +77,6 @@ public:
         return std::to_string(t.c_iflag) + " " + std::to_string(t.c_oflag) + " " + std::to_string(t.c_lflag) + " " +
                std::to_string(t.c_cflag) + " " + std::to_string(t.c_cc[VMIN]) + " " + std::to_string(t.c_cc[VTIME]);
     }
-    bool stopped() const {
-        siginfo_t info{};
-        return ::waitid(P_PID, static_cast<id_t>(pid_), &info, WSTOPPED | WNOHANG | WNOWAIT) == 0 &&
-               info.si_pid == pid_ && info.si_code == CLD_STOPPED;
-    }
     void send(const std::string& bytes) { ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
     // Reads to the end and returns the wait status.
     int end() {
@@ -94,7 +89,6 @@ public:
     }
     const std::string& output() const { return out_; }
     pid_t pid() const { return pid_; }
-    void forget() { out_.clear(); }
 
 private:
     bool readSome(int ms) {
@@ -172,31 +166,6 @@ TEST(KeyboardProtocol, SignalsPopWhatWasPushed) {
         EXPECT_EQ(WTERMSIG(status), sig);
         EXPECT_TRUE(endsWithRestore(z.output()));
     }
-}
-
-TEST(KeyboardProtocol, StoppedTheTerminalIsBackAsItWasAndContinuedItPushesAgain) {
-    PtyZolt z;
-    const std::string before = z.modes();
-    ASSERT_TRUE(z.waitFor(kQuestion));
-    z.send("\x1b[?0u" + kAttributes);
-    ASSERT_TRUE(z.waitFor(kPush));
-    ASSERT_TRUE(z.waitFor("Процесс 1"));
-    ::kill(z.pid(), SIGTSTP);
-    const auto end = Clock::now() + std::chrono::seconds(10);
-    while (!z.stopped() && Clock::now() < end) z.waitFor("\x01", std::chrono::milliseconds(10));
-    ASSERT_TRUE(z.stopped());
-    z.waitFor("\x01", std::chrono::milliseconds(100));  // whatever it wrote before it stopped
-    EXPECT_EQ(z.modes(), before);
-    EXPECT_TRUE(endsWithRestore(z.output()));
-    EXPECT_EQ(z.output().rfind(kPush), z.output().find(kPush)) << "pushed again while stopped";
-    z.forget();
-    ::kill(z.pid(), SIGCONT);
-    ASSERT_TRUE(z.waitFor(kPush));
-    EXPECT_NE(z.modes(), before);
-    z.send("\x1b[27u\x1b[27;1:3u");
-    const int status = z.end();
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(KeyboardProtocol, NotPushedWithoutAnAnswerAndKeysTypedMeanwhileAreKept) {

@@ -1,6 +1,7 @@
 #include "platform/audio/audio.h"
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "platform/audio/engine.h"
@@ -114,6 +115,13 @@ void speakerChanged(platform::machine::SpeakerState state) { engine().speakerCha
 void stop() {
     engine().stop();
     opened.reset();
+}
+
+std::string failure(int& errorNumber) {
+    errorNumber = engine().failure();
+    if (errorNumber == 0) return "";
+    return "zolt: writing the WAV file '" + printable(settings.target) + "' failed: " + std::strerror(errorNumber) +
+           "; the recording is incomplete\n";
 }
 
 void stopFromSignal() { freezeWavFromSignal(); }

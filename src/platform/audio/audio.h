@@ -15,12 +15,17 @@ namespace audio {
 // with status 2.
 bool configure(std::string& error);
 // Starts the writer thread on the chosen output; for the default device opens
-// it first, and without one the program goes on silently.
+// it first, and without one the program goes on silently. Throws
+// std::system_error when the thread cannot be started.
 void start();
 // The speaker changed; callable from any flow (a handler, the main flow).
 void speakerChanged(platform::machine::SpeakerState state);
-// Silence, finish the output (WAV sizes), join the thread. Idempotent.
+// Silence, finish the output (WAV sizes), join the thread; an output that
+// takes nothing holds this up for a quarter of a second at most. Idempotent.
 void stop();
+// After stop(): one line (UTF-8) on a recording that failed, with its error
+// number in `errorNumber`; empty when it did not.
+std::string failure(int& errorNumber);
 // From a signal handler: makes a WAV file's header sizes right as far as
 // possible with async-signal-safe calls only.
 void stopFromSignal();

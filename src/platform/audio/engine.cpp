@@ -18,18 +18,32 @@ void Engine::start(std::unique_ptr<Output> output, int volume) {
     if (!output_) return;
     stopping_.store(false, std::memory_order_relaxed);
     lost_.store(false, std::memory_order_relaxed);
-    thread_ = std::thread([this, volume] { run(volume); });
+    done_ = false;
+    failure_ = 0;
+    thread_ = std::thread([this, volume] {
+        run(volume);
+        {
+            std::lock_guard g(doneMutex_);
+            done_ = true;
+        }
+        doneCv_.notify_all();
+    });
 }
 
 void Engine::speakerChanged(bool sounding, std::uint16_t divisor) {
     state_.store((sounding ? kSounding : 0) | divisor, std::memory_order_release);
 }
 
-void Engine::stop() {
+void Engine::stop(std::chrono::milliseconds grace) {
     if (thread_.joinable()) {
         stopping_.store(true, std::memory_order_release);
+        {
+            std::unique_lock lk(doneMutex_);
+            if (!doneCv_.wait_for(lk, grace, [this] { return done_; })) output_->abandon();
+        }
         thread_.join();
     }
+    if (output_) failure_ = output_->failure();
     output_.reset();
 }
 

@@ -79,25 +79,22 @@ std::int64_t frameAtOrAfter(std::int64_t t, int sampleRate) {
     return (t * sampleRate + kTimerHz - 1) / kTimerHz;
 }
 
-std::vector<std::int16_t> renderChanges(const std::vector<ToneChange>& changes, std::int64_t start,
-                                        std::int64_t end, int volume, int sampleRate) {
+void renderChanges(const std::vector<ToneChange>& changes, std::int64_t start, std::int64_t end,
+                   const FrameSink& sink, int volume, int sampleRate) {
     Synth synth(volume, sampleRate);
     const std::int64_t first = frameAtOrAfter(start, sampleRate);
     const std::int64_t last = std::max(first, frameAtOrAfter(end, sampleRate));
-    std::vector<std::int16_t> out(static_cast<std::size_t>(last - first));
-    std::vector<std::int16_t> scratch(4096);
+    std::vector<std::int16_t> chunk(4096);
 
-    // Renders up to (not including) frame `until`, keeping what falls inside.
+    // Renders up to (not including) frame `until`, passing on what falls inside.
     auto advance = [&](std::int64_t until) {
         until = std::min(until, last);
         while (synth.framesDone() < until) {
             const std::int64_t at = synth.framesDone();
-            if (at >= first) {
-                synth.render(out.data() + (at - first), static_cast<std::size_t>(until - at));
-            } else {
-                const std::int64_t n = std::min<std::int64_t>({until, first, at + 4096}) - at;
-                synth.render(scratch.data(), static_cast<std::size_t>(n));
-            }
+            const std::int64_t stop = at < first ? std::min(until, first) : until;
+            const auto n = static_cast<std::size_t>(std::min<std::int64_t>(stop - at, 4096));
+            synth.render(chunk.data(), n);
+            if (at >= first) sink(chunk.data(), n);
         }
     };
     for (const ToneChange& c : changes) {
@@ -107,6 +104,14 @@ std::vector<std::int16_t> renderChanges(const std::vector<ToneChange>& changes, 
         synth.set(c.sounding, c.divisor);
     }
     advance(last);
+}
+
+std::vector<std::int16_t> renderChanges(const std::vector<ToneChange>& changes, std::int64_t start,
+                                        std::int64_t end, int volume, int sampleRate) {
+    std::vector<std::int16_t> out;
+    renderChanges(
+        changes, start, end, [&](const std::int16_t* frames, std::size_t n) { out.insert(out.end(), frames, frames + n); },
+        volume, sampleRate);
     return out;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace audio {
@@ -73,16 +74,29 @@ std::int64_t frameAtOrAfter(std::int64_t t, int sampleRate = kSampleRate);
 std::vector<std::int16_t> renderChanges(const std::vector<ToneChange>& changes, std::int64_t start,
                                         std::int64_t end, int volume = kDefaultVolume,
                                         int sampleRate = kSampleRate);
+// The same frames handed to `sink` in pieces, for renderings too long to hold.
+using FrameSink = std::function<void(const std::int16_t* frames, std::size_t count)>;
+void renderChanges(const std::vector<ToneChange>& changes, std::int64_t start, std::int64_t end,
+                   const FrameSink& sink, int volume = kDefaultVolume, int sampleRate = kSampleRate);
 
 // The same from any history of events with `time`, `sounding` and `divisor`
 // (the virtual-time machine's speaker history).
 template <class Events>
-std::vector<std::int16_t> renderHistory(const Events& events, std::int64_t start, std::int64_t end,
-                                        int volume = kDefaultVolume, int sampleRate = kSampleRate) {
+std::vector<ToneChange> toneChanges(const Events& events) {
     std::vector<ToneChange> changes;
     changes.reserve(events.size());
     for (const auto& e : events) changes.push_back({e.time, e.sounding, e.divisor});
-    return renderChanges(changes, start, end, volume, sampleRate);
+    return changes;
+}
+template <class Events>
+std::vector<std::int16_t> renderHistory(const Events& events, std::int64_t start, std::int64_t end,
+                                        int volume = kDefaultVolume, int sampleRate = kSampleRate) {
+    return renderChanges(toneChanges(events), start, end, volume, sampleRate);
+}
+template <class Events>
+void renderHistory(const Events& events, std::int64_t start, std::int64_t end, const FrameSink& sink,
+                   int volume = kDefaultVolume, int sampleRate = kSampleRate) {
+    renderChanges(toneChanges(events), start, end, sink, volume, sampleRate);
 }
 
 }  // namespace audio

@@ -9,53 +9,27 @@
 
 #include "platform/write_all.h"
 #include "platform/audio/engine.h"
+#include "platform/audio/wav_format.h"
 
 namespace audio {
 
 namespace {
 
-constexpr std::size_t kHeaderBytes = 44;
 // 40 ms: each period costs a wake-up and two writes, which dominate the
 // cost of the path; a recording does not need a shorter delay.
 constexpr std::size_t kPeriodFrames = kSampleRate / 25;
-// The sizes are 32-bit: the file holds what fits (about 12 hours).
-constexpr std::uint32_t kMaxDataBytes = 0xFFFFFFFFu - 36u - 1u;
 // After a stall longer than this (a stopped process, a suspended machine) the
 // lost time is not made up.
 constexpr std::int64_t kMaxLagFrames = kSampleRate / 5;
 
-void put16(unsigned char* p, std::uint32_t v) {
-    p[0] = static_cast<unsigned char>(v);
-    p[1] = static_cast<unsigned char>(v >> 8);
-}
-void put32(unsigned char* p, std::uint32_t v) {
-    put16(p, v & 0xFFFF);
-    put16(p + 2, v >> 16);
-}
-
 using platform::writeAll;
-
-void fillHeader(unsigned char* h, std::uint32_t dataBytes) {
-    std::memcpy(h, "RIFF", 4);
-    put32(h + 4, 36 + dataBytes);
-    std::memcpy(h + 8, "WAVEfmt ", 8);
-    put32(h + 16, 16);               // format chunk size
-    put16(h + 20, 1);                // PCM
-    put16(h + 22, 1);                // mono
-    put32(h + 24, kSampleRate);
-    put32(h + 28, kSampleRate * 2);  // bytes a second
-    put16(h + 32, 2);                // bytes a frame
-    put16(h + 34, 16);               // bits a sample
-    std::memcpy(h + 36, "data", 4);
-    put32(h + 40, dataBytes);
-}
 
 // Both sizes in one write (the bytes between them do not change).
 // Async-signal-safe: a local buffer and pwrite only.
 void writeSizes(int fd, std::uint32_t dataBytes) {
-    unsigned char h[kHeaderBytes];
-    fillHeader(h, dataBytes);
-    [[maybe_unused]] const ssize_t r = ::pwrite(fd, h + 4, kHeaderBytes - 4, 4);
+    unsigned char h[kWavHeaderBytes];
+    fillWavHeader(h, dataBytes);
+    [[maybe_unused]] const ssize_t r = ::pwrite(fd, h + 4, kWavHeaderBytes - 4, 4);
 }
 
 // What a signal handler may touch: plain atomics in static storage, alive to
@@ -108,10 +82,14 @@ public:
 
     bool write(const std::int16_t* frames, std::size_t count) override {
         if (fd_ < 0 || frozen()) return false;
-        if (count * 2 > kMaxDataBytes - dataBytes_) return false;
+        if (count * 2 > kWavMaxDataBytes - dataBytes_) return false;
         bytes_.resize(count * 2);
-        for (std::size_t i = 0; i < count; ++i) put16(&bytes_[2 * i], static_cast<std::uint16_t>(frames[i]));
-        if (!writeAll(fd_, bytes_.data(), bytes_.size())) return false;
+        for (std::size_t i = 0; i < count; ++i) putLe16(&bytes_[2 * i], static_cast<std::uint16_t>(frames[i]));
+        if (!platform::writeAllOrGiveUp(fd_, bytes_.data(), bytes_.size(), [this] { return abandoned(); })) {
+            // A reader that stopped reading is no failure of the recording.
+            if (errno != EAGAIN) error_ = errno ? errno : EIO;
+            return false;
+        }
         frames_ += static_cast<std::int64_t>(count);
         dataBytes_ += static_cast<std::uint32_t>(count * 2);
         if (signalView.fd.load(std::memory_order_acquire) == fd_)
@@ -119,6 +97,8 @@ public:
         writeSizes(fd_, dataBytes_);
         return true;
     }
+
+    int failure() const override { return error_; }
 
     void finish() override {
         if (fd_ < 0) return;
@@ -146,18 +126,19 @@ private:
     std::int64_t startNs_ = -1;
     std::int64_t frames_ = 0;
     std::uint32_t dataBytes_ = 0;
+    int error_ = 0;
 };
 
 }  // namespace
 
 std::unique_ptr<Output> createWav(const std::string& path, std::string& error) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) {
-        error = std::strerror(errno);
+        error = errno == ENXIO ? "it is a FIFO that nothing reads" : std::strerror(errno);
         return nullptr;
     }
-    unsigned char h[kHeaderBytes];
-    fillHeader(h, 0);
+    unsigned char h[kWavHeaderBytes];
+    fillWavHeader(h, 0);
     if (!writeAll(fd, h, sizeof h)) {
         error = std::strerror(errno);
         ::close(fd);

@@ -2,6 +2,16 @@
 // thread and a display thread play the timer, the keyboard and the video card;
 // a signal thread turns signals into their ends. However the program ends,
 // the terminal gets back every mode it had.
+//
+// Threads and locks. The main flow runs the program; the timer and keyboard
+// threads deliver interrupts under `irq`; the display thread alone draws
+// frames and starts the keyboard thread; the signal thread alone suspends and
+// resumes. Whichever flow ends the program joins the display, then the
+// keyboard thread; the others are left to the exit. Lock order: irq, then
+// ttyMutex, then displayMutex or waitMutex; nothing waits for a thread while
+// holding one. The terminal is non-blocking: a write that finds no room waits
+// while the run goes on, but gives up at the end's deadline, so that a
+// terminal that stops reading cannot hold up any end.
 #include "platform/posix/machine.h"
 
 #include <atomic>
@@ -18,8 +28,11 @@
 #include <mutex>
 #include <poll.h>
 #include <string>
+#include <system_error>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -46,6 +59,11 @@ constexpr auto kFrame = std::chrono::microseconds(16667);
 constexpr auto kRecheck = std::chrono::milliseconds(200);
 constexpr int kEscSettleMs = 30;
 constexpr auto kQueryWait = std::chrono::milliseconds(300);
+// How long the writes of an end (and those of a stop or a resume) may wait
+// for a terminal that does not read, and the restore after them.
+constexpr std::int64_t kEndWritesNs = 250'000'000;
+constexpr std::int64_t kRestoreNs = 100'000'000;
+constexpr std::int64_t kNever = INT64_MAX;
 
 // Sent at every end, picked without allocation from a signal handler: pop the
 // keyboard protocol if pushed, default colours, autowrap back on, cursor to
@@ -98,6 +116,12 @@ struct Machine {
     // Standard error while the screen is up: kept in memory, shown at the end.
     std::atomic<int> savedStderr{-1};
     int stderrBuffer = -1;
+    bool stderrIsTerminal = false;  // so its reports are bounded as the terminal's writes
+
+    // Terminal writes give up from here on (steady clock, ns): set by the end.
+    std::atomic<std::int64_t> giveUpAt{kNever};
+    std::atomic<bool> modesChanged{false};  // raw or key-wait modes were set
+    std::atomic<bool> questionOpen{false};  // the keyboard-protocol question awaits its answer
 
     // The display's knowledge of the terminal.
     term::Screen shown;
@@ -134,24 +158,62 @@ using platform::writeAll;
 
 void writeStdout(const std::string& s) { (void)writeAll(STDOUT_FILENO, s.data(), s.size()); }
 
-thread_local bool writingTty = false;
+// Async-signal-safe.
+std::int64_t monotonicNs() {
+    timespec t{};
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
 
-// Under ttyMutex.
-void ttyWrite(const std::string& s) {
+// Async-signal-safe. Gives up at `deadline`; unless `last` (the restore, or
+// what the crash handler sends), also at the end's deadline and once a crash
+// is being handled.
+bool writeTty(const char* p, std::size_t n, std::int64_t deadline, bool last = false) {
+    return platform::writeAllOrGiveUp(m.tty, p, n, [&] {
+        if (!last && m.crashing.load()) return true;
+        const std::int64_t now = monotonicNs();
+        return now >= deadline || (!last && now >= m.giveUpAt.load());
+    });
+}
+
+// Whoever changes the terminal outside the crash handler is counted first: a
+// crash handler either sees the change and waits for it, or the change sees
+// the crash and stays out.
+thread_local int ownTtyWork = 0;
+struct TtyWork {
+    TtyWork() {
+        m.ttyWriters.fetch_add(1);
+        ++ownTtyWork;
+    }
+    ~TtyWork() {
+        --ownTtyWork;
+        m.ttyWriters.fetch_sub(1);
+    }
+    TtyWork(const TtyWork&) = delete;
+    TtyWork& operator=(const TtyWork&) = delete;
+};
+
+// Under ttyMutex. A write given up at a deadline is not a failure of the
+// terminal.
+void ttyWrite(const std::string& s, std::int64_t deadline = kNever) {
     if (s.empty() || m.writeFailed.load()) return;
-    // Counted before the crash flag is read: a crash handler either sees
-    // this write and waits for it, or this write sees the crash and stays out.
-    m.ttyWriters.fetch_add(1);
-    writingTty = true;
-    if (!m.crashing.load() && !writeAll(m.tty, s.data(), s.size())) m.writeFailed.store(true);
-    writingTty = false;
-    m.ttyWriters.fetch_sub(1);
+    TtyWork work;
+    if (!m.crashing.load() && !writeTty(s.data(), s.size(), deadline) && errno != EAGAIN) m.writeFailed.store(true);
+}
+
+// Async-signal-safe: a report on standard error, bounded as the terminal's
+// writes are when standard error is the terminal.
+void writeStderr(int fd, const char* p, std::size_t n, std::int64_t deadline) {
+    if (m.stderrIsTerminal && m.tty >= 0)
+        (void)writeTty(p, n, deadline, true);
+    else
+        (void)writeAll(fd, p, n);
 }
 
 int restoreIndex() { return (m.screenActive.load() ? 1 : 0) | (m.kittyPushed.load() ? 2 : 0); }
 
 // Async-signal-safe: standard error back where it was, with what was kept.
-void restoreStderr() {
+void restoreStderr(std::int64_t deadline) {
     const int saved = m.savedStderr.exchange(-1);
     if (saved < 0) return;
     ::dup2(saved, STDERR_FILENO);
@@ -159,8 +221,8 @@ void restoreStderr() {
         char buf[4096];
         ssize_t n;
         std::size_t total = 0;
-        while (total < (1u << 20) && (n = ::read(m.stderrBuffer, buf, sizeof buf)) > 0) {
-            if (!writeAll(STDERR_FILENO, buf, static_cast<std::size_t>(n))) break;
+        while (total < (1u << 20) && monotonicNs() < deadline && (n = ::read(m.stderrBuffer, buf, sizeof buf)) > 0) {
+            writeStderr(STDERR_FILENO, buf, static_cast<std::size_t>(n), deadline);
             total += static_cast<std::size_t>(n);
         }
     }
@@ -180,16 +242,22 @@ void keepStderrOffScreen() {
     m.savedStderr.store(saved);
 }
 
-// Async-signal-safe: every mode back as it was; pending input dropped so that
-// late answers and keys do not reach the shell.
+// Async-signal-safe and bounded: every mode back as it was; pending input
+// dropped so that late answers and keys do not reach the shell. The modes
+// change at once (TCSANOW, not waiting for the output to drain) so that a
+// terminal that does not read still gets them.
 void restoreTerminal() {
     if (m.tty < 0) return;
+    const std::int64_t deadline = monotonicNs() + kRestoreNs;
     if (m.screenActive.load() || m.kittyPushed.load()) {
         const char* r = kRestore[restoreIndex()];
-        (void)writeAll(m.tty, r, std::strlen(r));
+        (void)writeTty(r, std::strlen(r), deadline, true);
     }
-    if (m.haveSaved) ::tcsetattr(m.tty, TCSAFLUSH, &m.saved);
-    restoreStderr();
+    if (m.haveSaved && m.modesChanged.load()) {
+        ::tcflush(m.tty, TCIFLUSH);
+        ::tcsetattr(m.tty, TCSANOW, &m.saved);
+    }
+    restoreStderr(deadline);
 }
 
 termios rawModes() {
@@ -211,10 +279,12 @@ termios keyWaitModes() {
     return t;
 }
 
-void enterRaw() {
-    const termios t = rawModes();
+void setModes(const termios& t) {
+    m.modesChanged.store(true);
     ::tcsetattr(m.tty, TCSANOW, &t);
 }
+
+void enterRaw() { setModes(rawModes()); }
 
 // ---- The display.
 
@@ -281,19 +351,27 @@ bool drawFrame(bool last) {
 void keyboardLoop();
 
 void startScreen() {
-    std::lock_guard g(m.ttyMutex);
-    // Keys typed before the screen came up have no effect on the run, as on
-    // the PC, where they wait in the BIOS buffer that the program never reads;
-    // here they would otherwise act once the keyboard is hooked.
-    ::tcflush(m.tty, TCIFLUSH);
-    enterRaw();
-    keepStderrOffScreen();
-    m.screenActive.store(true);
-    // Ask for the kitty keyboard protocol: its flags answer, if any, comes
-    // before the device attributes that every terminal sends.
-    ttyWrite("\x1b[?u\x1b[c\x1b[0m\x1b[?7l\x1b[2J");
-    m.shown.valid = false;
-    m.keyboard = std::thread(runJoined, keyboardLoop);
+    {
+        std::lock_guard g(m.ttyMutex);
+        // Keys typed before the screen came up have no effect on the run, as on
+        // the PC, where they wait in the BIOS buffer that the program never reads;
+        // here they would otherwise act once the keyboard is hooked.
+        ::tcflush(m.tty, TCIFLUSH);
+        enterRaw();
+        keepStderrOffScreen();
+        m.screenActive.store(true);
+        // Ask for the kitty keyboard protocol: its flags answer, if any, comes
+        // before the device attributes that every terminal sends.
+        m.questionOpen.store(true);
+        ttyWrite("\x1b[?u\x1b[c\x1b[0m\x1b[?7l\x1b[2J");
+        m.shown.valid = false;
+    }
+    try {
+        m.keyboard = std::thread(runJoined, keyboardLoop);
+    } catch (const std::system_error& e) {
+        m.questionOpen.store(false);
+        abandonStart(e.code().message());
+    }
 }
 
 // The display draws when a flow that may have changed the page says so (a
@@ -390,6 +468,10 @@ void keyboardLoop() {
     bool kittyAnswered = false;
     bool stopping = false;
     const auto queryEnd = SteadyClock::now() + kQueryWait;
+    // Cleared however the loop is left, so that a stop never waits for it.
+    struct QuestionClosed {
+        ~QuestionClosed() { m.questionOpen.store(false); }
+    } questionClosed;
     const auto endQuery = [&] {
         querying = false;
         if (kittyAnswered) {
@@ -399,6 +481,7 @@ void keyboardLoop() {
             m.kittyPushed.store(true);
             decoder.setKittyProtocol(true);
         }
+        m.questionOpen.store(false);
         deliverScanCodes(scan);
     };
 
@@ -457,39 +540,69 @@ void keyboardLoop() {
 
 // ---- Signals.
 
+// Every signal whose default action ends the process or stops it: each ends
+// the program through its own end, with the terminal put back. The crash
+// signals have a handler of their own instead.
 sigset_t handledSignals() {
     sigset_t set;
     sigemptyset(&set);
-    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH}) sigaddset(&set, s);
+    for (int s : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP, SIGCONT, SIGWINCH, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM,
+                  SIGPROF, SIGPWR, SIGSTKFLT, SIGIO, SIGXCPU, SIGXFSZ})
+        sigaddset(&set, s);
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s) sigaddset(&set, s);
     return set;
 }
 
-// Ctrl-Z: the terminal as it was, stop; on resume raw mode and a full redraw.
-void suspend() {
+// Ctrl-Z: the terminal as it was, stop. True when the program was stopped
+// (and is now continued); false when the stop did not take, as the kernel
+// drops it where no shell could resume the program (an orphaned process
+// group: `script -c`, `xterm -e`, `ssh -t host zolt`).
+bool suspend() {
+    // The terminal's answer to the keyboard-protocol question is taken
+    // first: in the shell's modes it would be echoed and left for the shell.
+    const auto answerDue = SteadyClock::now() + kQueryWait + std::chrono::milliseconds(100);
+    while (m.questionOpen.load() && SteadyClock::now() < answerDue)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::lock_guard g(m.ttyMutex);
-    if (m.screenActive.load() || m.kittyPushed.load()) {
-        const char* r = kRestore[restoreIndex()];
-        (void)writeAll(m.tty, r, std::strlen(r));
+    {
+        TtyWork work;
+        if (m.crashing.load() || m.ending.load()) return true;
+        const std::int64_t deadline = monotonicNs() + kEndWritesNs;
+        if (m.screenActive.load() || m.kittyPushed.load()) {
+            const char* r = kRestore[restoreIndex()];
+            (void)writeTty(r, std::strlen(r), deadline);
+        }
+        m.kittyPushed.store(false);
+        if (m.haveSaved) ::tcsetattr(m.tty, TCSANOW, &m.saved);
+        m.cursorVisible = true;
     }
-    m.kittyPushed.store(false);
-    if (m.haveSaved) ::tcsetattr(m.tty, TCSADRAIN, &m.saved);
-    m.cursorVisible = true;
-    ::kill(::getpid(), SIGSTOP);
+    // The default action of SIGTSTP, taken on the way back from raise().
+    sigset_t tstp;
+    sigemptyset(&tstp);
+    sigaddset(&tstp, SIGTSTP);
+    pthread_sigmask(SIG_UNBLOCK, &tstp, nullptr);
+    ::raise(SIGTSTP);
+    pthread_sigmask(SIG_BLOCK, &tstp, nullptr);
+    // A stop ends with a SIGCONT, which waits for the signal loop.
+    sigset_t pending;
+    sigemptyset(&pending);
+    return ::sigpending(&pending) == 0 && sigismember(&pending, SIGCONT) == 1;
 }
 
 void resume() {
     std::lock_guard g(m.ttyMutex);
-    if (m.inKeyWait.load()) {
-        const termios t = keyWaitModes();
-        ::tcsetattr(m.tty, TCSANOW, &t);
-    }
+    // Never after an end has begun or a crash has put the terminal back.
+    TtyWork work;
+    if (m.crashing.load() || m.ending.load()) return;
+    if (m.inKeyWait.load()) setModes(keyWaitModes());
     if (!m.screenActive.load()) return;
+    const std::int64_t deadline = monotonicNs() + kEndWritesNs;
     enterRaw();
     if (m.kittyOn.load() && !m.kittyPushed.load()) {
-        ttyWrite("\x1b[>15u");
+        ttyWrite("\x1b[>15u", deadline);
         m.kittyPushed.store(true);
     }
-    ttyWrite("\x1b[0m\x1b[?7l");
+    ttyWrite("\x1b[0m\x1b[?7l", deadline);
     m.resized.store(true);
     m.redraw.store(true);
     pokeDisplay();
@@ -505,9 +618,12 @@ void signalLoop() {
                 m.resized.store(true);
                 pokeDisplay();
                 break;
-            // The stop takes hold after kill() returns; the resume waits for
-            // the SIGCONT that ends it.
-            case SIGTSTP: suspend(); break;
+            // The stop takes hold before raise() returns; the resume waits
+            // for the SIGCONT that ends it, or follows at once where the
+            // stop did not take.
+            case SIGTSTP:
+                if (!suspend()) resume();
+                break;
             case SIGCONT: resume(); break;
             default: finish(128 + sig, "", false, sig);
         }
@@ -518,7 +634,7 @@ void crashHandler(int sig) {
     // The restore must be the last thing the terminal gets: let a frame that
     // another thread is writing end first (a stalled terminal gets 200 ms).
     m.crashing.store(true);
-    const int own = writingTty ? 1 : 0;
+    const int own = ownTtyWork;
     for (int i = 0; i < 200 && m.ttyWriters.load() > own; ++i) {
         const timespec ms{0, 1000000};
         ::nanosleep(&ms, nullptr);
@@ -543,6 +659,8 @@ void crashHandler(int sig) {
         if (joinedThread) throw LeaveThread{};
         for (;;) ::pause();
     }
+    // From here on a terminal that does not read holds up no write for long.
+    m.giveUpAt.store(monotonicNs() + kEndWritesNs);
     const auto self = std::this_thread::get_id();
     if (m.timer) m.timer->stop();
     // The display first: it is the one that starts the keyboard thread.
@@ -560,6 +678,15 @@ void crashHandler(int sig) {
     if (!orderly) pm::restoreMachine();
     platform::record::programEnds(code);
     audio::stop();
+    // A recording that failed is reported after the end; the status says so
+    // where it would say the run went well.
+    std::string reports = report;
+    int failure = 0;
+    const std::string audioReport = audio::failure(failure);
+    if (!audioReport.empty()) {
+        reports += localeText(audioReport, m.codeset.c_str());
+        if (code == 0) code = failure > 0 && failure < 256 ? failure : EIO;
+    }
     {
         std::lock_guard g(m.ttyMutex);
         if (m.screenActive.load() && !m.writeFailed.load()) {
@@ -571,12 +698,18 @@ void crashHandler(int sig) {
         }
         restoreTerminal();
     }
-    if (!report.empty()) (void)writeAll(STDERR_FILENO, report.data(), report.size());
+    if (!reports.empty()) writeStderr(STDERR_FILENO, reports.data(), reports.size(), monotonicNs() + kRestoreNs);
     // Ended by a signal: die of it, so that the shell (and a script's loop)
     // sees the signal and not an ordinary exit. Ctrl-\ would dump a core
     // after everything has been put back; it exits with 128 + SIGQUIT instead.
+    // The other signals whose default is a core (SIGXCPU, SIGXFSZ) end the
+    // process without one: there is nothing wrong to look at.
     const int sig = bySignal;
-    if (sig == SIGINT || sig == SIGTERM || sig == SIGHUP) {
+    if (sig > 0 && sig != SIGQUIT) {
+        if (sig == SIGXCPU || sig == SIGXFSZ) {
+            const rlimit noCore{0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
+        }
         ::signal(sig, SIG_DFL);
         sigset_t one;
         sigemptyset(&one);
@@ -592,8 +725,7 @@ void crashHandler(int sig) {
 void waitForTerminalKey() {
     {
         std::lock_guard g(m.ttyMutex);
-        const termios t = keyWaitModes();
-        ::tcsetattr(m.tty, TCSANOW, &t);
+        setModes(keyWaitModes());
         m.inKeyWait.store(true);
     }
     char buf[64];
@@ -602,7 +734,8 @@ void waitForTerminalKey() {
         if (::poll(&fd, 1, -1) < 0 && errno == EINTR) continue;
         const ssize_t n = ::read(m.tty, buf, sizeof buf);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        break;  // a key, or no terminal any more
+        if (n <= 0) finish(128 + SIGHUP, "", false, SIGHUP);  // no terminal any more
+        break;
     }
     for (;;) {
         pollfd fd{m.tty, POLLIN, 0};
@@ -613,9 +746,37 @@ void waitForTerminalKey() {
     ::tcsetattr(m.tty, TCSANOW, &m.saved);
 }
 
+// A terminal whose read has just ended: hung up when the read failed or
+// poll says so (an end of file alone is Ctrl-D).
+bool hungUp(int fd, ssize_t readResult) {
+    pollfd p{fd, 0, 0};
+    return readResult < 0 || (::poll(&p, 1, 0) == 1 && (p.revents & POLLHUP) != 0);
+}
+
+// The text file named on the command line must not be this very terminal:
+// the producer would eat the keys. Opened without blocking only to ask the
+// terminal which session it belongs to.
+bool textFileIsOurTerminal() {
+    if (platform::paramCount() != 2) return false;
+    const std::string path = pm::rawArgument(2);
+    struct stat st {};
+    if (path.find('\0') != std::string::npos || ::stat(path.c_str(), &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ours = ::isatty(fd) && ::tcgetsid(fd) == ::getsid(0);
+    ::close(fd);
+    return ours;
+}
+
 }  // namespace
 
 bool configure(std::string& error) {
+    // Signals go to the signal thread only: every thread started from here
+    // on inherits the mask. A write over a file size limit then fails with
+    // EFBIG (its SIGXFSZ waits on the writing thread, which never takes it)
+    // and is an error to report, not an end.
+    const sigset_t set = handledSignals();
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
     const char* scale = std::getenv("ZOLT_TIME_SCALE");
     m.timeScale = parseTimeScale(scale);
     if (m.timeScale == 0) {
@@ -641,14 +802,19 @@ bool configure(std::string& error) {
         return false;
     }
     m.haveSaved = true;
+    // Its own open file description: non-blocking touches nobody else's.
+    const int flags = ::fcntl(m.tty, F_GETFL);
+    if (flags >= 0) ::fcntl(m.tty, F_SETFL, flags | O_NONBLOCK);
+    m.stderrIsTerminal = ::isatty(STDERR_FILENO) && ::tcgetsid(STDERR_FILENO) == ::getsid(0);
+    if (textFileIsOurTerminal()) {
+        error = "zolt: the text file " + visibleText(pm::rawArgument(2), isUtf8Codeset(m.codeset.c_str())) +
+                " is this program's own terminal; name a file to show";
+        return false;
+    }
     return true;
 }
 
 void start() {
-    // Signals go to the signal thread only: every thread started from here
-    // on inherits the mask.
-    const sigset_t set = handledSignals();
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
     ::signal(SIGPIPE, SIG_IGN);
     struct sigaction sa {};
     sa.sa_handler = crashHandler;
@@ -656,7 +822,7 @@ void start() {
     sa.sa_flags = SA_RESETHAND | SA_NODEFER;
     for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) ::sigaction(s, &sa, nullptr);
 
-    if (::pipe2(m.keyboardWake, O_CLOEXEC) != 0) m.keyboardWake[0] = m.keyboardWake[1] = -1;
+    if (::pipe2(m.keyboardWake, O_CLOEXEC) != 0) abandonStart(std::strerror(errno));
     m.powerOnPage = pm::snapshotPage();
     static TickTimer timer(m.timeScale, [] {
         {
@@ -674,6 +840,8 @@ void start() {
     // Last: an end from a signal reads what the lines above set up.
     std::thread(signalLoop).detach();
 }
+
+void abandonStart(const std::string& why) { finish(2, "zolt: cannot start: " + why + "\n", false); }
 
 }  // namespace posix
 
@@ -693,10 +861,13 @@ void waitForKey() { posix::waitForTerminalKey(); }
 void readLine() {
     // Standard input as the shell gave it: on a terminal in its own line mode
     // it echoes what is typed, and Enter ends the line.
+    // Asked before the read: a terminal that has hung up is no terminal.
+    const bool terminal = ::isatty(STDIN_FILENO);
     char c;
     for (;;) {
         const ssize_t n = ::read(STDIN_FILENO, &c, 1);
         if (n < 0 && errno == EINTR) continue;
+        if (n <= 0 && terminal && posix::hungUp(STDIN_FILENO, n)) posix::finish(128 + SIGHUP, "", false, SIGHUP);
         if (n <= 0 || c == '\n') return;
     }
 }

@@ -1,7 +1,9 @@
 // zolt on a Linux terminal.
 #include <clocale>
 #include <cstdio>
+#include <new>
 #include <string>
+#include <system_error>
 
 #include "control/program.h"
 #include "platform/machine.h"
@@ -22,8 +24,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
-    posix::start();
-    audio::start();
-    platform::machine::setSpeakerObserver([](platform::machine::SpeakerState s) { audio::speakerChanged(s); });
-    zolt::runProgram();
+    // Descriptors, threads or memory that cannot be had end the program as a
+    // refused start, never through std::terminate.
+    try {
+        posix::start();
+        audio::start();
+        platform::machine::setSpeakerObserver([](platform::machine::SpeakerState s) { audio::speakerChanged(s); });
+        zolt::runProgram();
+    } catch (const std::system_error& e) {
+        posix::abandonStart(e.code().message());
+    } catch (const std::bad_alloc&) {
+        posix::abandonStart("out of memory");
+    }
 }

@@ -30,7 +30,7 @@ public:
         std::string error;
         if (!output_.flush(0, error)) {
             // Shown after the end, with the rest of standard error.
-            const std::string line = "zolt: writing the trace file '" + audio::printable(path_) + "' failed: " +
+            const std::string line = "zolt: ZOLT_TRACE: writing the trace file '" + audio::printable(path_) + "' failed: " +
                                      error + "; the trace ends there\n";
             (void)platform::writeAll(STDERR_FILENO, line.data(), line.size());
             close();
@@ -66,7 +66,7 @@ bool startLiveTrace(std::string& error) {
     static LiveTrace* const trace = new LiveTrace;
     std::string why;
     if (!trace->create(path, why)) {
-        error = "zolt: cannot create the trace file '" + audio::printable(path) + "': " + why;
+        error = "zolt: ZOLT_TRACE: cannot create the trace file '" + audio::printable(path) + "': " + why;
         return false;
     }
     platform::record::recorder = trace;

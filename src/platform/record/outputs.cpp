@@ -38,17 +38,22 @@ void Outputs::record(const platform::record::Event& event) {
 bool Outputs::finish(Time end, std::string& text, std::string& error) {
     if (!model_) return true;
     model_->finish(end);
-    if (trace_) {
-        if (traceError_.empty()) trace_->commit(traceError_);
-        if (!traceError_.empty()) {
-            trace_->close();
-            error = cannotWrite(tracePath, traceError_);
-            return false;
-        }
-    }
     if (chart_) text += chart_->text();
     if (stats_) text += stats_->text();
-    return true;
+    if (trace_ && traceError_.empty()) trace_->flush(0, traceError_);
+    return traceWritten(error);
+}
+
+bool Outputs::commit(std::string& error) {
+    if (trace_ && traceError_.empty()) trace_->commit(traceError_);
+    return traceWritten(error);
+}
+
+bool Outputs::traceWritten(std::string& error) {
+    if (!trace_ || traceError_.empty()) return true;
+    trace_->close();
+    error = cannotWrite(tracePath, traceError_);
+    return false;
 }
 
 }  // namespace record

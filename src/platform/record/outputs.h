@@ -23,12 +23,17 @@ public:
     // The recorder to set for the run; null when no output is asked for.
     platform::record::Recorder* recorder() { return model_ ? this : nullptr; }
     void record(const platform::record::Event& event) override;
-    // After the run, which ended or stopped at `end`: the trace put in its
-    // place, the chart and the statistics in `text`. False with one line in
-    // `error`, and no trace left behind.
+    // After the run, which ended or stopped at `end`: the trace written in
+    // full, the chart and the statistics in `text`. False with one line in
+    // `error`; the trace is then removed.
     bool finish(Time end, std::string& text, std::string& error);
+    // Puts the trace in its place; until then, and after a failure, the file
+    // beside it goes with this object.
+    bool commit(std::string& error);
 
 private:
+    bool traceWritten(std::string& error);
+
     std::unique_ptr<RunModel> model_;
     std::unique_ptr<TraceOutput> trace_;
     std::unique_ptr<ChartView> chart_;

@@ -103,6 +103,8 @@ void RunModel::record(const Event& e) {
             tell([&](View& v) { v.drain(e.time); });
             break;
         case platform::record::Kind::end:
+            // Ended from another flow (a signal) while a turn was running.
+            if (open_ >= 0) closeTurn(static_cast<std::uint8_t>(open_ + kFirstWorker), e.time, false, Outcome::item);
             ended_ = true;
             tell([&](View& v) { v.end(e.value, e.time); });
             break;

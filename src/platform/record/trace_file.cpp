@@ -36,8 +36,9 @@ TraceFile::~TraceFile() { close(); }
 bool TraceFile::create(const std::string& path, bool beside, std::string& error) {
     close();
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        error = std::strerror(EISDIR);
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        // A device or a FIFO would be replaced by the rename, a folder refuse it.
+        error = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "it is not a regular file";
         return false;
     }
     if (beside) {
@@ -53,10 +54,17 @@ bool TraceFile::create(const std::string& path, bool beside, std::string& error)
             (void)::fchmod(fd_, 0666 & ~mask);
         }
     } else {
-        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        // Not blocking on a FIFO that nothing reads: it is refused below.
+        fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
     }
     if (fd_ < 0) {
-        error = std::strerror(errno);
+        error = errno == ENXIO ? "it is a FIFO" : std::strerror(errno);
+        return false;
+    }
+    // The tail is written over as the trace grows, which needs a file.
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = "it is not a regular file";
+        close();
         return false;
     }
     path_ = path;

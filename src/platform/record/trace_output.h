@@ -22,7 +22,7 @@ public:
         pending_.clear();
         return ok;
     }
-    bool commit(std::string& error) { return flush(0, error) && file_.commit(error); }
+    bool commit(std::string& error) { return file_.commit(error); }
     void close() { file_.close(); }
 
 private:

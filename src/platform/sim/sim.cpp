@@ -214,11 +214,13 @@ void requireInterruptsOn(const char* what) {
 void delay(std::uint16_t milliseconds) {
     requireInterruptsOn("delay");
     machine::noteActivity();
+    if (m.options->beforePause) m.options->beforePause();
     sim::advance(m.now + (static_cast<sim::Clock>(milliseconds) * sim::kClockHz + 500) / 1000, false);
 }
 
 void waitForInterrupt() {
     requireInterruptsOn("wait for an interrupt");
+    if (m.options->beforePause) m.options->beforePause();
     sim::advance(sim::kNever, true);
 }
 

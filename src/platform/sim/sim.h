@@ -56,6 +56,7 @@ struct Options {
     std::vector<Probe> probes;
     std::function<void(const std::string&)> onStdout;  // code page 866, as written
     std::function<void()> afterInterrupt;  // right after every delivered interrupt
+    std::function<void()> beforePause;     // when the main flow starts a delay or an idle wait
     // A machine paced by a real clock: asked before virtual time moves on to
     // `next`; true lets it move there, false makes the machine look again at
     // what is due (a byte was fed meanwhile).

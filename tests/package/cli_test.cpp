@@ -1,0 +1,172 @@
+// zolt-sim's command line: the parser, --help, the manual page and the bash
+// completion all know the same options as the parser's table.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <optional>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "command.h"
+#include "platform/sim/cli.h"
+
+namespace {
+
+using pkgtest::lines;
+using pkgtest::readFile;
+using pkgtest::run;
+
+// Option name -> the name of its value ("" for a flag), by the table.
+std::map<std::string, std::string> tableOptions() {
+    std::map<std::string, std::string> out;
+    for (const simcli::Option& o : simcli::options()) out[o.name] = o.value ? o.value : "";
+    return out;
+}
+
+std::set<std::string> names(const std::map<std::string, std::string>& options) {
+    std::set<std::string> out;
+    for (const auto& [name, value] : options) out.insert(name);
+    return out;
+}
+
+struct ParseCase {
+    const char* name;
+    std::vector<std::string> args;
+    const char* error;  // a part of the message, or nullptr when it parses
+    std::vector<std::string> programArgs = {};
+};
+
+const ParseCase kParseCases[] = {
+    {"UnknownOption", {"--bogus", "a", "f"}, "unknown option '--bogus'"},
+    {"ShortHelpIsNoOption", {"-h"}, "unknown option '-h'"},
+    {"MissingValue", {"--seed"}, "--seed needs a value"},
+    {"BadSeed", {"--seed", "12x"}, "bad seed '12x'"},
+    {"BadTime", {"--at", "-1"}, "bad time for --at: '-1'"},
+    {"KeyWithoutTime", {"--key", "Esc"}, "--key takes T:VALUE"},
+    {"UnknownKey", {"--key", "1:F1"}, "unknown key name 'F1'"},
+    {"BadScanByte", {"--scan", "1:0x100"}, "bad byte for --scan: '0x100'"},
+    {"AfterDoubleDash", {"--attrs", "--", "-x", "--sound"}, nullptr, {"-x", "--sound"}},
+    {"ProgramArgsEndTheOptions", {"--seed", "3", "a", "--sound"}, nullptr, {"a", "--sound"}},
+    {"LoneDashIsAnArgument", {"-", "f"}, nullptr, {"-", "f"}},
+    {"NoArguments", {}, nullptr, {}},
+    {"HelpStopsReading", {"--help", "--bogus"}, nullptr, {}},
+};
+
+void PrintTo(const ParseCase& c, std::ostream* os) { *os << c.name; }
+
+class Parse : public testing::TestWithParam<ParseCase> {};
+
+TEST_P(Parse, GivesTheProgramItsArgumentsOrOneError) {
+    const ParseCase& c = GetParam();
+    simcli::Settings settings;
+    std::optional<std::string> error;
+    try {
+        simcli::parse(c.args, settings);
+    } catch (const simcli::UsageError& e) {
+        error = e.message;
+    }
+    if (c.error) {
+        ASSERT_TRUE(error.has_value());
+        EXPECT_NE(error->find(c.error), std::string::npos) << *error;
+        EXPECT_EQ(error->find('\n'), std::string::npos) << *error;
+    } else {
+        ASSERT_FALSE(error.has_value()) << *error;
+        EXPECT_EQ(settings.options.args, c.programArgs);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Parse, testing::ValuesIn(kParseCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Parse, TakesEveryOptionOfTheTable) {
+    for (const simcli::Option& o : simcli::options()) {
+        // A value every option with one accepts.
+        const std::string value = !o.value ? "" : std::string(o.value).find(':') != std::string::npos ? "1:0x01" : "1";
+        std::vector<std::string> args = {o.name};
+        if (o.value) args.push_back(value);
+        simcli::Settings settings;
+        EXPECT_NO_THROW(simcli::parse(args, settings)) << o.name;
+    }
+}
+
+TEST(Help, HasOneLineOfAtMost80ColumnsForEachOption) {
+    const std::vector<std::string> help = lines(simcli::helpText());
+    ASSERT_GE(help.size(), 1u);
+    EXPECT_EQ(help[0].rfind("usage: zolt-sim ", 0), 0u);
+    std::map<std::string, std::string> listed;
+    const std::regex row(R"(  (--[a-z0-9-]+)(?: (\S+))?  +\S.*)");
+    for (const std::string& line : help) {
+        EXPECT_LE(line.size(), 80u) << line;
+        std::smatch m;
+        if (std::regex_match(line, m, row)) listed[m[1]] = m[2];
+    }
+    EXPECT_EQ(listed, tableOptions());
+}
+
+TEST(Help, TheProgramPrintsItAndItsVersion) {
+    const auto help = run(std::string(ZOLT_SIM) + " --help");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.out, simcli::helpText());
+    EXPECT_EQ(help.err, "");
+    const auto version = run(std::string(ZOLT_SIM) + " --version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "zolt-sim (zolt) " ZOLT_VERSION "\n");
+}
+
+TEST(Help, AnUnknownOptionIsOneLineThatPointsToHelp) {
+    const auto r = run(std::string(ZOLT_SIM) + " --colour a f");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "zolt-sim: unknown option '--colour' (see zolt-sim --help)\n");
+}
+
+// The options of the manual page: each ".TP" item that names one, with the
+// name of its value.
+TEST(ManualPage, DescribesExactlyTheOptionsOfTheTable) {
+    const std::string page = readFile(ZOLT_DOC_DIR "/zolt-sim.1.in");
+    ASSERT_FALSE(page.empty());
+    std::map<std::string, std::string> items;
+    const std::regex item(R"re(\.TP\n\.BI? \\-\\-([a-z0-9-]+)(?: " ([^"]+)")?\n)re");
+    for (std::sregex_iterator it(page.begin(), page.end(), item), end; it != end; ++it)
+        items["--" + (*it)[1].str()] = (*it)[2];
+    EXPECT_EQ(items, tableOptions());
+    // Every option named anywhere on the page is one the program knows.
+    const std::regex mention(R"(\\-\\-([a-z][a-z0-9-]*))");
+    const std::set<std::string> known = names(tableOptions());
+    for (std::sregex_iterator it(page.begin(), page.end(), mention), end; it != end; ++it)
+        EXPECT_TRUE(known.count("--" + (*it)[1].str())) << "--" << (*it)[1];
+}
+
+// The completion as bash runs it, for the words typed so far.
+std::vector<std::string> complete(const std::vector<std::string>& words) {
+    std::string script = "source " ZOLT_COMPLETION "\nCOMP_WORDS=(" ZOLT_SIM;
+    for (const std::string& w : words) script += " '" + w + "'";
+    script += ")\nCOMP_CWORD=" + std::to_string(words.size()) + "\n_zolt_sim\nprintf '%s\\n' \"${COMPREPLY[@]}\"\n";
+    const std::string path = pkgtest::tempDir("completion") + "/complete.sh";
+    std::ofstream(path) << script;
+    const auto r = run("bash " + path);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::vector<std::string> out;
+    for (const std::string& line : lines(r.out))
+        if (!line.empty()) out.push_back(line);
+    return out;
+}
+
+TEST(Completion, OffersEveryOptionOfTheTable) {
+    const std::vector<std::string> offered = complete({"--"});
+    EXPECT_EQ(std::set<std::string>(offered.begin(), offered.end()), names(tableOptions()));
+}
+
+TEST(Completion, KnowsWhichOptionsTakeAValueAndWhereTheArgumentsBegin) {
+    EXPECT_EQ(complete({"--seed", ""}), std::vector<std::string>{});
+    EXPECT_EQ(complete({"--at", "5", "--at", "6", ""}), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(complete({"--attrs", "--", ""}), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(complete({"--seed", "4", "--so"}), std::vector<std::string>{"--sound"});
+    // The file comes after the position.
+    EXPECT_EQ(complete({"a", ZOLT_COMPLETION}), std::vector<std::string>{ZOLT_COMPLETION});
+}
+
+}  // namespace

@@ -1,0 +1,44 @@
+#include "installed.h"
+
+#include <gtest/gtest.h>
+
+#include "command.h"
+#include "pty_session.h"
+
+namespace pkgtest {
+
+void expectSimRuns(const std::string& bin, const std::string& samples) {
+    const Result r = run("cd / && " + bin + "/zolt-sim --at 1 --key 2:Esc a " + samples + "/threads.txt");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("Процесс 1"), std::string::npos) << r.out;
+    const auto all = lines(r.out);
+    ASSERT_FALSE(all.empty());
+    EXPECT_EQ(all.back(), "exit 0");
+}
+
+void expectZoltEndsByEsc(const std::string& bin, const std::string& samples) {
+    hardening::PtyOptions options;
+    options.program = bin + "/zolt";
+    options.directory = samples;
+    hardening::PtySession session(options);
+    ASSERT_TRUE(session.waitForPicture()) << session.output();
+    session.send("\x1b");
+    hardening::expectEnd(session, hardening::exited(0));
+}
+
+void expectNoSourcePaths(const std::string& bin) {
+    for (const char* program : {"zolt", "zolt-sim"}) {
+        const std::string bytes = readFile(bin + "/" + program);
+        ASSERT_FALSE(bytes.empty()) << program;
+        EXPECT_EQ(bytes.find(ZOLT_SOURCE_DIR), std::string::npos) << program << " names " << ZOLT_SOURCE_DIR;
+    }
+}
+
+void expectManRenders(const std::string& page) {
+    const Result r = run("MANWIDTH=80 man --warnings -l " + page);
+    EXPECT_EQ(r.status, 0) << page;
+    EXPECT_EQ(r.err, "") << page;
+    EXPECT_NE(r.out.find("zolt " ZOLT_VERSION), std::string::npos) << page;
+}
+
+}  // namespace pkgtest

@@ -1,0 +1,367 @@
+// The outputs of the run record: the trace (read back as JSON), the chart and
+// the statistics, and zolt-sim's options for them.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/record.h"
+#include "platform/record/chart.h"
+#include "platform/record/outputs.h"
+#include "platform/record/text.h"
+#include "platform/record/trace_file.h"
+#include "sim_fixture.h"
+#include "support/trace_check.h"
+
+namespace zolt::test {
+namespace {
+
+namespace rec = platform::record;
+using nlohmann::json;
+using tracecheck::ns;
+using tracecheck::readFile;
+const std::string kSample = ZOLT_SAMPLES_DIR "/threads.txt";
+const char* const kWorkers[4] = {"Производитель 1", "Потребитель 1", "Производитель 2", "Потребитель 2"};
+
+struct Recorded {
+    sim::Outcome outcome;
+    json trace;
+    std::string text;  // the chart, then the statistics
+    // Fill fields of both buffers on the screen at probe times.
+    std::vector<std::pair<long long, std::array<std::string, 2>>> fills;
+};
+
+Recorded recordRun(const std::vector<std::pair<double, std::uint8_t>>& keys, double until, bool chart = true,
+                   bool stats = true) {
+    Recorded r;
+    sim::Options options;
+    options.until = sim::fromSeconds(until);
+    for (const auto& [t, code] : keys) sim::pressKey(options, t, code);
+    for (double s = 6.5; s < until; s += 13)
+        options.probes.push_back({sim::fromSeconds(s), [&r] {
+                                      r.fills.push_back({rec::now(), {rowText(21, 54, 62), rowText(22, 54, 62)}});
+                                  }});
+    record::Outputs outputs;
+    outputs.tracePath = writeTempFile("run.json", "");
+    outputs.chart = chart;
+    outputs.stats = stats;
+    std::string error;
+    EXPECT_TRUE(outputs.open(error)) << error;
+    rec::recorder = outputs.recorder();
+    r.outcome = runProgram({"a", kSample}, options);
+    rec::recorder = nullptr;
+    EXPECT_TRUE(outputs.finish(rec::now(), r.text, error) && outputs.commit(error)) << error;
+    r.trace = json::parse(readFile(outputs.tracePath));
+    return r;
+}
+
+std::vector<json> slicesOf(const json& trace) {
+    std::vector<json> out;
+    for (const json& e : trace["traceEvents"])
+        if (e["ph"] == "X") out.push_back(e);
+    return out;
+}
+
+// The turns of a worker in the statistics' first table.
+int statsTurns(const std::string& text, const std::string& worker) {
+    const auto at = text.find("\n" + worker, text.find("Ходы"));
+    if (at == std::string::npos) return -1;
+    return std::stoi(text.substr(at + 1 + worker.size()));
+}
+
+// Quantum of consumer 1 down to 0 at 100 s and back up at 1000 s; producer 1
+// stopped and restarted; Esc at 7000 s.
+std::vector<std::pair<double, std::uint8_t>> busyKeys() {
+    std::vector<std::pair<double, std::uint8_t>> keys;
+    for (int i = 0; i < 30; ++i) keys.push_back({100 + 0.2 * i, 0x04});
+    for (int i = 0; i < 30; ++i) keys.push_back({1000 + 0.2 * i, 0x05});
+    keys.push_back({2000, 0x19});
+    keys.push_back({2300, 0x19});
+    keys.push_back({7000, 0x01});
+    return keys;
+}
+
+TEST(Trace, IsATraceOfTheWholeRun) {
+    const Recorded r = recordRun(busyKeys(), 86400);
+    ASSERT_TRUE(r.outcome.exited);
+    const json& events = r.trace["traceEvents"];
+
+    std::map<int, std::string> names;
+    for (const json& e : events)
+        if (e["ph"] == "M" && e["name"] == "thread_name") names[e["tid"]] = e["args"]["name"];
+    for (int w = 0; w < 4; ++w) EXPECT_EQ(names[w + 3], kWorkers[w]);
+
+    // One worker at a time.
+    tracecheck::expectTurnsApart(r.trace);
+    const std::vector<json> slices = slicesOf(r.trace);
+    ASSERT_GT(slices.size(), 500u);
+    std::map<std::string, int> outcomes;
+    for (const json& s : slices) ++outcomes[s["name"]];
+    EXPECT_GT(outcomes["Элемент"], 0);
+    EXPECT_GT(outcomes["Время вышло"], 0) << "consumer 1 with a quantum of 0";
+    EXPECT_GT(outcomes["Ожидание"], 0);
+    EXPECT_EQ(outcomes.size(), 4u - (outcomes.count("Остановлен") ? 0 : 1)) << r.trace.dump().substr(0, 2000);
+
+    // The counters stay in range and say what the fill fields showed.
+    std::map<std::string, std::vector<std::pair<long long, int>>> counters;
+    for (const json& e : events) {
+        if (e["ph"] != "C") continue;
+        ASSERT_EQ(e["args"].size(), 1u);
+        const int n = e["args"][""];
+        EXPECT_GE(n, 0);
+        EXPECT_LE(n, 13);
+        counters[e["name"]].push_back({ns(e["ts"]), n});
+    }
+    ASSERT_EQ(counters.size(), 2u);
+    ASSERT_GT(r.fills.size(), 500u);
+    for (const auto& [time, fields] : r.fills) {
+        for (int b = 0; b < 2; ++b) {
+            const auto& series = counters[b == 0 ? "Буфер 1" : "Буфер 2"];
+            int count = -1;
+            for (const auto& [t, n] : series)
+                if (t <= time) count = n;
+            ASSERT_GE(count, 0);
+            const double shown = std::stod(fields[b]);
+            EXPECT_NEAR(shown, count / 13.0 * 100, 0.006) << "at " << time / 1e9 << " s, buffer " << b + 1;
+        }
+    }
+
+    // Keys: an instant per scan code byte, with its name; the drain and the end.
+    int keys = 0, escapes = 0, drains = 0, ends = 0;
+    for (const json& e : events) {
+        if (e["ph"] != "i") continue;
+        if (e.contains("args") && e["args"].contains("скан-код")) {
+            ++keys;
+            if (e["args"]["клавиша"] == "Esc" && e["name"] == "Esc") ++escapes;
+        }
+        if (e["name"] == "Выход: буферы опустошаются") ++drains;
+        if (e["name"] == "Конец, код 0") ++ends;
+    }
+    EXPECT_EQ(keys, 2 * static_cast<int>(busyKeys().size()));
+    EXPECT_EQ(escapes, 1);
+    EXPECT_EQ(drains, 1);
+    EXPECT_EQ(ends, 1);
+
+    // The statistics count the same turns.
+    for (int w = 0; w < 4; ++w) {
+        const auto n = std::count_if(slices.begin(), slices.end(), [&](const json& s) { return s["tid"] == w + 3; });
+        EXPECT_EQ(statsTurns(r.text, kWorkers[w]), n) << kWorkers[w];
+    }
+}
+
+TEST(Trace, WaitingWorkersDrawnAgainAndAgainMakeNoSlices) {
+    // Both producers stopped: the consumers empty their buffers and wait, and
+    // the scheduler draws them at every tick for the rest of the hour.
+    const Recorded r = recordRun({{5, 0x19}, {6, 0x25}}, 3600);
+    ASSERT_FALSE(r.outcome.exited);
+    const std::vector<json> slices = slicesOf(r.trace);
+    EXPECT_LT(slices.size(), 20u);
+    for (int w = 0; w < 4; ++w) {
+        const auto n = std::count_if(slices.begin(), slices.end(), [&](const json& s) { return s["tid"] == w + 3; });
+        EXPECT_EQ(statsTurns(r.text, kWorkers[w]), n) << kWorkers[w];
+    }
+}
+
+TEST(Trace, ATurnCutByTheEndOfTheRunShowsUnfinished) {
+    const Recorded r = recordRun({}, 25);
+    const std::vector<json> slices = slicesOf(r.trace);
+    ASSERT_FALSE(slices.empty());
+    const json& last = slices.back();
+    EXPECT_EQ(last["name"], "Не окончен");
+    EXPECT_EQ(ns(last["ts"]) + ns(last["dur"]), 25LL * 1000000000);
+}
+
+// A trace file stays a whole document when the disk refuses a write.
+TEST(TraceFile, KeepsAWholeDocumentAfterAFailedWrite) {
+    const std::string path = writeTempFile("full.json", "");
+    record::TraceFile file;
+    std::string error;
+    ASSERT_TRUE(file.create(path, false, error)) << error;
+    const std::string tail = "\n]}\n";
+    ASSERT_TRUE(file.append("{\"traceEvents\":[\n{\"n\":0}", tail, error));
+
+    rlimit before{};
+    ::getrlimit(RLIMIT_FSIZE, &before);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 4096;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    int written = 0;
+    bool failed = false;
+    for (int i = 1; i < 1000 && !failed; ++i) {
+        if (file.append(",\n{\"n\":" + std::to_string(i) + ",\"pad\":\"" + std::string(100, 'x') + "\"}", tail, error))
+            written = i;
+        else
+            failed = true;
+    }
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldHandler);
+    ASSERT_TRUE(failed);
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(file.append(",\n{\"n\":-1}", tail, error)) << "a write after the failure";
+    file.close();
+
+    const json doc = json::parse(readFile(path));
+    ASSERT_EQ(doc["traceEvents"].size(), static_cast<std::size_t>(written + 1));
+    EXPECT_EQ(doc["traceEvents"].back()["n"], written);
+}
+
+TEST(Chart, TheScaleFitsTheRun) {
+    const struct {
+        double seconds;
+        double step;
+    } cases[] = {
+        {0, 0.01}, {0.64, 0.01}, {0.65, 0.02}, {20, 0.5}, {64, 1}, {65, 2}, {600, 10},
+        {3600, 60}, {86400, 1800}, {7 * 86400, 10800}, {1e8, 2 * 86400 * 16},
+    };
+    for (const auto& c : cases) {
+        const auto d = static_cast<record::Time>(c.seconds * 1e9);
+        const record::Time step = record::ChartView::stepFor(d);
+        EXPECT_LE((d + step - 1) / step, record::ChartView::kCells) << c.seconds;
+        EXPECT_EQ(step, static_cast<record::Time>(std::llround(c.step * 1e9))) << c.seconds;
+    }
+}
+
+// Every line fits 80 columns; the rows come in their order.
+TEST(Chart, FitsEightyColumns) {
+    const Recorded r = recordRun(busyKeys(), 86400, true, false);
+    std::istringstream lines(r.text);
+    std::string line;
+    std::vector<std::string> starts;
+    while (std::getline(lines, line)) {
+        EXPECT_LE(record::columns(line), 80u) << line;
+        starts.push_back(line.substr(0, line.find(' ')));
+    }
+    ASSERT_EQ(starts.size(), 12u) << r.text;
+    EXPECT_EQ(starts[1], "Производитель");
+    EXPECT_EQ(starts[5], "Клавиши");
+    EXPECT_EQ(starts[6], "Буфер");
+}
+
+struct SimRun {
+    int status = -1;  // exit code
+    std::string out, err;
+};
+
+// zolt-sim with these arguments; with a file size limit for its writes.
+SimRun runSim(const std::vector<std::string>& args, long fileSizeLimit = -1) {
+    const std::string out = writeTempFile("sim.out", ""), err = writeTempFile("sim.err", "");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (fileSizeLimit >= 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit small{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+            ::setrlimit(RLIMIT_FSIZE, &small);
+        }
+        if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr)) ::_exit(127);
+        std::vector<char*> argv{const_cast<char*>(ZOLT_SIM_BINARY)};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(ZOLT_SIM_BINARY, argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(out), readFile(err)};
+}
+
+// The chart and the figures of a short run, worked out by hand from its
+// events (see the tables of the record's events): both come after the last
+// screen and before the final line.
+TEST(ZoltSim, PrintsTheChartAndTheFiguresBeforeTheLastLine) {
+    const SimRun r = runSim({"--at", "50", "--key", "65:Esc", "--stats", "--chart", "--", "a", kSample});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const auto at = r.out.find("Прогон");
+    ASSERT_NE(at, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.rfind("--- t=50\n", at), 0u) << "the screen comes first";
+    EXPECT_EQ(r.out.substr(at),
+              "Прогон 1:40, один знак — 2 с\n"
+              "Производитель 1 ·····█████··········█████··········×××××××××××××××\n"
+              "Потребитель 1   ░░░░░░░░░░█████·····░░░░░█████···············░░░░░\n"
+              "Производитель 2 █████··········█████··········█████×××××××××××××××\n"
+              "Потребитель 2   ░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░░███████████████\n"
+              "Клавиши                                         *\n"
+              "Буфер 1         00000111110000000000111110000000000000000000000000\n"
+              "Буфер 2         11111111111111122222222222222233333222221111100000\n"
+              "                |               |               |               |\n"
+              "                0:00            0:32            1:04            1:36\n"
+              "Потоки: █ в своём ходе, · готов, ░ ждёт, × остановлен\n"
+              "Клавиши: её знак, * Esc, + несколько; буферы: элементов 0-9, A-D = 10-13\n"
+              "Прогон 100.0 с\n"
+              "Ходы                   всего   элементов время вышло    ожидание  остановлен\n"
+              "Производитель 1            2           2           0           0           0\n"
+              "Потребитель 1              5           2           0           3           0\n"
+              "Производитель 2            3           3           0           0           0\n"
+              "Потребитель 2              4           3           0           1           0\n"
+              "Секунды               в ходе       готов        ждёт  остановлен\n"
+              "Производитель 1         20.0        50.0         0.0        30.0\n"
+              "Потребитель 1           20.0        40.0        40.0         0.0\n"
+              "Производитель 2         30.0        40.0         0.0        30.0\n"
+              "Потребитель 2           30.0         0.0        70.0         0.0\n"
+              "Буферы               среднее    полон, с     пуст, с\n"
+              "Буфер 1                 0.20         0.0        80.0\n"
+              "Буфер 2                 1.50         0.0        10.0\n"
+              "Показано в минуту: строк 1.20, квадратов 1.80\n"
+              "exit 0\n");
+}
+
+std::vector<std::string> filesIn(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A trace that cannot be written: one line naming the option, status 2, and
+// no file, whole or half, left behind.
+TEST(ZoltSim, ATraceThatCannotBeWrittenLeavesNothing) {
+    const std::string dir = std::filesystem::path(writeTempFile("sim.out", "")).parent_path() / "bad-trace";
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/.keep") << "";
+    ::mkfifo((dir + "/fifo").c_str(), 0600);
+    const struct {
+        const char* what;
+        std::string path;
+        long fileSizeLimit;
+    } cases[] = {
+        {"no such folder", dir + "/missing/trace.json", -1},
+        {"a folder", dir, -1},
+        {"a FIFO, which the trace must not replace", dir + "/fifo", -1},
+        {"the disk fills up during the run", dir + "/trace.json", 64 * 1024},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SimRun r = runSim({"--trace", c.path, "--", "a", kSample}, c.fileSizeLimit);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err.rfind("zolt-sim: --trace: cannot write '" + c.path + "': ", 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_EQ(filesIn(dir), (std::vector<std::string>{".keep", "fifo"}));
+        EXPECT_TRUE(std::filesystem::is_fifo(dir + "/fifo"));
+    }
+}
+
+TEST(ZoltSim, ATraceReplacesTheFileOnlyWhenWhole) {
+    const std::string path = writeTempFile("replaced.json", "old");
+    const SimRun r = runSim({"--trace", path, "--key", "30:Esc", "--", "a", kSample});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(json::parse(readFile(path))["traceEvents"].back()["name"], "Конец, код 0");
+    const auto mode = std::filesystem::status(path).permissions();
+    EXPECT_NE(mode & std::filesystem::perms::owner_read, std::filesystem::perms::none);
+}
+
+}  // namespace
+}  // namespace zolt::test
