@@ -63,11 +63,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     caps.repeat = in.ConsumeBool();
     caps.erase = in.ConsumeBool();
     caps.deleteCharacter = in.ConsumeBool();
+    caps.insertCharacter = in.ConsumeBool();
+    const bool widthKnown = in.ConsumeBool();
     pm::PageSnapshot page = firstPage(in.ConsumeIntegralInRange<int>(0, 2));
 
     Emulator e(30, 100);
     e.write("\x1b[0m\x1b[?7l\x1b[2J");  // as the machine starts the screen
     term::Screen shown;
+    shown.columns = widthKnown ? e.cols() : 0;
     std::string out;
     const auto frame = [&] {
         out.clear();

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -54,7 +55,7 @@ std::string describe(const Status& s) {
     return std::string("signal ") + std::to_string(s.code) + " (" + strsignal(s.code) + ")" + (s.core ? ", core" : "");
 }
 
-PtySession::PtySession(const PtyOptions& options) : options_(options) {
+PtySession::PtySession(const PtyOptions& options) : options_(options), userSize_(options.cols, options.rows) {
     winsize ws{};
     ws.ws_col = static_cast<unsigned short>(options.cols);
     ws.ws_row = static_cast<unsigned short>(options.rows);
@@ -202,6 +203,11 @@ void PtySession::readLoop() {
             send(it->second);
             it = dueAnswers_.erase(it);
         }
+        while (!dueResizes_.empty() && dueResizes_.front().first <= Clock::now()) {
+            setSize(dueResizes_.front().second.first, dueResizes_.front().second.second);
+            dueResizes_.erase(dueResizes_.begin());
+            resizesDone_.fetch_add(1);
+        }
         pollfd p{master_, POLLIN, 0};
         if (::poll(&p, 1, 5) <= 0) continue;
         const ssize_t n = ::read(master_, buf, sizeof buf);
@@ -211,6 +217,7 @@ void PtySession::readLoop() {
             continue;
         }
         std::string replies;
+        std::vector<std::pair<int, int>> resizes;
         {
             std::lock_guard g(mutex_);
             output_.append(buf, static_cast<std::size_t>(n));
@@ -229,9 +236,32 @@ void PtySession::readLoop() {
                 }
             }
             if (output_.size() > answered_ + 4) answered_ = output_.size() - 4;
+            if (options_.honoursResize) scanResizes(resizes);
         }
         if (!replies.empty() && options_.answers)
             dueAnswers_.emplace_back(Clock::now() + std::chrono::milliseconds(options_.answerDelayMs), replies);
+        for (const auto& size : resizes)
+            dueResizes_.emplace_back(Clock::now() + std::chrono::milliseconds(options_.resizeDelayMs), size);
+    }
+}
+
+void PtySession::scanResizes(std::vector<std::pair<int, int>>& resizes) {
+    for (;;) {
+        const std::size_t at = output_.find("\x1b[8;", resizesScanned_);
+        if (at == std::string::npos) {
+            resizesScanned_ = std::max(resizesScanned_, output_.size() < 3 ? 0 : output_.size() - 3);
+            return;
+        }
+        const std::size_t end = output_.find_first_not_of("0123456789;", at + 4);
+        if (end == std::string::npos) {
+            resizesScanned_ = at;  // cut by the read: the rest comes later
+            return;
+        }
+        int rows = 0, cols = 0;
+        if (output_[end] == 't' && std::sscanf(output_.c_str() + at + 4, "%d;%d", &rows, &cols) == 2 && rows > 0 &&
+            cols > 0)
+            resizes.emplace_back(cols, rows);
+        resizesScanned_ = end;
     }
 }
 
@@ -245,6 +275,19 @@ void PtySession::send(const std::string& bytes) {
 }
 
 void PtySession::resize(int cols, int rows) {
+    {
+        std::lock_guard g(mutex_);
+        userSize_ = {cols, rows};
+    }
+    setSize(cols, rows);
+}
+
+std::pair<int, int> PtySession::userSize() const {
+    std::lock_guard g(mutex_);
+    return userSize_;
+}
+
+void PtySession::setSize(int cols, int rows) {
     winsize ws{};
     ws.ws_col = static_cast<unsigned short>(cols);
     ws.ws_row = static_cast<unsigned short>(rows);
@@ -253,6 +296,12 @@ void PtySession::resize(int cols, int rows) {
         if (!options_.emulatorCols) emulator_->resize(rows, cols);
     }
     ::ioctl(master_, TIOCSWINSZ, &ws);
+}
+
+std::pair<int, int> PtySession::size() const {
+    winsize ws{};
+    ::ioctl(master_, TIOCGWINSZ, &ws);
+    return {ws.ws_col, ws.ws_row};
 }
 
 bool PtySession::waitUntilFull(double seconds) {
@@ -477,7 +526,9 @@ std::string endStateProblems(const PtySession& session) {
             if (j >= out.size()) return "unfinished sequence at the end";
             const std::string params = out.substr(i + 2, j - i - 2);
             const char final = out[j];
-            if (std::strchr("HmbXPJKlhuc", final) == nullptr || final == '\0')
+            // Of the window operations only setting the size (8).
+            if (std::strchr("HmbXPJKlhuct@", final) == nullptr || final == '\0' ||
+                (final == 't' && params.rfind("8;", 0) != 0))
                 return "foreign sequence ESC [" + params + final + " at byte " + std::to_string(i);
             if (final == 'm') coloursDefault = params.empty() || params == "0";
             if (params == "?25" && final == 'l') cursorVisible = false;
@@ -499,6 +550,8 @@ std::string endStateProblems(const PtySession& session) {
         }
     }
     std::string problems;
+    const auto size = session.size();  // nothing once the terminal is gone
+    if (size.first > 0 && size != session.userSize()) problems += "size not given back; ";
     if (!cursorVisible) problems += "cursor left hidden; ";
     if (!autowrap) problems += "autowrap left off; ";
     if (!coloursDefault) problems += "colours not reset; ";

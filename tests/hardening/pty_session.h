@@ -37,6 +37,8 @@ struct PtyOptions {
     bool kitty = false;         // the terminal speaks the kitty keyboard protocol
     bool answers = true;        // the terminal answers the program's questions at all
     int answerDelayMs = 0;      // and takes this long to
+    bool honoursResize = false; // takes the window operation CSI 8 ; rows ; columns t
+    int resizeDelayMs = 0;      // and takes this long to
     bool stderrToTerminal = false;
     bool stdinNull = false;     // standard input from /dev/null
     bool stdoutFile = false;    // standard output to a file
@@ -70,7 +72,13 @@ public:
 
     pid_t pid() const { return pid_; }
     void send(const std::string& bytes);
+    // The user resizes the terminal.
     void resize(int cols, int rows);
+    // The terminal's size now, and as the user last made it: columns, rows.
+    std::pair<int, int> size() const;
+    std::pair<int, int> userSize() const;
+    // How many window operations the terminal has carried out.
+    int resizesDone() const { return resizesDone_.load(); }
     // The terminal goes away: the master side is closed.
     void closeMaster();
     // What a shell does while the program is stopped: its own modes back
@@ -112,6 +120,9 @@ public:
 
 private:
     bool pictureShownLocked() const;
+    void setSize(int cols, int rows);
+    // Window operations that set the size, found in the output so far.
+    void scanResizes(std::vector<std::pair<int, int>>& resizes);
     void readLoop();
 
     PtyOptions options_;
@@ -128,6 +139,10 @@ private:
     mutable std::mutex mutex_;
     std::string output_;
     std::size_t answered_ = 0;  // output scanned for questions so far
+    std::size_t resizesScanned_ = 0;  // and for window operations
+    std::pair<int, int> userSize_;
+    std::vector<std::pair<std::chrono::steady_clock::time_point, std::pair<int, int>>> dueResizes_;  // reader thread only
+    std::atomic<int> resizesDone_{0};
     std::vector<std::pair<std::chrono::steady_clock::time_point, std::string>> dueAnswers_;  // reader thread only
     std::unique_ptr<Emulator> emulator_;
     std::atomic<bool> stop_{false}, paused_{false};
@@ -161,8 +176,9 @@ std::string describeModes(const termios& t);
 
 // Empty when what the program sent leaves the terminal as it found it: the
 // cursor visible, default colours, autowrap on, every keyboard-protocol
-// push popped, and nothing but glyphs and the machine's own sequences (no
-// control byte of the page, no bell, no title). Else what is wrong.
+// push popped, the size the user gave it, and nothing but glyphs and the
+// machine's own sequences (no control byte of the page, no bell, no title).
+// Else what is wrong.
 std::string endStateProblems(const PtySession& session);
 
 // Test checks (GoogleTest): the modes exactly as before and a clean end

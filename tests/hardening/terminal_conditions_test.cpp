@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "pty_session.h"
@@ -180,6 +181,102 @@ TEST(TerminalConditions, HugeTerminalHasThePictureTopLeftAndNothingElse) {
     });
     t.send("\x1b");
     expectCleanEnd(t);
+}
+
+// A terminal smaller than the picture at the start is asked to grow to it.
+// One that does not keeps the notice, without a cursor, and has nothing to
+// give back; one that does shows the picture and gets its size back at the
+// end.
+TEST(TerminalConditions, ATooSmallTerminalIsAskedToGrow) {
+    const struct {
+        int cols, rows;
+        bool grows;
+        const char* asked;
+        const char* givenBack;
+        const char* notice;
+    } cases[] = {
+        {80, 24, false, "\x1b[8;25;80t", nullptr, "80×24"},
+        {71, 22, false, "\x1b[8;25;80t", nullptr, "71×22"},
+        {100, 20, true, "\x1b[8;25;100t", "\x1b[8;20;100t", nullptr},
+        {60, 30, true, "\x1b[8;30;80t", "\x1b[8;30;60t", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows) + (c.grows ? ", grows" : ""));
+        PtyOptions o;
+        o.cols = c.cols;
+        o.rows = c.rows;
+        o.honoursResize = c.grows;
+        PtySession t(o);
+        if (c.grows) {
+            ASSERT_TRUE(t.waitForPicture()) << t.stderrText();
+            EXPECT_FALSE(t.screenHas("80×25"));
+        } else {
+            ASSERT_TRUE(t.waitFor([&] { return t.screenHas(c.notice); })) << t.stderrText();
+            t.withEmulator([](const hardening::Emulator& e) { EXPECT_FALSE(e.cursorVisible); });
+        }
+        EXPECT_NE(t.output().find(c.asked), std::string::npos);
+        t.send("\x1b");
+        expectCleanEnd(t);  // with the size the terminal had
+        if (c.givenBack) {
+            EXPECT_NE(t.output().find(c.givenBack), std::string::npos);
+        } else {
+            EXPECT_EQ(t.output().find(c.asked), t.output().rfind("\x1b[8;")) << "asked once, nothing given back";
+        }
+    }
+}
+
+// Colours from what the terminal has, never bold for the bright ones where it
+// has more than 8; and the header row holds only the header's letters,
+// whatever the cells behind its cyan bar hold.
+TEST(TerminalConditions, ColoursTheTerminalHasAndNothingHiddenSent) {
+    const struct {
+        const char* name;
+        std::vector<std::string> env;
+        const char* header;
+        bool palette256;  // else the first 16
+    } cases[] = {
+        {"screen with an inherited COLORTERM", {"TERM=screen", "COLORTERM=truecolor", "STY=4242.pts-1.host"}, "a", false},
+        {"xterm without COLORTERM", {"TERM=xterm"}, "b", true},
+        {"xterm-256color with truecolour", {"COLORTERM=truecolor"}, "a", true},
+    };
+    constexpr std::string_view kHeader = "Варнибулок.Операционныесистемы";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PtyOptions o;
+        o.env = c.env;
+        o.args = {c.header, everyByteFile()};
+        PtySession t(o);
+        ASSERT_TRUE(t.waitForPicture()) << t.stderrText();
+        const int row = c.header[0] == 'a' ? 0 : 24;
+        // A few steps of the header: the characters it leaves behind are in
+        // the cells now.
+        for (int step = 0; step < 5; ++step) {
+            const std::string before = t.screenRow(row);
+            ASSERT_TRUE(t.waitFor([&] { return t.screenRow(row) != before; }, 5));
+        }
+        t.send("\x1b");
+        expectCleanEnd(t);
+        std::string letters = t.screenRow(row);
+        std::erase(letters, ' ');
+        EXPECT_EQ(letters.size(), kHeader.size());
+        EXPECT_NE((std::string(kHeader) + std::string(kHeader)).find(letters), std::string::npos) << t.screenRow(row);
+        const bool trueColour = c.env.size() == 1 && c.env[0] == "COLORTERM=truecolor";
+        t.withEmulator([&](const hardening::Emulator& e) {
+            for (int r = 0; r < 25; ++r)
+                for (int col = 0; col < 80; ++col) {
+                    const VTermScreenCell cell = e.cell(r, col);
+                    ASSERT_FALSE(cell.attrs.bold) << "row " << r + 1 << " column " << col + 1;
+                    if (trueColour) {
+                        ASSERT_TRUE(VTERM_COLOR_IS_RGB(&cell.fg) && VTERM_COLOR_IS_RGB(&cell.bg));
+                        continue;
+                    }
+                    ASSERT_TRUE(VTERM_COLOR_IS_INDEXED(&cell.fg) && VTERM_COLOR_IS_INDEXED(&cell.bg))
+                        << "row " << r + 1 << " column " << col + 1;
+                    ASSERT_EQ(cell.fg.indexed.idx >= 16, c.palette256) << "row " << r + 1 << " column " << col + 1;
+                    ASSERT_EQ(cell.bg.indexed.idx >= 16, c.palette256) << "row " << r + 1 << " column " << col + 1;
+                }
+        });
+    }
 }
 
 TEST(TerminalConditions, FiftyResizesASecondThenThePictureAgain) {

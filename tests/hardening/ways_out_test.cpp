@@ -95,16 +95,21 @@ const WayOut kWaysOut[] = {
 
 void PrintTo(const WayOut& w, std::ostream* os) { *os << w.name; }
 
+PtyOptions optionsFor(const WayOut& way) {
+    std::remove(failWriteFlag().c_str());
+    PtyOptions o;
+    o.args = way.args;
+    o.preload = way.preload;
+    if (!way.preload.empty()) o.env.push_back("ZOLT_TEST_FAIL_WRITE=" + failWriteFlag());
+    return o;
+}
+
 class WaysOut : public ::testing::TestWithParam<std::tuple<WayOut, bool>> {};
 
 TEST_P(WaysOut, RestoreTheTerminalAndSayHowItEnded) {
     const auto& [way, kitty] = GetParam();
-    std::remove(failWriteFlag().c_str());
-    PtyOptions o;
+    PtyOptions o = optionsFor(way);
     o.kitty = kitty;
-    o.args = way.args;
-    o.preload = way.preload;
-    if (!way.preload.empty()) o.env.push_back("ZOLT_TEST_FAIL_WRITE=" + failWriteFlag());
     PtySession t(o);
     if (way.waitForPicture) {
         ASSERT_TRUE(t.waitForPicture()) << t.stderrText();
@@ -126,6 +131,44 @@ INSTANTIATE_TEST_SUITE_P(All, WaysOut, ::testing::Combine(::testing::ValuesIn(kW
                              return std::string(std::get<0>(info.param).name) +
                                     (std::get<1>(info.param) ? "_kitty" : "_legacy");
                          });
+
+// Most terminals open at 80x24. One that takes the window operation that
+// sets its size grows to the picture's at the start, and every way out
+// gives it back the size it had.
+TEST(WaysOutSize, ATerminalThatGrewGetsItsSizeBackAtEveryEnd) {
+    for (const WayOut& way : kWaysOut) {
+        SCOPED_TRACE(way.name);
+        PtyOptions o = optionsFor(way);
+        o.rows = 24;
+        o.honoursResize = true;
+        PtySession t(o);
+        if (way.waitForPicture) {
+            ASSERT_TRUE(t.waitForPicture()) << t.stderrText();
+            EXPECT_EQ(t.size(), std::make_pair(80, 25));
+        }
+        way.act(t, false);
+        expectEnd(t, way.status);  // the size too
+        if (way.waitForPicture) {
+            EXPECT_NE(t.output().find("\x1b[8;24;80t", t.output().find("\x1b[8;25;80t")), std::string::npos);
+        }
+    }
+    std::remove(failWriteFlag().c_str());
+}
+
+// A terminal may grow only after the program has ended; the size is given
+// back all the same, and the terminal carries out both in order.
+TEST(WaysOutSize, AnEndBeforeTheTerminalGrewStillGivesTheSizeBack) {
+    PtyOptions o;
+    o.rows = 24;
+    o.honoursResize = true;
+    o.resizeDelayMs = 300;
+    PtySession t(o);
+    ASSERT_TRUE(t.waitForOutput("\x1b[8;25;80t")) << t.stderrText();
+    ::kill(t.pid(), SIGTERM);
+    ASSERT_TRUE(t.waitExit().has_value());
+    ASSERT_TRUE(t.waitFor([&] { return t.resizesDone() == 2; })) << t.output();
+    expectEnd(t, killedBy(SIGTERM));  // at 80x24 again
+}
 
 // Whatever modes the user's terminal had, those come back, not some sane
 // default: the ends that restore them in different places.

@@ -45,10 +45,15 @@ bool pictureShown(TmuxSession& t) {
     return true;
 }
 
+// The 0-based column where the header's first word starts, -1 while it is
+// split.
 int headerColumn(TmuxSession& t, int row) {
     const std::string r = t.row(row);
     const auto at = r.find("Варнибулок");
-    return at == std::string::npos ? -1 : static_cast<int>(at);
+    if (at == std::string::npos) return -1;
+    int col = 0;
+    for (std::size_t i = 0; i < at; ++i) col += (static_cast<unsigned char>(r[i]) & 0xC0) != 0x80;
+    return col;
 }
 
 void expectTerminalRestored(TmuxSession& t) {
@@ -223,21 +228,90 @@ TEST(TerminalRun, TrueColourWhereTheTerminalSaysSo) {
     ASSERT_TRUE(t.waitFor([&] { return t.exitStatus().has_value(); }));
 }
 
+// tmux does not take the request to grow: the notice stays, without a
+// cursor, until the user makes the window larger.
 TEST(TerminalRun, SmallTerminalShowsANoticeUntilItGrows) {
-    TmuxSession t(60, 20, runZolt({"a", kSample}, kFast));
-    ASSERT_TRUE(t.waitForText("80×25")) << stderrOf(t);
-    EXPECT_TRUE(t.screenHas("60×20"));
-    EXPECT_FALSE(t.screenHas("Процесс 1"));
-    t.resize(70, 30);
-    ASSERT_TRUE(t.waitForText("70×30"));
-    t.resize(80, 25);
-    ASSERT_TRUE(t.waitFor([&] { return pictureShown(t); }));
-    EXPECT_FALSE(t.screenHas("80×25"));
-    // It went on running meanwhile: the buffers have filled and it ends as usual.
-    t.keys({"Escape"});
-    ASSERT_TRUE(t.waitFor([&] { return t.exitStatus().has_value(); }));
-    EXPECT_EQ(t.exitStatus(), 0) << stderrOf(t);
-    expectTerminalRestored(t);
+    for (const auto& [w, h] : {std::pair{60, 20}, std::pair{80, 24}}) {
+        const std::string size = std::to_string(w) + "×" + std::to_string(h);
+        SCOPED_TRACE(size);
+        TmuxSession t(w, h, runZolt({"a", kSample}, kFast));
+        ASSERT_TRUE(t.waitForText("80×25")) << stderrOf(t);
+        EXPECT_TRUE(t.screenHas(size));
+        EXPECT_FALSE(t.screenHas("Процесс 1"));
+        EXPECT_FALSE(t.cursor().visible);
+        t.resize(70, 30);
+        ASSERT_TRUE(t.waitForText("70×30"));
+        t.resize(80, 25);
+        ASSERT_TRUE(t.waitFor([&] { return pictureShown(t); }));
+        EXPECT_FALSE(t.screenHas("80×25"));
+        // It went on running meanwhile: the buffers have filled and it ends as usual.
+        t.keys({"Escape"});
+        ASSERT_TRUE(t.waitFor([&] { return t.exitStatus().has_value(); }));
+        EXPECT_EQ(t.exitStatus(), 0) << stderrOf(t);
+        expectTerminalRestored(t);
+    }
+}
+
+// The first column of a captured row (with its colours) from which on a cell
+// has a background colour, at or after `from`; -1 if none does.
+int colouredFrom(const std::string& row, int from) {
+    bool coloured = false;
+    int col = 0;
+    for (std::size_t i = 0; i < row.size();) {
+        if (row[i] == '\x1b' && i + 1 < row.size() && row[i + 1] == '[') {
+            const std::size_t end = row.find_first_not_of("0123456789;:", i + 2);
+            if (end == std::string::npos) break;
+            if (row[end] == 'm') {
+                std::vector<int> p;
+                std::string params = row.substr(i + 2, end - i - 2);
+                for (std::size_t at = 0; at <= params.size();) {
+                    const std::size_t semi = std::min(params.find_first_of(";:", at), params.size());
+                    p.push_back(std::atoi(params.substr(at, semi - at).c_str()));
+                    at = semi + 1;
+                }
+                for (std::size_t k = 0; k < p.size(); ++k) {
+                    if (p[k] == 0 || p[k] == 49) coloured = false;
+                    if ((p[k] >= 40 && p[k] <= 47) || (p[k] >= 100 && p[k] <= 107) || p[k] == 48) coloured = true;
+                    // 38 and 48 take a palette index (5;n) or three levels (2;r;g;b).
+                    if ((p[k] == 38 || p[k] == 48) && k + 1 < p.size()) k += p[k + 1] == 2 ? 4 : 2;
+                }
+            }
+            i = end + 1;
+            continue;
+        }
+        if ((static_cast<unsigned char>(row[i]) & 0xC0) != 0x80) {
+            if (coloured && col >= from) return col;
+            ++col;
+        }
+        ++i;
+    }
+    return -1;
+}
+
+// Each header step shifts its row; in a wider and taller terminal nothing of
+// it may show past column 80 or below row 25.
+TEST(TerminalRun, TheHeaderStaysInsideThePictureOfAWideTerminal) {
+    for (const char* position : {"a", "b"}) {
+        SCOPED_TRACE(position);
+        const int row = position[0] == 'a' ? 1 : 25;
+        TmuxSession t(120, 40, runZolt({position, kSample}, kFast));
+        ASSERT_TRUE(t.waitFor([&] { return pictureShown(t) && headerColumn(t, row) >= 0; })) << stderrOf(t);
+        // Steps enough to shift a leak from column 120 to column 81 and on,
+        // checked as they go.
+        int stepped = 0;
+        for (int last = headerColumn(t, row); stepped < 240;) {
+            int now = -1;
+            ASSERT_TRUE(t.waitFor([&] { return (now = headerColumn(t, row)) >= 0 && now != last; }));
+            stepped += (last - now + 80) % 80;
+            last = now;
+            const auto rows = t.rows(true);
+            for (int r = 0; r < static_cast<int>(rows.size()); ++r)
+                ASSERT_EQ(colouredFrom(rows[r], r < 25 ? 80 : 0), -1) << "row " << r + 1 << ": " << rows[r];
+        }
+        t.keys({"Escape"});
+        ASSERT_TRUE(t.waitFor([&] { return t.exitStatus().has_value(); }));
+        for (int r = 26; r <= 40; ++r) EXPECT_EQ(rtrim(t.row(r)), "") << "row " << r;
+    }
 }
 
 TEST(TerminalRun, ControlBytesOfTheTextShowAsGlyphsAndChangeNothing) {

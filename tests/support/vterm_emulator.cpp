@@ -62,14 +62,15 @@ std::string comparePage(const Emulator& e, const pm::PageSnapshot& page, term::C
             const auto where = [&] { return "row " + std::to_string(row + 1) + " column " + std::to_string(col + 1); };
             const char32_t got = cell.chars[0] == 0 ? U' ' : cell.chars[0];
             if (row >= 25 || col >= 80) {
-                if (got != U' ') return where() + ": drawn outside the page";
+                if (got != U' ' || !VTERM_COLOR_IS_DEFAULT_BG(&cell.bg)) return where() + ": drawn outside the page";
                 continue;
             }
             const std::uint8_t ch = page[row * 160 + col * 2], at = page[row * 160 + col * 2 + 1];
-            const char32_t want = (ch == 0x00 || ch == 0xFF) ? U' ' : pm::cp866ToUnicode(ch);
+            const int fg = at & 0x0F, bg = (at >> 4) & 0x07;
+            // A cell in its background colour shows as a space, whatever it holds.
+            const char32_t want = (ch == 0x00 || ch == 0xFF || fg == bg) ? U' ' : pm::cp866ToUnicode(ch);
             if (got != want || (cell.chars[0] != 0 && cell.chars[1] != 0) || cell.width != 1)
                 return where() + ": character " + std::to_string(got) + " instead of " + std::to_string(want);
-            const int fg = at & 0x0F, bg = (at >> 4) & 0x07;
             if (cell.attrs.blink != ((at & 0x80) != 0)) return where() + ": blink";
             if (cell.attrs.reverse || cell.attrs.underline || cell.attrs.italic || cell.attrs.strike)
                 return where() + ": stray attributes";

@@ -81,13 +81,14 @@ private:
     VTermScreen* screen_;
 };
 
-// Empty when the emulated screen shows `page` at its top-left and nothing
-// outside it; else where it differs first.
+// Empty when the emulated screen shows `page` at its top-left (cells in
+// their background colour as spaces) and nothing outside it, not even a
+// background colour; else where it differs first.
 std::string comparePage(const Emulator& e, const pm::PageSnapshot& page, term::ColourMode mode);
 
 // Empty when `out` holds only UTF-8 glyphs and CSI sequences of digits and
 // semicolons ending in one of `finals` (the differ's own); else the first
 // offender.
-std::string strayControls(const std::string& out, const std::string& finals = "HmbXPJ");
+std::string strayControls(const std::string& out, const std::string& finals = "HmbXPJ@");
 
 }  // namespace vtest

@@ -29,7 +29,7 @@ void setCell(pm::PageSnapshot& p, int col, int row, std::uint8_t c, std::uint8_t
 // the 80x25 area shows up too.
 class Emulator : public vtest::Emulator {
 public:
-    Emulator() : vtest::Emulator(30, 100) {
+    explicit Emulator(int rows = 30, int cols = 100) : vtest::Emulator(rows, cols) {
         write("\x1b[?7l");  // the machine turns autowrap off while drawing
         propertyChanges = 0;
     }
@@ -51,10 +51,11 @@ const Terminal kTerminals[] = {
     {"256", {ColourMode::Colour256, false, false, false}},
     {"16", {ColourMode::Colour16, false, false, false}},
     {"8", {ColourMode::Colour8, false, false, false}},
-    {"truecolour+rep+ech+dch", {ColourMode::TrueColour, true, true, true}},
-    {"256+rep+ech+dch", {ColourMode::Colour256, true, true, true}},
-    {"16+rep+dch", {ColourMode::Colour16, true, false, true}},
-    {"8+ech", {ColourMode::Colour8, false, true, false}},
+    {"truecolour+rep+ech+dch+ich", {ColourMode::TrueColour, true, true, true, true}},
+    {"256+rep+ech+dch+ich", {ColourMode::Colour256, true, true, true, true}},
+    {"16+rep+dch+ich", {ColourMode::Colour16, true, false, true, true}},
+    {"16+dch", {ColourMode::Colour16, false, false, true, false}},
+    {"8+ech", {ColourMode::Colour8, false, true, false, false}},
 };
 
 class FrameTest : public ::testing::TestWithParam<Terminal> {
@@ -136,28 +137,67 @@ TEST_P(FrameTest, OneChangeSendsFewBytes) {
     EXPECT_EQ(out, "\x1b[21;11HAbC");
 }
 
-TEST_P(FrameTest, RunningHeaderStepsAreCheap) {
+TEST_P(FrameTest, RunningHeaderStepsAreCheapAndStayInThePicture) {
     // The header row as the timer handler draws it: a cyan bar holding old
     // letters, the text in blue on it, one column further left each step.
+    // The terminal may be wider and taller than the picture; nothing may
+    // show beyond it, not even a background colour.
     constexpr auto text = platform::cp866::text("Варнибулок. Операционные системы");
     const std::string_view header = text;
-    pm::PageSnapshot page = everyAttribute();
-    for (int col = 0; col < 80; ++col) setCell(page, col, 0, 0xEB, 0x33);
-    std::size_t bytes = 0;
-    const int steps = 200;
-    for (int step = 0; step <= steps; ++step) {
-        for (int col = 0; col < 80; ++col) page[col * 2 + 1] = 0x33;
-        int col = ((48 - step) % 80 + 80) % 80;
-        for (char c : header) {
-            setCell(page, col, 0, static_cast<std::uint8_t>(c), 0x31);
-            col = (col + 1) % 80;
+    const struct {
+        int cols, rows, headerRow;
+        bool widthKnown;
+    } cases[] = {
+        {100, 30, 0, false}, {80, 25, 0, true}, {80, 25, 24, true}, {120, 40, 0, true}, {120, 40, 24, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows) + ", header on row " +
+                     std::to_string(c.headerRow + 1) + (c.widthKnown ? "" : ", width unknown"));
+        Emulator emulator(c.rows, c.cols);
+        term::Screen shown;
+        shown.columns = c.widthKnown ? c.cols : 0;
+        pm::PageSnapshot page = everyAttribute();
+        const int at = c.headerRow * 160;
+        for (int col = 0; col < 80; ++col) setCell(page, col, c.headerRow, 0xEB, 0x33);
+        std::size_t bytes = 0;
+        const int steps = 200;
+        for (int step = 0; step <= steps; ++step) {
+            for (int col = 0; col < 80; ++col) page[at + col * 2 + 1] = 0x33;
+            int col = ((48 - step) % 80 + 80) % 80;
+            for (char ch : header) {
+                setCell(page, col, c.headerRow, static_cast<std::uint8_t>(ch), 0x31);
+                col = (col + 1) % 80;
+            }
+            std::string out;
+            term::renderFrame(page, shown, GetParam().caps, out);
+            emulator.write(out);
+            ASSERT_EQ(strayControls(out), "");
+            ASSERT_EQ(compare(emulator, page, GetParam().caps.colours), "") << "step " << step;
+            if (step > 0) bytes += out.size();
         }
-        const std::size_t n = frame(page).size();
-        if (step > 0) bytes += n;
+        const Capabilities& caps = GetParam().caps;
+        if (caps.deleteCharacter && (caps.insertCharacter || shown.columns == 80)) {
+            EXPECT_LE(bytes / steps, 24u);
+        }
     }
-    if (GetParam().caps.deleteCharacter) {
-        EXPECT_LE(bytes / steps, 24u);
+}
+
+TEST_P(FrameTest, CellsInTheirBackgroundColourAreSentAsSpaces) {
+    // Letters behind attributes whose foreground is their background: cyan on
+    // cyan as on the header row, black on black, blinking grey on grey.
+    const std::uint8_t hiddenAttributes[] = {0x33, 0x00, 0xF7, 0x11, 0x66};
+    pm::PageSnapshot page{};
+    for (int i = 0; i < 2000; ++i)
+        setCell(page, i % 80, i / 80, static_cast<std::uint8_t>(0x80 + i % 32), hiddenAttributes[i / 7 % 5]);
+    const std::string out = frame(page);
+    for (int letter = 0x80; letter < 0xA0; ++letter) {
+        std::string glyph;
+        pm::appendUtf8(glyph, static_cast<std::uint8_t>(letter), true);
+        EXPECT_EQ(out.find(glyph), std::string::npos) << "a hidden letter was sent";
     }
+    // What a hidden cell holds is no change.
+    for (int i = 0; i < 2000; i += 3) page[i * 2] = static_cast<std::uint8_t>('a' + i % 26);
+    EXPECT_EQ(frame(page), "");
 }
 
 TEST_P(FrameTest, RandomFrameSequences) {
@@ -236,16 +276,38 @@ INSTANTIATE_TEST_SUITE_P(Terminals, FrameTest, ::testing::ValuesIn(kTerminals),
                          });
 
 TEST(ColourDetection, PicksTheRichestTheTerminalHas) {
-    EXPECT_EQ(term::detectColourMode("truecolor", "xterm-256color"), ColourMode::TrueColour);
-    EXPECT_EQ(term::detectColourMode("24bit", "linux"), ColourMode::TrueColour);
-    EXPECT_EQ(term::detectColourMode(nullptr, "xterm-256color"), ColourMode::Colour256);
-    EXPECT_EQ(term::detectColourMode("", "linux"), ColourMode::Colour8);
-    EXPECT_EQ(term::detectColourMode(nullptr, "xterm"), ColourMode::Colour8);  // its entry says 8
-    EXPECT_EQ(term::detectColourMode(nullptr, "no-such-terminal"), ColourMode::Colour16);
-    EXPECT_EQ(term::detectColourMode(nullptr, nullptr), ColourMode::Colour16);
+    const struct {
+        const char *colorterm, *term, *sty;
+        ColourMode mode;
+    } cases[] = {
+        {"truecolor", "xterm-256color", nullptr, ColourMode::TrueColour},
+        {"24bit", "linux", nullptr, ColourMode::TrueColour},
+        {nullptr, "xterm-256color", nullptr, ColourMode::Colour256},
+        {"", "linux", nullptr, ColourMode::Colour8},
+        // Entries of 8 colours for terminals that have more: no bold.
+        {nullptr, "xterm", nullptr, ColourMode::Colour256},
+        {nullptr, "tmux", nullptr, ColourMode::Colour256},
+        {nullptr, "screen", nullptr, ColourMode::Colour16},
+        {nullptr, "ansi", nullptr, ColourMode::Colour8},
+        // GNU screen drops 24-bit colour, whatever its programs inherit.
+        {"truecolor", "screen", "1234.pts-0.host", ColourMode::Colour16},
+        {"truecolor", "screen-256color", nullptr, ColourMode::Colour256},
+        {"truecolor", "xterm-256color", "1234.pts-0.host", ColourMode::Colour256},
+        {"24bit", "xterm", "1234.pts-0.host", ColourMode::Colour256},
+        {"truecolor", "tmux-256color", "", ColourMode::TrueColour},
+        {nullptr, "no-such-terminal", nullptr, ColourMode::Colour16},
+        {nullptr, nullptr, nullptr, ColourMode::Colour16},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.colorterm ? c.colorterm : "-") + " " + (c.term ? c.term : "-") + " " +
+                     (c.sty ? c.sty : "-"));
+        EXPECT_EQ(term::detectColourMode(c.colorterm, c.term, c.sty), c.mode);
+    }
     const Capabilities xterm = term::detectCapabilities(nullptr, "xterm-256color");
     EXPECT_TRUE(xterm.repeat);
     EXPECT_TRUE(xterm.erase);
+    EXPECT_TRUE(xterm.deleteCharacter);
+    EXPECT_TRUE(xterm.insertCharacter);
     const Capabilities tmux = term::detectCapabilities(nullptr, "tmux-256color");
     EXPECT_FALSE(tmux.repeat);
     EXPECT_FALSE(tmux.erase);  // no background colour erase

@@ -14,6 +14,7 @@
 // terminal that stops reading cannot hold up any end.
 #include "platform/posix/machine.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -59,6 +60,8 @@ constexpr auto kFrame = std::chrono::microseconds(16667);
 constexpr auto kRecheck = std::chrono::milliseconds(200);
 constexpr int kEscSettleMs = 30;
 constexpr auto kQueryWait = std::chrono::milliseconds(300);
+// How long a terminal asked to grow has before the size notice shows.
+constexpr auto kGrowWait = std::chrono::milliseconds(500);
 // How long the writes of an end (and those of a stop or a resume) may wait
 // for a terminal that does not read, and the restore after them.
 constexpr std::int64_t kEndWritesNs = 250'000'000;
@@ -129,6 +132,14 @@ struct Machine {
     bool noticeShown = false;
     int cols = 0, rows = 0;
     pm::PageSnapshot powerOnPage{};
+
+    // A terminal too small at start is asked to grow; the size it had is
+    // given back at the end while it has the size asked for, or may still
+    // get it (the end came while the notice waited for the terminal).
+    SteadyClock::time_point growUntil{};
+    int askedCols = 0, askedRows = 0, oldCols = 0, oldRows = 0;
+    char giveBack[32] = {};
+    std::atomic<bool> asked{false}, waitingToGrow{false};
 } m;
 
 thread_local int interruptDepth = 0;  // disableInterrupts() nesting on this flow
@@ -253,6 +264,11 @@ void restoreTerminal() {
         const char* r = kRestore[restoreIndex()];
         (void)writeTty(r, std::strlen(r), deadline, true);
     }
+    winsize ws{};
+    if (m.asked.exchange(false) && ::ioctl(m.tty, TIOCGWINSZ, &ws) == 0 &&
+        ((ws.ws_col == m.askedCols && ws.ws_row == m.askedRows) ||
+         (ws.ws_col == m.oldCols && ws.ws_row == m.oldRows && m.waitingToGrow.load())))
+        (void)writeTty(m.giveBack, std::strlen(m.giveBack), deadline, true);
     if (m.haveSaved && m.modesChanged.load()) {
         ::tcflush(m.tty, TCIFLUSH);
         ::tcsetattr(m.tty, TCSANOW, &m.saved);
@@ -293,10 +309,37 @@ void querySize() {
     if (::ioctl(m.tty, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
         m.cols = ws.ws_col;
         m.rows = ws.ws_row;
+        m.shown.columns = m.cols;
     } else {
         m.cols = 80;
         m.rows = 25;
+        m.shown.columns = 0;
     }
+}
+
+// The xterm window operation that sets the size in cells (CSI 8 ; rows ;
+// columns t); terminals that do not have it ignore it.
+void appendResize(std::string& out, int cols, int rows) {
+    out += "\x1b[8;" + std::to_string(rows) + ';' + std::to_string(cols) + 't';
+}
+
+// Under ttyMutex, at the start of the screen: a terminal smaller than the
+// picture is asked to grow, and the notice waits a little for it.
+void askToGrow(std::string& out) {
+    querySize();
+    if (m.cols >= 80 && m.rows >= 25) return;
+    m.oldCols = m.cols;
+    m.oldRows = m.rows;
+    m.askedCols = std::max(m.cols, 80);
+    m.askedRows = std::max(m.rows, 25);
+    std::string back;
+    appendResize(back, m.cols, m.rows);
+    std::memcpy(m.giveBack, back.c_str(), std::min(back.size() + 1, sizeof m.giveBack));
+    appendResize(out, m.askedCols, m.askedRows);
+    m.growUntil = SteadyClock::now() + kGrowWait;
+    // Set last: a signal's end reads what is above.
+    m.waitingToGrow.store(true);
+    m.asked.store(true);
 }
 
 // Appends what brings the terminal up to date with the page and the cursor
@@ -307,11 +350,19 @@ void composeFrame(const pm::PageSnapshot& page, pm::CursorShape shape, bool last
         m.redraw.store(true);
     }
     if (m.cols < 80 || m.rows < 25) {
+        if (m.cursorVisible) {
+            out += "\x1b[?25l";
+            m.cursorVisible = false;
+        }
+        m.shown.valid = false;
+        if (m.waitingToGrow.load()) {
+            if (SteadyClock::now() < m.growUntil) return;  // it may still grow as asked
+            m.waitingToGrow.store(false);
+        }
         if (!m.noticeShown || m.redraw.exchange(false)) {
             term::renderSizeNotice(m.cols, m.rows, out);
             m.noticeShown = true;
         }
-        m.shown.valid = false;
         return;
     }
     if (m.noticeShown || m.redraw.exchange(false)) {
@@ -363,7 +414,9 @@ void startScreen() {
         // Ask for the kitty keyboard protocol: its flags answer, if any, comes
         // before the device attributes that every terminal sends.
         m.questionOpen.store(true);
-        ttyWrite("\x1b[?u\x1b[c\x1b[0m\x1b[?7l\x1b[2J");
+        std::string out = "\x1b[?u\x1b[c\x1b[0m\x1b[?7l\x1b[2J";
+        askToGrow(out);
+        ttyWrite(out);
         m.shown.valid = false;
     }
     try {
@@ -404,6 +457,7 @@ void displayLoop() {
             startScreen();
         }
         if (drawFrame(false)) lastSent = now;
+        if (m.growUntil > now) next = std::min(next, m.growUntil);  // then the notice
         if (m.writeFailed.load()) {
             // A write refused by a terminal that hung up is the hang-up, the
             // same end whichever thread notices it first.
@@ -785,7 +839,7 @@ bool configure(std::string& error) {
     }
     const char* cs = nl_langinfo(CODESET);
     m.codeset = cs ? cs : "ANSI_X3.4-1968";
-    m.terminal = term::detectCapabilities(std::getenv("COLORTERM"), std::getenv("TERM"));
+    m.terminal = term::detectCapabilities(std::getenv("COLORTERM"), std::getenv("TERM"), std::getenv("STY"));
     // A standard stream closed at start would be taken by the next open, the
     // terminal, and later written over as that stream; give it /dev/null.
     for (int fd = 0; fd <= 2; ++fd) {

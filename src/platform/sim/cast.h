@@ -33,7 +33,7 @@ private:
     // erase and delete character, never repeat.
     term::Capabilities terminal_{.colours = term::ColourMode::TrueColour, .repeat = false, .erase = true,
                                  .deleteCharacter = true};
-    term::Screen shown_;
+    term::Screen shown_{.columns = 80};  // the recording is as wide as the picture
     bool cursorVisible_ = true;  // a fresh terminal shows its cursor
     std::uint32_t pageWrites_ = 0;
     std::string text_;

@@ -186,10 +186,16 @@ struct Cell {
 };
 using Row = std::array<Cell, kColumns>;
 
+bool hidden(std::uint8_t attribute) { return (attribute & 0x0F) == ((attribute >> 4) & 0x07); }
+
+// Hidden cells read as spaces: what they hold is never sent, and a change of
+// it is no change.
 Row rowOf(const pm::PageSnapshot& page, int row, bool known) {
     Row r;
-    for (int col = 0; col < kColumns; ++col)
-        r[col] = {page[row * 160 + col * 2], page[row * 160 + col * 2 + 1], known};
+    for (int col = 0; col < kColumns; ++col) {
+        const std::uint8_t at = page[row * 160 + col * 2 + 1];
+        r[col] = {hidden(at) ? std::uint8_t{' '} : page[row * 160 + col * 2], at, known};
+    }
     return r;
 }
 
@@ -197,8 +203,9 @@ Row rowOf(const pm::PageSnapshot& page, int row, bool known) {
 // attribute the terminal draws with, before and after.
 class RowPainter {
 public:
-    RowPainter(int row, const Row& to, const Capabilities& caps, int& pen, std::string& out)
-        : row_(row), to_(to), caps_(caps), pen_(pen), out_(out) {}
+    // `cursor`: the column the cursor is known to be at on this row, -1 if none.
+    RowPainter(int row, const Row& to, const Capabilities& caps, int& pen, std::string& out, int cursor = -1)
+        : row_(row), to_(to), caps_(caps), pen_(pen), out_(out), cursor_(cursor) {}
 
     void diff(const Row& from) {
         const auto changed = [&](int col) { return !from[col].known || from[col] != to_[col]; };
@@ -224,7 +231,8 @@ public:
 private:
     // Draws columns [first, end), starting with an absolute position.
     void paint(int first, int end) {
-        appendPosition(out_, row_, first);
+        if (first != cursor_) appendPosition(out_, row_, first);
+        cursor_ = -1;
         const auto& g = glyphs().utf8;
         int col = first;
         while (col < end) {
@@ -281,19 +289,28 @@ private:
     const Capabilities& caps_;
     int& pen_;
     std::string& out_;
+    int cursor_;
 };
 
 // Deleting one character at `first` moves the rest of the row one cell to
-// the left, as the running header does each step. Terminals fill the new
-// last cell differently, so it is drawn afresh.
-void shiftedRow(const Row& from, const Row& to, int row, int first, const Capabilities& caps, int& pen,
+// the left, as the running header does each step. The shift takes in the
+// whole terminal row: in a terminal wider than the picture, inserting one
+// character at column 80 moves what lies beyond it back into place. Terminals
+// fill the new cell at column 80 differently, so it is drawn afresh.
+void shiftedRow(const Row& from, const Row& to, int row, int first, bool wide, const Capabilities& caps, int& pen,
                 std::string& out) {
     Row shifted = from;
     for (int col = first; col < kColumns - 1; ++col) shifted[col] = from[col + 1];
     shifted[kColumns - 1].known = false;
     appendPosition(out, row, first);
     out += "\x1b[P";
-    RowPainter(row, to, caps, pen, out).diff(shifted);
+    int cursor = first;
+    if (wide) {
+        appendPosition(out, row, kColumns - 1);
+        out += "\x1b[@";
+        cursor = kColumns - 1;
+    }
+    RowPainter(row, to, caps, pen, out, cursor).diff(shifted);
 }
 
 }  // namespace
@@ -305,6 +322,8 @@ void renderFrame(const pm::PageSnapshot& page, Screen& shown, ColourMode mode, s
 void renderFrame(const pm::PageSnapshot& page, Screen& shown, const Capabilities& terminal, std::string& out) {
     const bool full = !shown.valid;
     if (full) shown.attribute = -1;
+    const bool wide = shown.columns != kColumns;
+    const bool shiftable = terminal.deleteCharacter && (!wide || terminal.insertCharacter);
     std::string plain, shifted;
     for (int row = 0; row < kRows; ++row) {
         const Row to = rowOf(page, row, true);
@@ -315,10 +334,10 @@ void renderFrame(const pm::PageSnapshot& page, Screen& shown, const Capabilities
         RowPainter(row, to, terminal, pen, plain).diff(from);
         int first = 0;
         while (from[first] == to[first]) ++first;
-        if (terminal.deleteCharacter && !full && first < kColumns - 1) {
+        if (shiftable && !full && first < kColumns - 1) {
             int shiftedPen = shown.attribute;
             shifted.clear();
-            shiftedRow(from, to, row, first, terminal, shiftedPen, shifted);
+            shiftedRow(from, to, row, first, wide, terminal, shiftedPen, shifted);
             if (shifted.size() < plain.size()) {
                 out += shifted;
                 shown.attribute = shiftedPen;

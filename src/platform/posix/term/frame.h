@@ -16,17 +16,20 @@ struct Capabilities {
     bool repeat = false;  // CSI n b repeats the glyph just drawn (used for ASCII ones)
     bool erase = false;   // CSI n X blanks cells in the current background
     bool deleteCharacter = false;  // CSI P moves the rest of the row left
+    bool insertCharacter = false;  // CSI @ moves the rest of the row right
 };
 
-// Picks the colour mode from the environment's COLORTERM and TERM: 24-bit
-// for COLORTERM truecolor or 24bit, else what TERM's terminfo entry says
-// (256, 16, or 8 colours with bold for the bright foregrounds; TERM=linux is
-// 8), else 16 colours when TERM has no entry.
-ColourMode detectColourMode(const char* colorterm, const char* termName);
-// The same, with the repeat, erase and delete-character capabilities of
-// TERM's terminfo entry (erase only where the entry also promises background
-// colour erase).
-Capabilities detectCapabilities(const char* colorterm, const char* termName);
+// Picks the colour mode from the environment's COLORTERM, TERM and STY:
+// 24-bit for COLORTERM truecolor or 24bit, except under GNU screen (STY set
+// or TERM screen*), which drops 24-bit colour; else what TERM's terminfo
+// entry says (256 or 16). An entry of 8 colours understates xterm (256),
+// tmux (256) and screen (16); elsewhere 8 colours with bold for the bright
+// foregrounds, also for TERM=linux. 16 colours when TERM has no entry.
+ColourMode detectColourMode(const char* colorterm, const char* termName, const char* sty = nullptr);
+// The same, with the repeat, erase, delete- and insert-character
+// capabilities of TERM's terminfo entry (erase only where the entry also
+// promises background colour erase).
+Capabilities detectCapabilities(const char* colorterm, const char* termName, const char* sty = nullptr);
 
 // What the terminal is known to show. `valid` false forces a full repaint
 // (start, resize, resume).
@@ -37,12 +40,19 @@ struct Screen {
     // the caller writes between frames must not change the colours unless it
     // also sets `valid` to false.
     int attribute = -1;
+    // The terminal's width, 0 when unknown. Shifting a row of a terminal
+    // wider than the picture must not move anything past column 80.
+    int columns = 0;
 };
 
 // Appends to `out` the bytes that turn the terminal from `shown` into `page`
 // and updates `shown`. Nothing is appended when nothing changed. Every cell
 // becomes one printable glyph; no page byte ever reaches the terminal as a
-// control byte. The picture sits at the terminal's top-left.
+// control byte. A cell whose foreground equals its background shows nothing
+// on the PC and is sent as a space in its colours, so that its character
+// never shows (under a cursor, in a copy of the screen, through a colour
+// mode that tells the two apart). The picture sits at the terminal's
+// top-left and nothing is drawn outside it.
 //
 // Every run of cells starts with an absolute position, so a terminal that
 // draws ambiguous-width glyphs wide cannot shift the rest of the picture; no

@@ -19,6 +19,7 @@ bool read(const char* termName, Entry& entry) {
     entry.repeat = has("rep");
     entry.erase = has("ech");
     entry.deleteCharacter = has("dch1");
+    entry.insertCharacter = has("ich1") || has("ich");
     entry.backgroundColourErase = tigetflag("bce") > 0;
     TERMINAL* const mine = set_curterm(before);
     del_curterm(mine);

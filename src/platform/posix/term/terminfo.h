@@ -10,6 +10,7 @@ struct Entry {
     bool repeat = false;                 // rep
     bool erase = false;                  // ech
     bool deleteCharacter = false;        // dch1
+    bool insertCharacter = false;        // ich1 or ich
     bool backgroundColourErase = false;  // bce
 };
 
