@@ -5,7 +5,6 @@
 'use strict';
 (function () {
   const HZ = 1193182;           // virtual time is counted in clocks of the PC's timer
-  const TICK = 65536;
   const SPEEDS = [0.25, 0.5, 1, 2, 4, 16, 64];
   const CELL_W = 9, CELL_H = 16, COLS = 80, ROWS = 25;
   const FADE = 0.004;           // seconds of gain ramp at a tone's start and stop
