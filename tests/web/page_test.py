@@ -15,9 +15,11 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import socket
 import threading
 import time
 import unittest
+import urllib.request
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
@@ -466,6 +468,30 @@ class Inputs(PageTest):
         self.assertEqual(self.b.js('return document.getElementById("stdout").textContent'),
                          'Ошибка при открытии файла text/gone.txt\n\n')
         self.assertIn('1', self.b.js('return document.getElementById("exit-status").textContent'))
+
+
+class Serving(unittest.TestCase):
+    def test_web_sh_serves_the_site_on_the_port_it_prints(self):
+        with socket.socket() as probe:
+            probe.bind(('127.0.0.1', 0))
+            port = probe.getsockname()[1]
+        proc = subprocess.Popen(['bash', os.path.join(TOP, 'scripts', 'web.sh')], stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT, text=True, env={**os.environ, 'PORT': str(port)})
+        try:
+            address = 'http://127.0.0.1:%d/' % port
+            for line in proc.stdout:
+                if 'served on' in line:
+                    break
+            self.assertEqual(line.strip(), 'zolt is served on ' + address)
+            with urllib.request.urlopen(address) as r:
+                self.assertIn(b'<canvas id="screen"', r.read())
+            with urllib.request.urlopen(address + 'zolt.wasm') as r:
+                self.assertEqual(r.headers['Content-Type'], 'application/wasm')
+                self.assertEqual(r.read(4), b'\0asm')
+        finally:
+            proc.terminate()
+            proc.wait(10)
+            proc.stdout.close()
 
 
 def main():
