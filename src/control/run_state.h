@@ -27,10 +27,23 @@ public:
     }
     operator T() const { return load(); }  // NOLINT
     T load() const { return value_.load(std::memory_order_relaxed); }
-    void store(T value) { value_.store(value, std::memory_order_relaxed); }
+    void store(T value) {
+        value_.store(value, std::memory_order_relaxed);
+        platform::noteStep();
+    }
 
 private:
     std::atomic<T> value_;
+};
+
+// A short section of the main flow that no interrupt cuts into, so that a
+// handler never acts on half of what the section writes.
+class InterruptsOff {
+public:
+    InterruptsOff() { platform::disableInterrupts(); }
+    ~InterruptsOff() { platform::enableInterrupts(); }
+    InterruptsOff(const InterruptsOff&) = delete;
+    InterruptsOff& operator=(const InterruptsOff&) = delete;
 };
 
 using ThreadId = std::uint8_t;

@@ -52,13 +52,18 @@ void schedulerLoop() {
 
 void drainAndExit() {
     RunState& s = runState;
-    s.threadState[kTextProducer] = kStopped;
-    s.quantum[2] = 20;
-    s.threadState[kTextConsumer] = kActive;
-    s.threadState[kSquareProducer] = kStopped;
-    s.quantum[4] = 20;
-    s.threadState[kSquareConsumer] = kActive;
-    s.currentWorker = 1;
+    {
+        // One step for the keys: a restart must not see the producers stopped
+        // while `currentWorker` still names the last turn's worker.
+        InterruptsOff off;
+        s.threadState[kTextProducer] = kStopped;
+        s.quantum[2] = 20;
+        s.threadState[kTextConsumer] = kActive;
+        s.threadState[kSquareProducer] = kStopped;
+        s.quantum[4] = 20;
+        s.threadState[kSquareConsumer] = kActive;
+        s.currentWorker = 1;
+    }
     platform::record::drainBegins();
 
     IdleWatch watch(0b1010);

@@ -56,6 +56,9 @@ InterruptHandler defaultKeyboardHandler();
 // Told of every set-vector call, in order (the virtual-time machine keeps a log).
 using VectorObserver = void (*)(std::uint8_t vector, InterruptHandler handler);
 void setVectorObserver(VectorObserver observer);
+// Told of every step (noteStep), from the flow that made it.
+using StepObserver = void (*)();
+void setStepObserver(StepObserver observer);
 std::uint32_t biosTimeOfDay();          // ticks counted by the default handler
 int biosKeyboardBufferCount();          // bytes the default handler kept (at most 16)
 

@@ -51,6 +51,7 @@ std::atomic<bool> channel2LowNext{true};
 std::atomic<std::uint8_t> channel2Low{0};
 std::atomic<machine::SpeakerObserver> speakerObserver{nullptr};
 std::atomic<machine::VectorObserver> vectorObserver{nullptr};
+std::atomic<machine::StepObserver> stepObserver{nullptr};
 
 void notifySpeaker() {
     if (auto observer = speakerObserver.load(std::memory_order_acquire)) observer(machine::speakerState());
@@ -89,7 +90,13 @@ void consoleNextRow() {
 void pokeVideo(std::uint16_t offset, std::uint8_t value) {
     if (offset < kPageBytes) page[offset].store(value, std::memory_order_relaxed);
     pageWrites.fetch_add(1, std::memory_order_relaxed);
+    noteStep();
 }
+
+void noteStep() {
+    if (auto observer = stepObserver.load(std::memory_order_relaxed)) observer();
+}
+
 std::uint8_t peekVideo(std::uint16_t offset) {
     return offset < kPageBytes ? page[offset].load(std::memory_order_relaxed) : 0;
 }
@@ -289,6 +296,7 @@ SpeakerState speakerState() {
 
 void setSpeakerObserver(SpeakerObserver observer) { speakerObserver.store(observer, std::memory_order_release); }
 void setVectorObserver(VectorObserver observer) { vectorObserver.store(observer, std::memory_order_release); }
+void setStepObserver(StepObserver observer) { stepObserver.store(observer, std::memory_order_relaxed); }
 
 void restoreMachine() {
     setVector(kKeyboardVector, &platformKeyboardHandler);

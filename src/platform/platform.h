@@ -51,6 +51,11 @@ void chainInterrupt(InterruptHandler previous);                  // pushf; call 
 void disableInterrupts();
 void enableInterrupts();
 
+// A step of a flow is done: a write of a field shared with the handlers, or
+// (inside pokeVideo) of a cell. On the PC an interrupt may fall after any
+// step; the virtual-time machine can deliver one there for a test.
+void noteStep();
+
 // ---- I/O ports: 60h keyboard data; 42h, 43h, 61h timer channel 2 and speaker.
 std::uint8_t inPort(std::uint16_t port);
 void outPort(std::uint16_t port, std::uint8_t value);

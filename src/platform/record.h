@@ -6,7 +6,8 @@
 //              which returns at once without writing anything: how often that
 //              happens depends only on how fast the machine spins.
 //   turnEnd    worker ThreadId 3-6 / Outcome. Every turnBegin is followed by
-//              the turnEnd of the same worker before the next turnBegin.
+//              the turnEnd of the same worker before the next turnBegin,
+//              unless the run ends during the turn.
 //   state      ThreadId 1-6 / Label: the state panel's text for that thread
 //              was written (also when it already showed that text).
 //   buffer     buffer 1 or 2 / its item count, 0-13, right after it changed.
@@ -14,7 +15,8 @@
 //   speaker    1 sounding, 0 silent / channel 2 divisor (0 means 65536),
 //              after a tone start or tone off that changed the speaker.
 //   drain      0 / 0: the shutdown's settings are made, the drain begins.
-//   end        0 / the exit code: the program ends (any way it ends).
+//   end        0 / the exit code: the program ends, whichever way (a run
+//              stopped from outside, as by zolt-sim's --until, has none).
 //
 // Time is in nanoseconds: virtual time on the virtual-time machine, time since
 // the process started on the terminal machine. Events of one flow come in

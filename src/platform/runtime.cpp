@@ -7,6 +7,7 @@
 
 #include "platform/machine.h"
 #include "platform/platform.h"
+#include "platform/visible_text.h"
 
 namespace platform {
 namespace {
@@ -26,33 +27,12 @@ std::uint64_t nextRandom64() {
 
 std::vector<std::string> arguments;  // [0] is the program name
 
-// Decodes one UTF-8 sequence; returns its length, or 0 when it is not valid.
-int decodeUtf8(const std::string& s, std::size_t i, char32_t& out) {
-    const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char c = b(i);
-    if (c < 0x80) {
-        out = c;
-        return 1;
-    }
-    int n = c >= 0xF0 && c < 0xF5 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c < 0xE0 ? 2 : 0;
-    if (n == 0 || i + n > s.size()) return 0;
-    char32_t u = c & (0x7F >> n);
-    for (int k = 1; k < n; ++k) {
-        if ((b(i + k) & 0xC0) != 0x80) return 0;
-        u = (u << 6) | (b(i + k) & 0x3F);
-    }
-    if ((n == 3 && u < 0x800) || (n == 4 && (u < 0x10000 || u > 0x10FFFF)) || (u >= 0xD800 && u <= 0xDFFF))
-        return 0;
-    out = u;
-    return n;
-}
-
 // The argument in code page 866 when every character of it has a place there.
 std::string argumentAsCp866(const std::string& raw) {
     std::string out;
     for (std::size_t i = 0; i < raw.size();) {
         char32_t u = 0;
-        const int n = decodeUtf8(raw, i, u);
+        const std::size_t n = decodeUtf8(raw, i, u);
         const int c = n ? machine::unicodeToCp866(u) : -1;
         if (c < 0) return raw;
         out.push_back(static_cast<char>(c));

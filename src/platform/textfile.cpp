@@ -1,6 +1,6 @@
 // Text files as the runtime offers them: open for reading with the result code
 // read back, an end-of-file test that also stops before a Ctrl-Z, one
-// character at a time, reopen at the start.
+// character at a time, reopen by name at the start.
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -99,13 +99,9 @@ void assignFile(TextFile& file, const String& name) {
 
 void resetFile(TextFile& file) {
     file.position = file.filled = 0;
+    // Opened again by its name, not rewound: a file replaced meanwhile (as
+    // editors save) shows its new text, one gone ends the run as an error.
     if (file.handle >= 0) {
-        // Rewinding the open handle keeps a file readable that was deleted or
-        // renamed meanwhile; only what cannot seek is opened again by name.
-        if (::lseek(file.handle, 0, SEEK_SET) == 0) {
-            lastIoResult = 0;
-            return;
-        }
         closeHandle(file.handle);
         file.handle = -1;
     }

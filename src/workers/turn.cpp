@@ -6,21 +6,11 @@
 #include "screen/status.h"
 
 namespace zolt {
-namespace {
 
-// The state tests and the writes that depend on them run with interrupts off,
-// so a stop or restart from the keyboard cannot land between the two and be
-// overwritten, nor mix its label with the turn's.
-class InterruptsOff {
-public:
-    InterruptsOff() { platform::disableInterrupts(); }
-    ~InterruptsOff() { platform::enableInterrupts(); }
-    InterruptsOff(const InterruptsOff&) = delete;
-    InterruptsOff& operator=(const InterruptsOff&) = delete;
-};
-
-}  // namespace
-
+// The state tests and the writes that depend on them, and every label, run
+// with interrupts off, so a stop or restart from the keyboard cannot land
+// between a test and its write and be overwritten, nor mix its label with the
+// turn's.
 void runTurn(const Worker& w) {
     namespace record = platform::record;
     RunState& s = runState;
@@ -72,6 +62,7 @@ void runTurn(const Worker& w) {
     }
     // With a quantum of 0 the state is tested once, before the pause.
     platform::delay(kPauseMs);
+    InterruptsOff off;
     timeIsUp();
 }
 

@@ -123,12 +123,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkStream(settledScan, kitty);
     if (settledScan.size() > 4 * bytes.size() + 2 * (flushes + 1)) fail("more scan bytes than input allows", settledScan, 0);
 
-    // Nothing is left over: a plain key afterwards is exactly that key.
-    static const std::uint8_t e[] = {'e'};
+    // Nothing is left over but a control string still open, which CAN
+    // breaks off as the key it is: a plain key afterwards is exactly that key.
+    static const std::uint8_t canE[] = {0x18, 'e'};
     for (term::KeyDecoder* d : {&split, &settled}) {
         Bytes after;
-        feed(*d, e, 1, after);
-        if (after != Bytes{0x12, 0x92}) fail("state left over", after, 0);
+        feed(*d, canE, sizeof canE, after);
+        if (after != Bytes{0x2D, 0xAD, 0x12, 0x92}) fail("state left over", after, 0);
     }
     return 0;
 }

@@ -172,6 +172,8 @@ TEST(KeyDecoderUnderLoad, GarbageNeverStallsTheKeysAfterIt) {
         {"answers", random(kMB, std::string("\x1b[?15u\x1b[?62;22c\x1b[12;40R", 22))},
         {"only Esc", std::string(kMB, '\x1b')},
         {"NUL bytes", std::string(kMB, '\0')},
+        {"unterminated control string", "\x1bP" + random(kMB, "0123456789;$r\x07")},
+        {"control strings", random(kMB, std::string("\x1bP\x1b]\x1b_\x1b\\;1\x07\x18", 12))},
     };
     for (bool kitty : {false, true}) {
         for (const auto& c : cases) {
@@ -185,9 +187,11 @@ TEST(KeyDecoderUnderLoad, GarbageNeverStallsTheKeysAfterIt) {
             d.takeReplies();
             d.takeSignalKeys();
             scan.clear();
-            d.feed(reinterpret_cast<const std::uint8_t*>("e\x1b[A"), 4, scan);
+            // A key that begins with Esc ends a control string left open (a
+            // letter would still be part of it); after it a letter is itself.
+            d.feed(reinterpret_cast<const std::uint8_t*>("\x1b[Ae"), 4, scan);
             // Under the kitty protocol the arrow is a press, its release to come.
-            const Bytes want = kitty ? Bytes{0x12, 0x92, 0xE0, 0x48} : Bytes{0x12, 0x92, 0xE0, 0x48, 0xE0, 0xC8};
+            const Bytes want = kitty ? Bytes{0xE0, 0x48, 0x12, 0x92} : Bytes{0xE0, 0x48, 0xE0, 0xC8, 0x12, 0x92};
             EXPECT_EQ(scan, want);
             EXPECT_FALSE(d.pending());
         }

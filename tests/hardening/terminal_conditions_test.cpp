@@ -344,6 +344,30 @@ TEST(TerminalConditions, SlowLateOrMissingAnswersAreNeitherKeysNorLost) {
     }
 }
 
+// What the terminal sends back to another program's questions (a setting,
+// a colour, a graphics answer) and a kitty key without modifiers: no key
+// acts, and no Ctrl-C ends the run.
+TEST(TerminalConditions, ControlStringsFromTheTerminalAreNoKeys) {
+    hardening::withEachKeyboard([](PtySession& t, bool kitty) {
+        t.send("\x1bP1$r0m\x1b\\");                  // DECRQSS: 1, 4, R, 0, M
+        t.send("\x1b_Gi=31;OK\x1b\\");                // APC: I, 3, 1, O, K
+        t.send("\x1b]11;rgb:0000/0000/0000\x07");      // OSC: 1, R, 0
+        t.send("\x1bP" "2$r");                         // cut by a silence
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        t.send("5;6;7;8p\x1b\\");
+        if (kitty) t.send("\x1b[99;0u\x1b[99;0:3u\x1b[27;0;99~");  // c with a modifier field of 0
+        // Then one key that acts, to know that all before it has been read.
+        t.send(kitty ? "\x1b[57u\x1b[57;1:3u" : "9");
+        ASSERT_TRUE(t.waitFor([&] { return t.screenRow(15).find(" 5 ") != std::string::npos; }, 5)) << t.screenRow(15);
+        for (int row = 11; row <= 14; ++row) EXPECT_NE(t.screenRow(row).find(" 30 "), std::string::npos) << t.screenRow(row);
+        EXPECT_NE(t.screenRow(16).find(" 5 "), std::string::npos) << t.screenRow(16);
+        for (int row = 2; row <= 7; ++row) EXPECT_EQ(t.screenRow(row).find("Остановлен"), std::string::npos) << t.screenRow(row);
+        EXPECT_TRUE(t.running());
+        t.send(kitty ? "\x1b[27u" : "\x1b");
+        expectCleanEnd(t);
+    });
+}
+
 TEST(TerminalConditions, AnyTermAndLocaleRunsOrSaysWhyNot) {
     const struct {
         const char* name;
@@ -386,6 +410,68 @@ TEST(TerminalConditions, AnyTermAndLocaleRunsOrSaysWhyNot) {
         ASSERT_TRUE(m.waitFor([&] { return m.outputSize() > 0 || !m.running(); }));
         m.send("q");
         expectCleanEnd(m, 1);
+    }
+}
+
+// The first byte of `text` that a terminal could take for a control, or
+// empty: C0 but the line end, DEL, C1 encoded as UTF-8, and outside a UTF-8
+// locale any byte 80h-9Fh.
+std::string controlIn(const std::string& text, bool utf8) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if ((c < 0x20 && c != '\n') || c == 0x7F || (c == 0xC2 && next >= 0x80 && next < 0xA0) ||
+            (!utf8 && c >= 0x80 && c < 0xA0))
+            return "byte " + std::to_string(c) + " at " + std::to_string(i) + " of: " + text;
+    }
+    return "";
+}
+
+TEST(TerminalConditions, ValuesFromOutsideReachTheTerminalAsTextOnly) {
+    const std::string dir = "/tmp/zolt-hardening-" + std::to_string(::getpid());
+    const struct {
+        const char* what;
+        std::vector<std::string> env;
+        std::string name;   // of the text file, made when `exists`
+        bool exists;
+        bool stderrSays;    // else standard output
+        int status;
+        std::string shown;  // part of what is said
+    } cases[] = {
+        {"a name with UTF-8 CSI, C locale", {"LANG=C"}, dir + "x\xc2\x9b" "2J", false, false, 1, "x\\xC2\\x9B2J"},
+        {"a name with 8-bit CSI, C locale", {"LANG=C"}, dir + "x\x9b" "2J", false, false, 1, "x\\x9B2J"},
+        {"a name with ESC, C locale", {"LANG=C"}, dir + "x\x1b[2J\x07", false, false, 1, "x^[[2J^G"},
+        {"a name with UTF-8 CSI", {}, dir + "x\xc2\x9b" "2J", false, false, 1, "x\\xC2\\x9B2J"},
+        {"a name with 8-bit CSI", {}, dir + "x\x9b" "2J\xe2\x84\x96", false, false, 1, "x\\x9B2J№"},
+        // The report of a file gone while running names it.
+        {"a gone file's report, C locale", {"LANG=C"}, dir + "y\xc2\x9d" "0;t\x07", true, true, ENOENT,
+         "y\\xC2\\x9D0;t^G"},
+        {"a gone file's report", {}, dir + "y\x9b" "2J", true, true, ENOENT, "y\\x9B2J"},
+        {"ZOLT_AUDIO, C locale", {"LANG=C", "ZOLT_AUDIO=x\xc2\x9b" "2J"}, "threads.txt", true, true, 2,
+         "x\\xC2\\x9B2J"},
+        {"ZOLT_AUDIO", {"ZOLT_AUDIO=wav\x9b" "2J\x1b"}, "threads.txt", true, true, 2, "wav\\x9B2J^["},
+        {"ZOLT_VOLUME", {"ZOLT_VOLUME=1\xc2\x85" "2"}, "threads.txt", true, true, 2, "1\\xC2\\x852"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.exists && c.name.front() == '/') std::ofstream(c.name) << "text\r\n";
+        PtyOptions o;
+        o.env = c.env;
+        o.args = {"a", c.name};
+        o.stdinNull = true;
+        o.stdoutFile = true;
+        PtySession t(o);
+        if (c.exists && c.name.front() == '/') {
+            ASSERT_TRUE(t.waitForPicture()) << t.stderrText();
+            std::remove(c.name.c_str());
+        }
+        hardening::expectEnd(t, hardening::exited(c.status));
+        const std::string said = c.stderrSays ? t.stderrText() : t.stdoutText();
+        const bool utf8 = c.env.empty() || c.env[0] != "LANG=C";
+        EXPECT_EQ(controlIn(said, utf8), "");
+        EXPECT_NE(said.find(c.shown), std::string::npos) << said;
+        EXPECT_EQ(controlIn(c.stderrSays ? t.stdoutText() : t.stderrText(), utf8), "");
+        std::remove(c.name.c_str());
     }
 }
 

@@ -40,6 +40,7 @@ struct WayOut {
     WayOut& reporting(const char* r) { report = r; return *this; }
     WayOut& on(std::vector<std::string> a) { args = std::move(a); waitForPicture = false; return *this; }
     WayOut& preloading(std::string p) { preload = std::move(p); return *this; }
+    WayOut& reading(std::function<std::string()> file) { makeFile = std::move(file); return *this; }
 
     const char* name;
     Action act;
@@ -48,6 +49,7 @@ struct WayOut {
     std::vector<std::string> args = {"a", "threads.txt"};
     bool waitForPicture = true;
     std::string preload;
+    std::function<std::string()> makeFile;  // the text file, made afresh for each run
 };
 
 // Per test process: the cases may run side by side.
@@ -55,6 +57,11 @@ const std::string& failWriteFlag() {
     static const std::string path = "/tmp/zolt-hardening-fail-write-" + std::to_string(::getpid());
     return path;
 }
+const std::string& goneFile() {
+    static const std::string path = "/tmp/zolt-hardening-gone-" + std::to_string(::getpid()) + ".txt";
+    return path;
+}
+const std::string kGoneReport = "ошибка ввода-вывода при чтении файла " + goneFile() + ": ";
 
 const WayOut kWaysOut[] = {
     WayOut("Esc", [](PtySession& t, bool kitty) { t.send(escKey(kitty)); }, exited(0)),
@@ -81,6 +88,17 @@ const WayOut kWaysOut[] = {
      exited(EIO))
         .reporting("ошибка ввода-вывода при чтении файла /proc/self/mem")
         .on({"a", "/proc/self/mem"}),
+    // Deleted while running: the end of its first cycle cannot open it again.
+    WayOut("FileGone", [](PtySession&, bool) { std::remove(goneFile().c_str()); }, exited(ENOENT))
+        .reporting(kGoneReport.c_str())
+        .reading([] {
+            std::FILE* f = std::fopen(goneFile().c_str(), "w");
+            if (f) {
+                std::fputs("gone\r\n", f);
+                std::fclose(f);
+            }
+            return goneFile();
+        }),
     // One write to the terminal fails with EIO (a helper preloaded into
     // zolt fails it once the flag file appears).
     WayOut("FailedWrite", [](PtySession& t, bool) {
@@ -100,6 +118,7 @@ PtyOptions optionsFor(const WayOut& way) {
     PtyOptions o;
     o.args = way.args;
     o.preload = way.preload;
+    if (way.makeFile) o.args = {"a", way.makeFile()};
     if (!way.preload.empty()) o.env.push_back("ZOLT_TEST_FAIL_WRITE=" + failWriteFlag());
     return o;
 }
@@ -124,6 +143,7 @@ TEST_P(WaysOut, RestoreTheTerminalAndSayHowItEnded) {
         EXPECT_EQ(t.stderrText(), "");
     }
     std::remove(failWriteFlag().c_str());
+    std::remove(goneFile().c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(All, WaysOut, ::testing::Combine(::testing::ValuesIn(kWaysOut), ::testing::Bool()),

@@ -48,6 +48,12 @@ const ParseCase kParseCases[] = {
     {"KeyWithoutTime", {"--key", "Esc"}, "--key takes T:VALUE"},
     {"UnknownKey", {"--key", "1:F1"}, "unknown key name 'F1'"},
     {"BadScanByte", {"--scan", "1:0x100"}, "bad byte for --scan: '0x100'"},
+    // What the user gave is shown with its controls made visible.
+    {"ControlsInAnOption", {"--x\x1b[2J"}, "unknown option '--x^[[2J'"},
+    {"ControlsInAKeyName", {"--key", "1:\xc2\x9b" "2J"}, "unknown key name '\\xC2\\x9B2J'"},
+    {"ControlsInASeed", {"--seed", "1\x07"}, "bad seed '1^G'"},
+    {"ControlsInATime", {"--at", "\x9b" "1"}, "bad time for --at: '\\x9B1'"},
+    {"ControlsInAByte", {"--scan", "1:0x\x1b"}, "bad byte for --scan: '0x^['"},
     {"AfterDoubleDash", {"--attrs", "--", "-x", "--sound"}, nullptr, {"-x", "--sound"}},
     {"ProgramArgsEndTheOptions", {"--seed", "3", "a", "--sound"}, nullptr, {"a", "--sound"}},
     {"LoneDashIsAnArgument", {"-", "f"}, nullptr, {"-", "f"}},

@@ -1,12 +1,13 @@
 // The real machine's pure pieces: the tick schedule, the start-up messages
-// in the terminal's encoding, and what the keyboard thread takes out of the
-// input before the key decoder.
+// in the terminal's encoding with every value from outside made visible, and
+// what the keyboard thread takes out of the input before the key decoder.
 #include <gtest/gtest.h>
 
 #include <csignal>
 
 #include "platform/posix/messages.h"
 #include "platform/posix/tick_schedule.h"
+#include "platform/visible_text.h"
 
 namespace {
 
@@ -72,11 +73,46 @@ TEST(Messages, CodePage866InTheLocaleEncodingWithControlsVisible) {
         // user's own bytes and is shown as typed.
         {"\x94\xa0\xa9\xab 名前\x1b.txt", "名前\x1b.txt", utf8, "Файл 名前^[.txt"},
         {"\x94\xa0\xa9\xab \xff\xfe\xc2\x85", "\xff\xfe\xc2\x85", utf8, "Файл \\xFF\\xFE\\xC2\\x85"},
+        {"\x94\xa0\xa9\xab \xc2\x9b" "2J", "\xc2\x9b" "2J", "KOI8-R", "\xe6\xc1\xca\xcc \\xC2\\x9B2J"},
+        {"\x94 \x9b" "2J\xc1", "\x9b" "2J\xc1", "ANSI_X3.4-1968", "F \\x9B2J\xc1"},
         // A truncated message keeps only the head of the argument.
         {"\x94 名", "名前", utf8, "Ф 名"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(posix::terminalText(c.message, c.raw, c.codeset.c_str()), c.shown) << c.shown;
+}
+
+// Every value from outside: no byte that a terminal could take for a
+// control, in a UTF-8 locale and in any other.
+TEST(Messages, ValuesFromOutsideShowTheirControlsAsText) {
+    const struct {
+        std::string value;
+        bool utf8;
+        std::string shown;
+    } cases[] = {
+        {"a\x1b[2J\x07\x7f", true, "a^[[2J^G^?"},
+        {"a\x1b[2J\x07\x7f", false, "a^[[2J^G^?"},
+        {std::string("\0x", 2), true, "^@x"},
+        // CSI as a C1 control: UTF-8 encoded, or a raw byte.
+        {"\xc2\x9b" "2J", true, "\\xC2\\x9B2J"},
+        {"\xc2\x9b" "2J", false, "\\xC2\\x9B2J"},
+        {"\x9b" "2J", true, "\\x9B2J"},
+        {"\x9b" "2J", false, "\\x9B2J"},
+        {"\xc2\x85\xc2\x9f", true, "\\xC2\\x85\\xC2\\x9F"},
+        // Text of the locale stays; what is not text there is shown as bytes.
+        {"Файл №", true, "Файл №"},
+        {"\xf0\xd2\xc9", false, "\xf0\xd2\xc9"},  // KOI8-R letters
+        {"\xf0\xd2\xc9", true, "\\xF0\\xD2\\xC9"},
+        {"\xc2\xa0", false, "\xc2\xa0"},
+        // A UTF-8 character that holds a byte 80h-9Fh goes whole where that
+        // byte would be a control.
+        {"\xe2\x84\x96", false, "\\xE2\\x84\\x96"},
+        {"\xc0\x9b", true, "\\xC0\\x9B"},  // overlong, not UTF-8
+        {"\xc0\x9b", false, "\xc0\\x9B"},
+        {"\xe2\x84", true, "\\xE2\\x84"},  // cut short
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::visibleText(c.value, c.utf8), c.shown) << c.shown << (c.utf8 ? ", UTF-8" : ", not UTF-8");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // hangs or lets a control byte anywhere but into the page.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -75,48 +76,56 @@ TEST(BadFiles, EachRunsOrGetsTheOpenMessage) {
 }
 
 // The lines producer 1 makes while `change` alters the file after the
-// second line.
-std::vector<std::string> linesAcrossAChange(const std::string& path, const std::function<void()>& change) {
+// second line, and how the piece ended.
+struct AcrossAChange {
     std::vector<std::string> lines;
-    runPiece([&] {
+    sim::Outcome outcome;
+};
+
+AcrossAChange linesAcrossAChange(const std::string& path, const std::function<void()>& change) {
+    AcrossAChange r;
+    r.outcome = runPiece([&] {
         startRun();
         platform::assignFile(runState.textFile, platform::String(path));
         platform::resetFile(runState.textFile);
         for (int i = 0; i < 5; ++i) {
             if (i == 2) change();
             textProducerTurn();
-            lines.emplace_back(runState.textBuffer[1].view().substr(0, 6));
+            r.lines.emplace_back(runState.textBuffer[1].view().substr(0, 6));
             runState.textCount = 0;
         }
     });
-    return lines;
+    return r;
 }
 
-TEST(ChangingFile, TruncatedGrownReplacedOrDeletedKeepsRunning) {
-    {
-        const std::string p = writeTempFile("trunc", "aaaaaa\r\nbbbbbb\r\ncccccc\r\n");
+TEST(ChangingFile, EachCycleOpensTheFileAgainByItsName) {
+    const std::string blank(6, ' ');
+    const struct {
+        const char* what;
+        std::string text;
+        std::function<void(const std::string& path)> change;
+        std::vector<std::string> lines;
+        int exitCode;  // -1: the piece ran to its end
+    } cases[] = {
         // What was already read ahead still comes; then the file is empty.
-        const auto lines = linesAcrossAChange(p, [&] { std::filesystem::resize_file(p, 0); });
-        EXPECT_EQ(lines, (std::vector<std::string>{"aaaaaa", "bbbbbb", "cccccc", "      ", "      "}));
-    }
-    {
-        const std::string p = writeTempFile("deleted", "aaaaaa\r\nbbbbbb\r\n");
-        const auto lines = linesAcrossAChange(p, [&] { std::filesystem::remove(p); });
-        // The open handle keeps the deleted file readable, start again included.
-        EXPECT_EQ(lines, (std::vector<std::string>{"aaaaaa", "bbbbbb", "      ", "aaaaaa", "bbbbbb"}));
-    }
-    {
-        const std::string p = writeTempFile("replaced", "aaaaaa\r\nbbbbbb\r\n");
-        const auto lines = linesAcrossAChange(p, [&] {
-            const std::string q = writeTempFile("replacement", "zzzzzz\r\n");
-            std::filesystem::rename(q, p);
-        });
-        EXPECT_EQ(lines, (std::vector<std::string>{"aaaaaa", "bbbbbb", "      ", "aaaaaa", "bbbbbb"}));
-    }
-    {
-        const std::string p = writeTempFile("grown", "aaaaaa\r\n");
-        const auto lines = linesAcrossAChange(p, [&] { std::ofstream(p, std::ios::app) << "gggggg\r\n"; });
-        EXPECT_EQ(lines, (std::vector<std::string>{"aaaaaa", "      ", "aaaaaa", "gggggg", "      "}));
+        {"truncated", "aaaaaa\r\nbbbbbb\r\ncccccc\r\n", [](const std::string& p) { std::filesystem::resize_file(p, 0); },
+         {"aaaaaa", "bbbbbb", "cccccc", blank, blank}, -1},
+        {"grown", "aaaaaa\r\n", [](const std::string& p) { std::ofstream(p, std::ios::app) << "gggggg\r\n"; },
+         {"aaaaaa", blank, "aaaaaa", "gggggg", blank}, -1},
+        // Replaced as editors save a file: the new text from the next cycle on.
+        {"replaced", "aaaaaa\r\nbbbbbb\r\n",
+         [](const std::string& p) { std::filesystem::rename(writeTempFile("replacement", "zzzzzz\r\n"), p); },
+         {"aaaaaa", "bbbbbb", blank, "zzzzzz", blank}, -1},
+        // Gone at the end of a cycle: the run ends with the open's error.
+        {"deleted", "aaaaaa\r\nbbbbbb\r\n", [](const std::string& p) { std::filesystem::remove(p); },
+         {"aaaaaa", "bbbbbb"}, ENOENT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string p = writeTempFile(c.what, c.text);
+        const AcrossAChange r = linesAcrossAChange(p, [&] { c.change(p); });
+        EXPECT_EQ(r.lines, c.lines);
+        EXPECT_EQ(r.outcome.exited ? r.outcome.exitCode : -1, c.exitCode);
     }
 }
 

@@ -113,7 +113,10 @@ TEST(Trace, IsATraceOfTheWholeRun) {
     EXPECT_GT(outcomes["Элемент"], 0);
     EXPECT_GT(outcomes["Время вышло"], 0) << "consumer 1 with a quantum of 0";
     EXPECT_GT(outcomes["Ожидание"], 0);
-    EXPECT_EQ(outcomes.size(), 4u - (outcomes.count("Остановлен") ? 0 : 1)) << r.trace.dump().substr(0, 2000);
+    for (const auto& [name, n] : outcomes) {
+        EXPECT_TRUE(name == "Элемент" || name == "Время вышло" || name == "Ожидание" || name == "Остановлен")
+            << name;
+    }
 
     // The counters stay in range and say what the fill fields showed.
     std::map<std::string, std::vector<std::pair<long long, int>>> counters;

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <functional>
 
+#include "control/program.h"
 #include "sim_fixture.h"
 
 namespace zolt::test {
@@ -154,6 +157,47 @@ TEST(Shutdown, EscWithItemsInBufferTwoOnly) {
     expectOrderlyEnd(out);
 }
 
+// The producer's key falls after each step of the shutdown in turn, as an
+// interrupt may on the PC. Whenever it comes, it restarts a producer that the
+// shutdown has stopped as one that is not the current worker: waiting, never
+// active, even when the last turn before the shutdown was the producer's own.
+TEST(Shutdown, AKeyAtAnyStepSeesTheSettingsWhole) {
+    const struct {
+        std::uint8_t key;
+        std::uint8_t lastWorker;
+        ThreadId producer;
+    } cases[] = {{kP, 0, kTextProducer}, {kK, 2, kSquareProducer}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("producer " + std::to_string(c.producer));
+        for (std::uint64_t at = 1;; ++at) {
+            bool armed = false, raised = false;
+            std::uint64_t steps = 0;
+            sim::Options options;
+            options.atStep = [&](std::uint64_t) {
+                if (armed && ++steps == at) {
+                    sim::raiseKeyboardByte(c.key);
+                    raised = true;
+                }
+            };
+            const sim::Outcome out = runPiece(
+                [&] {
+                    startRun();
+                    runState.currentWorker = c.lastWorker;
+                    armed = true;
+                    drainAndExit();
+                },
+                options);
+            if (!raised) break;
+            SCOPED_TRACE("key after step " + std::to_string(at));
+            ASSERT_TRUE(out.exited);
+            EXPECT_EQ(runState.threadState[c.producer], kWaiting);
+            EXPECT_EQ(rowText(out.page, c.producer + 2, 66, 74), "Ожидание ");
+            EXPECT_EQ(runState.quantum[2], 20);
+            EXPECT_EQ(runState.quantum[4], 20);
+        }
+    }
+}
+
 TEST(Scheduler, MusicStoppedStaysSilentWhileTheRestRuns) {
     sim::Options options;
     sim::pressKey(options, 10, kO);
@@ -180,17 +224,34 @@ TEST(Scheduler, SameSeedSameRun) {
     EXPECT_NE(a.page, c.page);
 }
 
-TEST(FileError, ReadErrorWhileRunningEndsWithTheErrorNumberAndRestores) {
-    // Reading this file at its start fails with EIO, as a failing disk would.
-    sim::Options options;
-    options.until = sim::fromSeconds(600);
-    sim::Outcome out = runProgram({"a", "/proc/self/mem"}, options);
-    ASSERT_TRUE(out.exited);
-    EXPECT_EQ(out.exitCode, EIO);
-    EXPECT_NE(out.stderrText.find("I/O error 5"), std::string::npos);
-    EXPECT_EQ(platform::getVector(platform::kKeyboardVector), platform::machine::defaultKeyboardHandler());
-    EXPECT_EQ(platform::getVector(platform::kTimerVector), platform::machine::defaultTimerHandler());
-    EXPECT_FALSE(platform::machine::speakerState().sounding);
+TEST(FileError, AFileThatFailsWhileRunningEndsWithTheErrorNumberAndRestores) {
+    const std::string gone = writeTempFile("gone.txt", "gone\r\n");
+    const struct {
+        const char* what;
+        std::string path;
+        std::function<void()> change;  // at 1 s, after the start opened the file
+        int errorNumber;
+    } cases[] = {
+        // Reading this file at its start fails with EIO, as a failing disk would.
+        {"a read fails", "/proc/self/mem", [] {}, EIO},
+        // Deleted: the end of its first cycle cannot open it again.
+        {"deleted", gone, [&] { std::remove(gone.c_str()); }, ENOENT},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim::Options options;
+        options.until = sim::fromSeconds(600);
+        options.probes.push_back({sim::fromSeconds(1), c.change});
+        sim::Outcome out = runProgram({"a", c.path}, options);
+        ASSERT_TRUE(out.exited);
+        EXPECT_EQ(out.exitCode, c.errorNumber);
+        EXPECT_NE(out.stderrText.find("I/O error " + std::to_string(c.errorNumber) + " on " + c.path),
+                  std::string::npos)
+            << out.stderrText;
+        EXPECT_EQ(platform::getVector(platform::kKeyboardVector), platform::machine::defaultKeyboardHandler());
+        EXPECT_EQ(platform::getVector(platform::kTimerVector), platform::machine::defaultTimerHandler());
+        EXPECT_FALSE(platform::machine::speakerState().sounding);
+    }
 }
 
 }  // namespace

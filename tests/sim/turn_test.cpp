@@ -186,5 +186,47 @@ TEST(TurnProtocol, QuantumZeroWorkerNeverWaitsButPausesAndTimesOut) {
     EXPECT_EQ(out.endTime, sim::fromSeconds(10));
 }
 
+// The worker's stop key falls after each step of its turn in turn, as an
+// interrupt may on the PC: the state field ends with one whole label, never
+// the stop's label mixed with the turn's.
+TEST(TurnProtocol, AStopAtAnyStepLeavesOneWholeLabel) {
+    constexpr std::uint8_t kToggle[4] = {0x19, 0x24, 0x25, 0x26};  // P, J, K, L
+    const struct {
+        int worker;
+        std::uint8_t quantum;
+    } cases[] = {{1, 0}, {2, 0}, {1, 30}, {0, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("worker " + std::to_string(c.worker) + ", quantum " + std::to_string(c.quantum));
+        for (std::uint64_t at = 1;; ++at) {
+            bool armed = false, raised = false;
+            std::uint64_t steps = 0;
+            sim::Options options;
+            options.until = sim::fromSeconds(3600);
+            options.atStep = [&](std::uint64_t) {
+                if (armed && ++steps == at) {
+                    sim::raiseKeyboardByte(kToggle[c.worker]);
+                    raised = true;
+                }
+            };
+            std::string label, attrs;
+            runPiece(
+                [&] {
+                    prepare(c.worker, kActive, 5, c.quantum);
+                    armed = true;
+                    kTurns[c.worker]();
+                    label = rowText(c.worker + 5, 66, 76);
+                    attrs = rowAttrs(c.worker + 5, 66, 76);
+                },
+                options);
+            if (!raised) break;
+            SCOPED_TRACE("stop after step " + std::to_string(at));
+            EXPECT_TRUE(label == "Остановлен " || label == "Время вышло") << label;
+            std::string oneColour;
+            for (int i = 0; i < 11; ++i) oneColour += attrs.substr(0, 2);
+            EXPECT_EQ(attrs, oneColour);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace zolt::test

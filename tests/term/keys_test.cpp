@@ -132,6 +132,11 @@ TEST(KeyDecoder, CtrlKeysThatWouldBeSignalsAreReported) {
     EXPECT_EQ(d.takeSignalKeys(), term::kCtrlC);
     EXPECT_EQ(show(feed(d, "\x1b[1089::99;5:3u")), "AE");  // its release is no new press
     EXPECT_EQ(d.takeSignalKeys(), 0u);
+    // A modifier field of 0 holds nothing: modifiers count from 1.
+    for (const char* input : {"\x1b[99;0u", "\x1b[99;0:1u", "\x1b[27;0;99~", "\x1b[1089::99;0u"}) {
+        feed(d, input);
+        EXPECT_EQ(d.takeSignalKeys(), 0u) << input;
+    }
 }
 
 TEST(KeyDecoder, ExtendedAndFunctionKeysInTheirTerminalForms) {
@@ -228,12 +233,50 @@ TEST(KeyDecoder, BrokenInputIsDroppedWithoutStalling) {
     EXPECT_EQ(decode("\x1bO" + std::string(100, '1') + "Ae"), "12 92");
 }
 
+TEST(KeyDecoder, ControlStringsAreSkippedWholeUpToTheirEnd) {
+    for (bool kitty : {false, true}) {
+        SCOPED_TRACE(kitty ? "kitty protocol" : "legacy");
+        expectAll({
+                      {"\x1bP1$r0m\x1b\\e", "12 92"},                    // DCS: an answer to DECRQSS
+                      {"\x1b_Gi=31;OK\x1b\\e", "12 92"},                 // APC: a graphics answer
+                      {"\x1b]11;rgb:0000/0000/0000\x07" "e", "12 92"},    // OSC ended by BEL
+                      {"\x1b]11;rgb:0000/0000/0000\x1b\\e", "12 92"},    // and by ST
+                      {"\x1b]2;Привет, 1 2\x1b\\e", "12 92"},            // text in it
+                      {"\x1b^pm\x1b\\e", "12 92"}, {"\x1bXsos\x1b\\e", "12 92"},  // PM, SOS
+                      {"\x1bP1\x07" "2\x03\r\x1b\\e", "12 92"},          // BEL ends no DCS; controls in it
+                      // An Esc ends it and begins a key (an arrow pressed and let go).
+                      {"\x1bP1$r\x1b[A\x1b[1;1:3Ae", "E0 48 E0 C8 12 92"},
+                      {"\x1bP1$r\x1b\x1b[A\x1b[1;1:3A", "E0 48 E0 C8"},
+                      {"\x1bP1$r\x18" "e", "2D AD 12 92"},                // CAN breaks it off, a key itself
+                      {"\x1b]1$r\x1a" "e", "2C AC 12 92"},                // and SUB
+                      {"\x1bP1$r\x1b", ""},                               // its Esc at the silence: no key
+                      {"\x1bP1$r", ""},                                    // unfinished
+                      // Nothing after the introducer by the silence: Alt and the key.
+                      {"\x1bP", "19 99"}, {"\x1b]", "1B 9B"}, {"\x1b_", "0C 8C"}, {"\x1b^", "07 87"},
+                      {"\x1bX", "2D AD"},
+                  },
+                  kitty);
+    }
+    // A silence inside the string does not end it: what follows is still
+    // part of it.
+    term::KeyDecoder d;
+    EXPECT_EQ(show(feed(d, "\x1bP1$r")), "");
+    EXPECT_FALSE(d.pending());
+    Bytes scan;
+    d.flush(scan);
+    EXPECT_EQ(show(scan), "");
+    EXPECT_EQ(show(feed(d, "0m\x1b")), "");
+    EXPECT_TRUE(d.pending());  // the Esc may be the user's
+    EXPECT_EQ(show(feed(d, "\\e")), "12 92");
+}
+
 // A stream of every kind of input, no part of which needs the silence.
 const std::string kStream =
     "eу.ф.1!\"№\x1b" "e\r\n\t\x7f\x03\x1b[A\x1bOB\x1b[1;5C\x1b[3~\x1b[15~\x1b[[A\x1bOM"
     "\x1b[12;40R\x1b[I\x1b[200~ok\x1b[201~\x1b[?15u\x1b[?62;22c\x1b[>1;2c\x1b[99x"
     "\x1b[1091::101u\x1b[101;1:3u\x1b[57441;2u\x1b[1;1:3A\x1b[27;5;99~"
-    "\xd1\x84\xe2\x84\x96\xc0\xaf\xd1" "e\x1b[1\rк";
+    "\xd1\x84\xe2\x84\x96\xc0\xaf\xd1" "e\x1b[1\rк"
+    "\x1bP1$r0m\x1b\\\x1b]11;rgb:0/0/0\x07\x1b_Gi=1;OK\x1b\\\x1bP1\x1b[B\x1b]0\x18" "e";
 
 TEST(KeyDecoder, ReadsSplitAnywhereGiveTheSameKeys) {
     for (bool kitty : {false, true}) {

@@ -6,24 +6,16 @@
 
 #include "platform/audio/engine.h"
 #include "platform/audio/settings.h"
+#include "platform/visible_text.h"
 
 namespace audio {
 
 std::string printable(const std::string& value) {
-    static const char* const kHex = "0123456789abcdef";
-    std::string out;
-    for (std::size_t i = 0; i < value.size() && i < 200; ++i) {
-        const auto c = static_cast<unsigned char>(value[i]);
-        if (c < 0x20 || c == 0x7F || c == '\\') {
-            out += "\\x";
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    if (value.size() > 200) out += "...";
-    return out;
+    constexpr std::size_t kMost = 200;
+    if (value.size() <= kMost) return platform::visibleText(value, platform::utf8Locale());
+    std::size_t cut = kMost;
+    while (cut > 0 && (static_cast<unsigned char>(value[cut]) & 0xC0) == 0x80) --cut;  // a whole character
+    return platform::visibleText(value.substr(0, cut), platform::utf8Locale()) + "...";
 }
 
 bool parseSettings(const char* audio, const char* volume, Settings& settings, std::string& error) {

@@ -16,8 +16,8 @@ struct Settings {
 // value returns false with one printable line in `error`.
 bool parseSettings(const char* audio, const char* volume, Settings& settings, std::string& error);
 
-// A value as it may be shown on a terminal: control bytes and backslashes as
-// \xNN escapes, at most 200 bytes of it.
+// A value as it may be shown on a terminal (platform::visibleText), at most
+// 200 bytes of it.
 std::string printable(const std::string& value);
 
 }  // namespace audio

@@ -42,6 +42,7 @@
 #include "platform/machine.h"
 #include "platform/platform.h"
 #include "platform/record.h"
+#include "platform/visible_text.h"
 #include "platform/write_all.h"
 #include "platform/posix/messages.h"
 #include "platform/posix/tick_schedule.h"
@@ -861,7 +862,8 @@ bool configure(std::string& error) {
     if (flags >= 0) ::fcntl(m.tty, F_SETFL, flags | O_NONBLOCK);
     m.stderrIsTerminal = ::isatty(STDERR_FILENO) && ::tcgetsid(STDERR_FILENO) == ::getsid(0);
     if (textFileIsOurTerminal()) {
-        error = "zolt: the text file " + visibleText(pm::rawArgument(2), isUtf8Codeset(m.codeset.c_str())) +
+        const bool utf8 = platform::isUtf8Codeset(m.codeset.c_str());
+        error = "zolt: the text file " + platform::visibleText(pm::rawArgument(2), utf8) +
                 " is this program's own terminal; name a file to show";
         return false;
     }
@@ -965,9 +967,9 @@ std::int64_t record::now() {
 
 void machine::runtimeError(int errorNumber) {
     const int code = errorNumber > 0 && errorNumber < 256 ? errorNumber : EIO;
-    const bool utf8 = posix::isUtf8Codeset(m.codeset.c_str());
+    const bool utf8 = platform::isUtf8Codeset(m.codeset.c_str());
     const std::string report = posix::localeText("zolt: ошибка ввода-вывода при чтении файла ", m.codeset.c_str()) +
-                               posix::visibleText(machine::rawArgument(2), utf8) + ": " + std::strerror(code) +
+                               platform::visibleText(machine::rawArgument(2), utf8) + ": " + std::strerror(code) +
                                " (" + std::to_string(code) + ")\n";
     posix::finish(code, report, false);
 }

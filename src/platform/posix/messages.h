@@ -12,15 +12,9 @@ namespace posix {
 // part of `rawArgument` (a command-line argument that code page 866 could not
 // hold and that therefore reached the message as the user's own bytes), that
 // part is shown as typed. Control characters of either part become visible
-// (^[ for ESC, ^? for DEL, \xNN for C1 controls and bytes that are not valid
-// UTF-8), so that no message can send a control byte to the terminal.
+// as platform::visibleText shows them, so that no message can send a control
+// byte to the terminal.
 std::string terminalText(std::string_view cp866Message, std::string_view rawArgument, const char* codeset);
-
-// A name or other user text for a report on standard error, with control
-// characters made visible as above; the bytes stay in the locale's encoding.
-std::string visibleText(std::string_view bytes, bool utf8Locale);
-
-bool isUtf8Codeset(const char* codeset);
 
 // UTF-8 text in the locale's encoding; what it cannot hold becomes '?'.
 std::string localeText(const std::string& utf8, const char* codeset);

@@ -18,7 +18,7 @@ double parseSeconds(const std::string& text, const char* option) {
     char* end = nullptr;
     const double v = std::strtod(text.c_str(), &end);
     if (text.empty() || *end != '\0' || !(v >= 0) || v > 1e9)
-        fail(std::string("bad time for ") + option + ": '" + text + "'");
+        fail(std::string("bad time for ") + option + ": " + sim::quoted(text));
     return v;
 }
 
@@ -26,7 +26,7 @@ int parseByte(const std::string& text, const char* option) {
     char* end = nullptr;
     const long v = std::strtol(text.c_str(), &end, 16);
     if (text.size() < 3 || text.compare(0, 2, "0x") != 0 || *end != '\0' || v < 0 || v > 255)
-        fail(std::string("bad byte for ") + option + ": '" + text + "'");
+        fail(std::string("bad byte for ") + option + ": " + sim::quoted(text));
     return static_cast<int>(v);
 }
 
@@ -43,7 +43,7 @@ int makeCode(const std::string& name) {
         if (c >= 'a' && c <= 'z') return kLetters[c - 'a'];
     }
     if (name.size() > 2 && name.compare(0, 2, "0x") == 0) return parseByte(name, "--key");
-    fail("unknown key name '" + name + "'");
+    fail("unknown key name " + sim::quoted(name));
 }
 
 std::pair<std::string, std::string> splitAt(const std::string& value, const char* option) {
@@ -59,7 +59,7 @@ const Option kOptions[] = {
      [](Settings& s, const std::string& v) {
          char* end = nullptr;
          s.options.seed = std::strtoull(v.c_str(), &end, 10);
-         if (v.empty() || *end) fail("bad seed '" + v + "'");
+         if (v.empty() || *end) fail("bad seed " + sim::quoted(v));
      }},
     {"--key", "T:NAME", "press key NAME (Esc, 0-9, A-Z, 0xNN) at virtual second T",
      [](Settings& s, const std::string& v) {
@@ -119,7 +119,7 @@ void parse(const std::vector<std::string>& args, Settings& settings) {
         if (arg.size() < 2 || arg[0] != '-') break;
         const auto row = std::find_if(std::begin(kOptions), std::end(kOptions),
                                       [&](const Option& o) { return arg == o.name; });
-        if (row == std::end(kOptions)) fail("unknown option '" + arg + "'");
+        if (row == std::end(kOptions)) fail("unknown option " + sim::quoted(arg));
         std::string value;
         if (row->value) {
             if (i + 1 >= args.size()) fail(arg + " needs a value: " + row->name + " " + row->value);

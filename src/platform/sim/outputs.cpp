@@ -12,10 +12,10 @@
 #include "platform/audio/synth.h"
 #include "platform/audio/wav_format.h"
 #include "platform/picture/screen_png.h"
+#include "platform/visible_text.h"
 #include "platform/write_all.h"
 
 namespace sim {
-
 // One output file: written under a temporary name beside its place.
 struct Outputs::File {
     const char* option;
@@ -28,7 +28,9 @@ struct Outputs::File {
         if (!temp.empty()) ::unlink(temp.c_str());
     }
     bool write(const void* data, std::size_t size) { return platform::writeAll(fd, data, size); }
-    std::string reason() const { return std::string(option) + ": cannot write '" + path + "': " + std::strerror(errno); }
+    std::string reason() const {
+        return std::string(option) + ": cannot write " + quoted(path) + ": " + std::strerror(errno);
+    }
 };
 
 namespace {
@@ -54,6 +56,8 @@ std::string secondsText(Clock t) {
 
 }  // namespace
 
+std::string quoted(const std::string& value) { return "'" + platform::visibleText(value, true) + "'"; }
+
 Outputs::Outputs() = default;
 Outputs::~Outputs() = default;
 
@@ -78,7 +82,7 @@ bool Outputs::parse(const std::string& option, const std::function<std::string()
         const auto colon = v.find(':');
         double seconds = 0;
         if (colon == std::string::npos || !parseTime(v.substr(0, colon), seconds) || colon + 1 == v.size())
-            fail("--png takes T:FILE (T in virtual seconds), not '" + v + "'");
+            fail("--png takes T:FILE (T in virtual seconds), not " + quoted(v));
         pictures_.push_back({seconds, v.substr(0, colon), addFile("--png", v.substr(colon + 1))});
     } else if (option == "--png-aspect") {
         aspect_ = true;
@@ -95,20 +99,21 @@ bool Outputs::parse(const std::string& option, const std::function<std::string()
 void Outputs::prepare(Options& options) {
     for (Picture& p : pictures_) {
         if (fromSeconds(p.seconds) > options.until)
-            fail("--png: t=" + p.label + " is after the end of the run at t=" + secondsText(options.until));
+            fail("--png: t=" + platform::visibleText(p.label, true) + " is after the end of the run at t=" +
+                 secondsText(options.until));
     }
     const mode_t mode = 0666 & ~currentUmask();
     for (auto& f : files_) {
         // A folder of that name would refuse the rename only at the end.
         struct stat st;
         if (::stat(f->path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-            fail(std::string(f->option) + ": '" + f->path + "' is a folder");
+            fail(std::string(f->option) + ": " + quoted(f->path) + " is a folder");
         f->temp = f->path + ".tmp-XXXXXX";
         f->fd = ::mkstemp(f->temp.data());
         if (f->fd < 0) {
             const std::string reason = std::strerror(errno);
             f->temp.clear();
-            fail(std::string(f->option) + ": cannot create '" + f->path + "': " + reason);
+            fail(std::string(f->option) + ": cannot create " + quoted(f->path) + ": " + reason);
         }
         ::fchmod(f->fd, mode);
     }
@@ -131,7 +136,8 @@ void Outputs::prepare(Options& options) {
 void Outputs::finish(const Outcome& outcome) {
     for (const Picture& p : pictures_) {
         if (!p.taken)
-            fail("--png: t=" + p.label + " is after the end of the run at t=" + secondsText(outcome.endTime));
+            fail("--png: t=" + platform::visibleText(p.label, true) + " is after the end of the run at t=" +
+                 secondsText(outcome.endTime));
         platform::picture::Image image = platform::picture::drawScreen(p.page);
         if (aspect_) image = platform::picture::stretchRows(image, platform::picture::kAspectHeight);
         const std::string png = platform::picture::encodePng(image);

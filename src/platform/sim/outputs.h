@@ -14,6 +14,9 @@
 
 namespace sim {
 
+// A value the user gave, quoted for a message, its controls made visible.
+std::string quoted(const std::string& value);
+
 class Outputs {
 public:
     Outputs();

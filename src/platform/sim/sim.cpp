@@ -9,6 +9,7 @@
 
 #include "platform/platform.h"
 #include "platform/record.h"
+#include "platform/visible_text.h"
 
 namespace sim {
 namespace {
@@ -28,6 +29,9 @@ struct Machine {
     std::size_t nextProbe = 0;
     std::size_t inputPos = 0;
     int interruptsOff = 0;
+    bool inInterrupt = false;
+    std::vector<std::uint8_t> raised;  // keyboard bytes waiting for the interrupt flag
+    std::uint64_t steps = 0;
     Outcome outcome;
 } m;
 
@@ -41,6 +45,25 @@ void runProbe() {
     p->action();
 }
 
+// Runs one interrupt's handler; the main flow's steps meanwhile are not its own.
+void interrupt(void (*deliver)(std::uint8_t), std::uint8_t byte) {
+    m.inInterrupt = true;
+    deliver(byte);
+    m.inInterrupt = false;
+    if (m.options->afterInterrupt) m.options->afterInterrupt();
+}
+
+void deliverTick(std::uint8_t) { platform::machine::deliverTimerTick(); }
+
+// The raised keyboard bytes that the interrupt flag lets through now.
+void deliverRaised() {
+    while (!m.raised.empty() && m.interruptsOff == 0 && !m.inInterrupt) {
+        const std::uint8_t byte = m.raised.front();
+        m.raised.erase(m.raised.begin());
+        interrupt(&platform::machine::deliverKeyboardByte, byte);
+    }
+}
+
 // Delivers the earliest interrupt; a tick goes before a key byte due at the
 // same clock.
 void deliverNext() {
@@ -49,12 +72,16 @@ void deliverNext() {
     if (tick <= key) {
         m.now = tick;
         ++m.ticks;
-        platform::machine::deliverTimerTick();
+        interrupt(&deliverTick, 0);
     } else {
         m.now = key;
-        platform::machine::deliverKeyboardByte(m.keys[m.nextKey++].byte);
+        interrupt(&platform::machine::deliverKeyboardByte, m.keys[m.nextKey++].byte);
     }
-    if (m.options->afterInterrupt) m.options->afterInterrupt();
+}
+
+void onStep() {
+    if (m.inInterrupt) return;
+    if (m.options->atStep) m.options->atStep(++m.steps);
 }
 
 // Moves time forward to `end`, delivering everything due on the way; with
@@ -130,6 +157,7 @@ Outcome run(const Options& options, const std::function<void()>& entry) {
     platform::machine::powerOn();
     platform::machine::setSpeakerObserver(&recordSpeaker);
     platform::machine::setVectorObserver(&recordVector);
+    platform::machine::setStepObserver(options.atStep ? &onStep : nullptr);
     std::vector<std::string> argv{"ZOLT.exe"};
     argv.insert(argv.end(), options.args.begin(), options.args.end());
     std::vector<const char*> raw;
@@ -147,6 +175,7 @@ Outcome run(const Options& options, const std::function<void()>& entry) {
     }
     platform::machine::setSpeakerObserver(nullptr);
     platform::machine::setVectorObserver(nullptr);
+    platform::machine::setStepObserver(nullptr);
     platform::machine::closeAllFiles();
     m.outcome.endTime = m.now;
     m.outcome.page = platform::machine::snapshotPage();
@@ -154,6 +183,10 @@ Outcome run(const Options& options, const std::function<void()>& entry) {
 }
 
 Clock now() { return m.now; }
+void raiseKeyboardByte(std::uint8_t byte) {
+    m.raised.push_back(byte);
+    deliverRaised();
+}
 void passTime(Clock duration) { advance(m.now + duration, false); }
 std::uint64_t ticksDelivered() { return m.ticks; }
 
@@ -201,7 +234,10 @@ void readLine() {
 }
 
 void disableInterrupts() { ++m.interruptsOff; }
-void enableInterrupts() { --m.interruptsOff; }
+void enableInterrupts() {
+    --m.interruptsOff;
+    sim::deliverRaised();
+}
 
 // Time cannot pass with interrupts held off: no tick could come, as on the PC.
 void requireInterruptsOn(const char* what) {
@@ -239,7 +275,8 @@ std::int64_t record::now() {
 void machine::runtimeError(int errorNumber) {
     restoreMachine();
     const int code = errorNumber > 0 && errorNumber < 256 ? errorNumber : EIO;
-    m.outcome.stderrText += "I/O error " + std::to_string(code) + ": " + std::strerror(code) + "\n";
+    m.outcome.stderrText += "I/O error " + std::to_string(code) + " on " +
+                            visibleText(machine::rawArgument(2), true) + ": " + std::strerror(code) + "\n";
     record::programEnds(code);
     sim::endProcess(code);
 }

@@ -57,6 +57,9 @@ struct Options {
     std::function<void(const std::string&)> onStdout;  // code page 866, as written
     std::function<void()> afterInterrupt;  // right after every delivered interrupt
     std::function<void()> beforePause;     // when the main flow starts a delay or an idle wait
+    // At every step of the main flow (platform::noteStep), numbered from 1:
+    // a point at which raiseKeyboardByte lets a key fall into it.
+    std::function<void(std::uint64_t step)> atStep;
     // A machine paced by a real clock: asked before virtual time moves on to
     // `next`; true lets it move there, false makes the machine look again at
     // what is due (a byte was fed meanwhile).
@@ -86,6 +89,10 @@ Outcome run(const Options& options, const std::function<void()>& entry);
 
 // While a run is going on (from a probe or from code inside `entry`).
 Clock now();
+// A byte from the keyboard now, wherever the main flow is: delivered at once
+// while interrupts are enabled, else as soon as they are enabled again; never
+// inside another interrupt.
+void raiseKeyboardByte(std::uint8_t byte);
 // Lets virtual time pass on the main flow, delivering what falls due, as a
 // busy wait without the program's delay would.
 void passTime(Clock duration);

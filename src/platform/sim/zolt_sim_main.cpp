@@ -8,13 +8,14 @@
 #include "platform/record.h"
 #include "platform/sim/cli.h"
 #include "platform/sim/sim.h"
+#include "platform/visible_text.h"
 
 namespace {
 
 void printScreen(const std::string& label, bool attrs) {
     using namespace platform::machine;
     const PageSnapshot page = snapshotPage();
-    std::string out = "--- t=" + label + "\n";
+    std::string out = "--- t=" + platform::visibleText(label, true) + "\n";
     for (int row = 1; row <= 25; ++row) {
         for (int column = 1; column <= 80; ++column) appendUtf8(out, cellChar(page, column, row), true);
         out += '\n';
@@ -56,12 +57,15 @@ int main(int argc, char** argv) {
         options.probes.push_back({sim::fromSeconds(screen.seconds), [label, attrs] { printScreen(label, attrs); }});
     }
     options.onStdout = [](const std::string& bytes) {
-        // Line ends stay line ends; every other byte shows as its glyph.
+        // Line ends stay line ends; every other byte shows as its glyph, and
+        // a file name that code page 866 could not hold as it was typed.
+        const std::size_t raw = platform::rawArgumentStart(bytes, platform::machine::rawArgument(2));
         std::string text;
-        for (char c : bytes) {
-            if (c == '\n') text += '\n';
-            else platform::machine::appendUtf8(text, static_cast<std::uint8_t>(c));
+        for (std::size_t k = 0; k < raw; ++k) {
+            if (bytes[k] == '\n') text += '\n';
+            else platform::machine::appendUtf8(text, static_cast<std::uint8_t>(bytes[k]));
         }
+        text += platform::visibleText(std::string_view(bytes).substr(raw), true);
         std::fwrite(text.data(), 1, text.size(), stdout);
     };
 

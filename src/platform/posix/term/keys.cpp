@@ -215,6 +215,10 @@ unsigned signalOf(int key) {
     }
 }
 
+// A modifier field is 1 + the bits of the modifiers held, Ctrl being 4; no
+// field, or one below 1, is none held.
+constexpr bool ctrlHeld(int mods) { return mods >= 1 && ((mods - 1) & 4) != 0; }
+
 // Parameters of a CSI sequence: up to four, each with up to three
 // colon-separated parts; -1 where a part is empty or absent.
 struct Params {
@@ -307,18 +311,7 @@ void KeyDecoder::feed(const std::uint8_t* data, std::size_t size, std::vector<st
             ground(b, scan);
             break;
         case State::Escape:
-            if (b == '[') {
-                state_ = State::Csi;
-                seqLen_ = 0;
-            } else if (b == 'O') {
-                state_ = State::Ss3;
-                seqLen_ = 0;
-            } else if (b == 0x1B) {
-                key(kEsc, 1, false, scan);  // Esc pressed twice; the second may still begin a sequence
-            } else {
-                state_ = State::Ground;  // Alt+key acts as the key
-                ground(b, scan);
-            }
+            escape(b, scan);
             break;
         case State::Csi:
             if (b >= 0x40 && b <= 0x7E) {
@@ -367,6 +360,23 @@ void KeyDecoder::feed(const std::uint8_t* data, std::size_t size, std::vector<st
         case State::Mouse:
             if (--mouseLeft_ == 0) state_ = State::Ground;
             break;
+        case State::ControlString:
+            if (b == 0x1B) {
+                state_ = State::ControlStringEscape;
+            } else if (b == 0x07 && stringIntroducer_ == ']') {
+                state_ = State::Ground;  // xterm's end of an OSC
+            } else if (b == 0x18 || b == 0x1A) {
+                state_ = State::Ground;  // CAN and SUB break it off, and are the keys they are
+                ground(b, scan);
+            } else {
+                stringBody_ = true;
+            }
+            break;
+        case State::ControlStringEscape:
+            // ST ends the string; any other Esc ends it too and begins what follows.
+            state_ = b == '\\' ? State::Ground : State::Escape;
+            if (b != '\\' && b != 0x1B) escape(b, scan);
+            break;
         case State::Utf8:
             if ((b & 0xC0) != 0x80) {
                 state_ = State::Ground;  // broken UTF-8: drop what came so far
@@ -381,6 +391,31 @@ void KeyDecoder::feed(const std::uint8_t* data, std::size_t size, std::vector<st
             }
             break;
         }
+    }
+}
+
+void KeyDecoder::escape(std::uint8_t b, std::vector<std::uint8_t>& scan) {
+    switch (b) {
+    case '[':
+        state_ = State::Csi;
+        seqLen_ = 0;
+        break;
+    case 'O':
+        state_ = State::Ss3;
+        seqLen_ = 0;
+        break;
+    case 0x1B:
+        key(kEsc, 1, false, scan);  // Esc pressed twice; the second may still begin a sequence
+        break;
+    case ']': case 'P': case '_': case '^': case 'X':  // OSC, DCS, APC, PM, SOS
+        state_ = State::ControlString;
+        stringIntroducer_ = b;
+        stringBody_ = false;
+        break;
+    default:
+        state_ = State::Ground;  // Alt+key acts as the key
+        ground(b, scan);
+        break;
     }
 }
 
@@ -481,7 +516,7 @@ void KeyDecoder::dispatchCsi(std::uint8_t final, std::vector<std::uint8_t>& scan
         const int n = p.get(0, 0, 0);
         if (n == 27 && p.count >= 3) {  // xterm's modifyOtherKeys: CSI 27;mods;code ~
             const int code = codeKey(p.get(2, 0, 0));
-            if (((p.get(1, 0, 1) - 1) & 4) != 0) signals_ |= signalOf(code);
+            if (ctrlHeld(p.get(1, 0, 1))) signals_ |= signalOf(code);
             key(code, 1, false, scan);
             return;
         }
@@ -510,12 +545,14 @@ void KeyDecoder::kittyKey(int code, int base, int mods, int event, std::vector<s
     if (event != 3 && code > 0) {
         if (code < 0x80 && isLatinLetter(static_cast<char32_t>(code))) russian_ = false;
         if (russianLetterKey(static_cast<char32_t>(code)) != 0) russian_ = true;
-        if ((mods - 1) & 4) signals_ |= signalOf(k);
+        if (ctrlHeld(mods)) signals_ |= signalOf(k);
     }
     key(k, event, true, scan);
 }
 
-bool KeyDecoder::pending() const { return state_ != State::Ground; }
+bool KeyDecoder::pending() const {
+    return state_ != State::Ground && !(state_ == State::ControlString && stringBody_);
+}
 
 void KeyDecoder::flush(std::vector<std::uint8_t>& scan) {
     const State was = state_;
@@ -529,6 +566,12 @@ void KeyDecoder::flush(std::vector<std::uint8_t>& scan) {
         break;
     case State::Ss3:
         if (seqLen_ == 0) character('O', scan);  // Alt+O
+        break;
+    case State::ControlString:
+        if (stringBody_)
+            state_ = was;  // a silence inside the string is no end of it
+        else
+            character(stringIntroducer_, scan);  // Alt+P, Alt+] and the like
         break;
     default:
         break;  // unfinished: dropped

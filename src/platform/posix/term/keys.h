@@ -41,7 +41,9 @@ public:
     // a short silence (25-50 ms) should settle.
     bool pending() const;
     // The silence came: a held lone Esc is the Esc key; an unfinished
-    // sequence is dropped or settled as the keys it began with.
+    // sequence is dropped or settled as the keys it began with. A control
+    // string (OSC, DCS, APC, PM, SOS) is not ended by a silence: it is
+    // skipped up to its terminator, or until an Esc, CAN or SUB breaks it off.
     void flush(std::vector<std::uint8_t>& scan);
     // After the terminal confirmed the kitty keyboard protocol (flags 15).
     void setKittyProtocol(bool on);
@@ -52,11 +54,16 @@ public:
     unsigned takeSignalKeys();
 
 private:
-    enum class State : std::uint8_t { Ground, Escape, Csi, CsiSkip, Ss3, LinuxFunction, Mouse, Utf8 };
+    enum class State : std::uint8_t {
+        Ground, Escape, Csi, CsiSkip, Ss3, LinuxFunction, Mouse, Utf8,
+        ControlString,        // OSC, DCS, APC, PM or SOS: skipped up to its end
+        ControlStringEscape,  // ESC inside one: its end, ST when \ follows
+    };
     // Longer escape sequences are dropped; no key or answer comes near.
     static constexpr std::size_t kMaxSequence = 64;
 
     void ground(std::uint8_t b, std::vector<std::uint8_t>& scan);
+    void escape(std::uint8_t b, std::vector<std::uint8_t>& scan);
     void character(char32_t c, std::vector<std::uint8_t>& scan);
     void dispatchCsi(std::uint8_t final, std::vector<std::uint8_t>& scan);
     void dispatchSs3(std::uint8_t final, std::vector<std::uint8_t>& scan);
@@ -72,6 +79,8 @@ private:
     char32_t utf8Min_ = 0;
     int utf8Need_ = 0;
     int mouseLeft_ = 0;
+    std::uint8_t stringIntroducer_ = 0;  // P, ], _, ^ or X
+    bool stringBody_ = false;            // a byte of the string came after it
     bool russian_ = false;
     bool kitty_ = false;
     Replies replies_;
