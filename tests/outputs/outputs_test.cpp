@@ -4,6 +4,7 @@
 // sound against the synthesizer.
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -402,6 +403,24 @@ TEST_P(BadOutputs, FailCleanly) {
     for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
     EXPECT_EQ(names, std::vector<std::string>{"keep.png"});
     EXPECT_EQ(readFile(dir / "keep.png"), "old");
+    fs::remove_all(dir);
+}
+
+// A FIFO (as a device would be) is refused before the run and left as it was,
+// never replaced by the rename.
+TEST(BadOutputs, ANonRegularFileIsRefusedAndKept) {
+    const fs::path dir = freshDir("onto_a_fifo");
+    for (const char* option : {"--cast", "--wav"}) {
+        ASSERT_EQ(::mkfifo((dir / "out").c_str(), 0600), 0);
+        const Result r = runSim(dir, {option, "out", "--until", "9", "--", "a", kSample});
+        EXPECT_EQ(r.status, 2) << option;
+        EXPECT_NE(r.err.find(option), std::string::npos) << r.err;
+        EXPECT_TRUE(fs::is_fifo(dir / "out")) << option;
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+        EXPECT_EQ(names, std::vector<std::string>{"out"});
+        fs::remove(dir / "out");
+    }
     fs::remove_all(dir);
 }
 

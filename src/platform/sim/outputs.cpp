@@ -104,10 +104,12 @@ void Outputs::prepare(Options& options) {
     }
     const mode_t mode = 0666 & ~currentUmask();
     for (auto& f : files_) {
-        // A folder of that name would refuse the rename only at the end.
+        // A folder would refuse the rename only at the end, and a device or
+        // FIFO must never be renamed over.
         struct stat st;
-        if (::stat(f->path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-            fail(std::string(f->option) + ": " + quoted(f->path) + " is a folder");
+        if (::stat(f->path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+            fail(std::string(f->option) + ": " + quoted(f->path) +
+                 (S_ISDIR(st.st_mode) ? " is a folder" : " is not a regular file"));
         f->temp = f->path + ".tmp-XXXXXX";
         f->fd = ::mkstemp(f->temp.data());
         if (f->fd < 0) {
