@@ -11,6 +11,9 @@
 
 namespace {
 
+using ptytest::exited;
+using ptytest::expectStatus;
+using ptytest::killedBy;
 using ptytest::PtyOptions;
 using ptytest::PtySession;
 
@@ -70,10 +73,7 @@ TEST(KeyboardProtocol, PushedWhereTheTerminalAnswersUsedForKeysAndPoppedAtEsc) {
     ASSERT_TRUE(z.send("\x1b[49u\x1b[49;1:3u"));
     ASSERT_TRUE(waitForQuantum29(z));
     ASSERT_TRUE(z.send("\x1b[27u\x1b[27;1:3u"));
-    const auto status = z.waitExit(kEndSeconds);
-    ASSERT_TRUE(status) << "still running";
-    ASSERT_TRUE(status->exited);
-    EXPECT_EQ(status->code, 0);
+    ASSERT_NO_FATAL_FAILURE(expectStatus(z, exited(0), kEndSeconds));
     EXPECT_TRUE(endsWithRestore(z.output()));
 }
 
@@ -83,10 +83,7 @@ TEST(KeyboardProtocol, CtrlCAsAKittyEventEndsByTheSignalAndPops) {
     ASSERT_TRUE(z.send("\x1b[?0u" + kAttributes));
     ASSERT_TRUE(z.waitForOutput(kPush));
     ASSERT_TRUE(z.send("\x1b[99;5u"));
-    const auto status = z.waitExit(kEndSeconds);
-    ASSERT_TRUE(status) << "still running";
-    ASSERT_FALSE(status->exited);
-    EXPECT_EQ(status->code, SIGINT);
+    ASSERT_NO_FATAL_FAILURE(expectStatus(z, killedBy(SIGINT), kEndSeconds));
     EXPECT_TRUE(endsWithRestore(z.output()));
 }
 
@@ -98,10 +95,7 @@ TEST(KeyboardProtocol, SignalsPopWhatWasPushed) {
         ASSERT_TRUE(z.send("\x1b[?1u" + kAttributes));
         ASSERT_TRUE(z.waitForOutput(kPush));
         ::kill(z.pid(), sig);
-        const auto status = z.waitExit(kEndSeconds);
-        ASSERT_TRUE(status) << "still running";
-        ASSERT_FALSE(status->exited);
-        EXPECT_EQ(status->code, sig);
+        ASSERT_NO_FATAL_FAILURE(expectStatus(z, killedBy(sig), kEndSeconds));
         EXPECT_TRUE(endsWithRestore(z.output()));
     }
 }
@@ -118,10 +112,7 @@ TEST(KeyboardProtocol, NotPushedWithoutAnAnswerAndKeysTypedMeanwhileAreKept) {
         ASSERT_TRUE(z.send("1" + c.answer));
         ASSERT_TRUE(waitForQuantum29(z)) << printable(z.output());
         ASSERT_TRUE(z.send("\x1b"));  // a lone Esc
-        const auto status = z.waitExit(kEndSeconds);
-        ASSERT_TRUE(status) << "still running";
-        ASSERT_TRUE(status->exited);
-        EXPECT_EQ(status->code, 0);
+        ASSERT_NO_FATAL_FAILURE(expectStatus(z, exited(0), kEndSeconds));
         EXPECT_EQ(z.output().find(kPush), std::string::npos);
         EXPECT_EQ(z.output().find(kPop), std::string::npos);
     }

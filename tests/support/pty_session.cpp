@@ -579,11 +579,15 @@ void expectTerminalBack(const PtySession& t) {
     EXPECT_EQ(endStateProblems(t), "");
 }
 
-void expectEnd(PtySession& t, const Status& want, double seconds) {
+void expectStatus(PtySession& t, const Status& want, double seconds) {
     const auto got = t.waitExit(seconds);
     ASSERT_TRUE(got.has_value()) << "still running";
     EXPECT_EQ(describe(*got), describe(want)) << t.stderrText();
-    expectTerminalBack(t);
+}
+
+void expectEnd(PtySession& t, const Status& want, double seconds) {
+    expectStatus(t, want, seconds);
+    if (t.reaped()) expectTerminalBack(t);
 }
 
 void withEachKeyboard(const std::function<void(PtySession&, bool kitty)>& body, PtyOptions options) {

@@ -126,6 +126,7 @@ public:
     std::optional<Status> waitExit(double seconds = 20);
     bool waitStopped(double seconds = 10);
     bool running();
+    bool reaped() const { return reaped_; }  // waitExit() has seen the end
 
     termios modesBefore() const { return before_; }
     // Bytes typed (or answered) that wait in the terminal for a reader.
@@ -201,9 +202,10 @@ std::string describeModes(const termios& t);
 std::string endStateProblems(const PtySession& session);
 
 // Test checks (GoogleTest): the modes exactly as before and a clean end
-// state; then, for expectEnd, that the program ends within `seconds` as
-// `want` says.
+// state; that the program ends within `seconds` as `want` says; expectEnd
+// checks both.
 void expectTerminalBack(const PtySession& session);
+void expectStatus(PtySession& session, const Status& want, double seconds = 30);
 void expectEnd(PtySession& session, const Status& want, double seconds = 30);
 // Runs `body` on a fresh session with the picture up, once on a terminal
 // without the kitty keyboard protocol and once on one with it.
