@@ -4,7 +4,7 @@
 // the page's clock (or a key) wakes it.
 'use strict';
 (function () {
-  const HZ = 1193182;           // virtual time is counted in clocks of the PC's timer
+  let HZ = 0;                   // virtual time is counted in clocks of the PC's timer; the module says how many
   const SPEEDS = [0.25, 0.5, 1, 2, 4, 16, 64];
   const CELL_W = 9, CELL_H = 16, COLS = 80, ROWS = 25;
   const FADE = 0.004;           // seconds of gain ramp at a tone's start and stop
@@ -43,12 +43,9 @@
     'Digit9', 'Digit0', 'KeyE', 'KeyR', 'KeyI', 'KeyO', 'KeyP', 'KeyJ', 'KeyK', 'KeyL']);
 
   // Key names as zolt-sim's --key takes them.
-  const LETTER_MAKE = [0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
-    0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C];
   function keyNameToMake(name) {
-    if (/^esc$/i.test(name)) return 0x01;
-    if (/^[0-9]$/.test(name)) return name === '0' ? 0x0B : 0x02 + Number(name) - 1;
-    if (/^[A-Za-z]$/.test(name)) return LETTER_MAKE[name.toUpperCase().charCodeAt(0) - 65];
+    if (/^esc$/i.test(name)) return SCAN.Escape[0];
+    if (/^[0-9A-Za-z]$/.test(name)) return mod._zolt_us_key(name.charCodeAt(0));
     if (/^0x[0-9a-fA-F]{1,2}$/.test(name)) return parseInt(name, 16);
     return -1;
   }
@@ -721,6 +718,7 @@
     for (const name of Object.keys(samples)) sampleBytes[name] = await fetchBytes('samples/' + samples[name]);
     glyphs = glyphBytes;
     mod = m;
+    HZ = mod._zolt_clock_hz();
     idleStack = mod.stackSave();
     const rgb = mod.HEAPU8.subarray(mod._zolt_palette(), mod._zolt_palette() + 48);
     for (let i = 0; i < 16; i++)  // ImageData pixels are r, g, b, a in memory order

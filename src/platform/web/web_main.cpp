@@ -14,13 +14,15 @@
 #include <vector>
 
 #include "control/program.h"
-#include "platform/machine.h"
 #include "platform/palette.h"
+#include "platform/pc_model.h"
 #include "platform/record.h"
 #include "platform/record/run_model.h"
 #include "platform/record/stats.h"
 #include "platform/record/trace.h"
+#include "platform/scan_codes.h"
 #include "platform/sim/sim.h"
+#include "platform/timer_clock.h"
 
 extern "C" {
 // From web_library.js. zolt_wait sleeps until the page wakes the program;
@@ -155,6 +157,11 @@ EMSCRIPTEN_KEEPALIVE const char* zolt_stats() {
     return text.c_str();
 }
 
+// Virtual time's unit: clocks of the PC's timer, this many a second.
+EMSCRIPTEN_KEEPALIVE double zolt_clock_hz() { return static_cast<double>(sim::kClockHz); }
+// The key that carries an ASCII character on the US layout; 0 for none.
+EMSCRIPTEN_KEEPALIVE int zolt_us_key(int c) { return c >= 0 ? platform::scan::usKey(static_cast<char32_t>(c)) : 0; }
+
 EMSCRIPTEN_KEEPALIVE double zolt_now() { return static_cast<double>(sim::now()); }
 // The moment the machine has run to: every interrupt due by then is delivered.
 EMSCRIPTEN_KEEPALIVE double zolt_reached() { return static_cast<double>(std::max(target, sim::now())); }
@@ -175,7 +182,7 @@ EMSCRIPTEN_KEEPALIVE double zolt_tone_time(int i) {
 }
 EMSCRIPTEN_KEEPALIVE double zolt_tone_divisor(int i) {
     const sim::SpeakerEvent* e = toneAt(i);
-    return e && e->sounding ? (e->divisor == 0 ? 65536 : e->divisor) : 0;
+    return e && e->sounding ? platform::timer::fullDivisor(e->divisor) : 0;
 }
 
 // The sixteen CGA colours as r, g, b bytes.
