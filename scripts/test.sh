@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: a plain build, then the same tests
-# built with AddressSanitizer and UndefinedBehaviorSanitizer, then the real
+# Sets up, builds and runs every test: a plain build (with the browser site,
+# whose page tests run there), then the same tests built with
+# AddressSanitizer and UndefinedBehaviorSanitizer, then the real
 # machine's threaded tests under ThreadSanitizer, then a short run of every
 # fuzz target. The last line sums up the test counts.
 set -euo pipefail
@@ -26,11 +27,13 @@ echo "== plain build"
 # The tests of the manual pages and of the Debian package need these too.
 "$top/scripts/install-packages.sh" "$top/scripts/packages-package.txt"
 "$top/scripts/setup.sh" "$top/build"
+"$top/scripts/web.sh" --build >/dev/null
 run_ctest "$top/build"
 
 echo "== address and undefined-behaviour sanitizers"
 "$top/scripts/setup.sh" "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DZOLT_SANITIZE=address,undefined
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest "$top/build-asan"
+# The page tests drive the browser build, which no sanitizer changes.
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest "$top/build-asan" -LE web
 
 echo "== thread sanitizer (real machine)"
 "$top/scripts/setup.sh" "$top/build-tsan" -DCMAKE_BUILD_TYPE=Debug -DZOLT_SANITIZE=thread

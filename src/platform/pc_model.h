@@ -1,5 +1,6 @@
 // What the machines (virtual-time and real terminal) see of the shared PC
-// model behind platform.h. The program's logic never includes this header.
+// model behind platform.h. The program's logic never includes this header;
+// its build target does not even see it.
 #pragma once
 
 #include <array>

@@ -1,9 +1,6 @@
 // The real program on a terminal (a pseudo-terminal of 80x25), recording
 // its music to a WAV file for a few seconds.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,7 +8,9 @@
 #include <cmath>
 #include <csignal>
 #include <filesystem>
+#include <thread>
 
+#include "pty_session.h"
 #include "wave.h"
 
 namespace audio::test {
@@ -59,44 +58,19 @@ TEST(Program, RecordsTheMusicToAWavFile) {
     std::filesystem::create_directories(dir);
     const std::string wav = (dir / "music.wav").string();
 
-    int master = -1;
-    winsize size{};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    const pid_t child = ::forkpty(&master, nullptr, nullptr, &size);
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::setenv("ZOLT_AUDIO", ("wav:" + wav).c_str(), 1);
-        ::unsetenv("ZOLT_VOLUME");
-        ::setenv("TERM", "xterm-256color", 1);
-        ::execl(ZOLT_BINARY, ZOLT_BINARY, "a", ZOLT_SAMPLES_DIR "/threads.txt", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    // Read what the program draws (a terminal that nobody reads would stall
-    // it), end it after a few seconds with a signal, as a user's kill would.
+    // The music at its own pace: the program's clock is not sped up here.
+    ptytest::PtyOptions options;
+    options.env = {"ZOLT_AUDIO=wav:" + wav, "ZOLT_TIME_SCALE="};
+    ptytest::PtySession t(options);
+    // The harness reads what the program draws (a terminal that nobody reads
+    // would stall it); a few seconds of music, then a signal ends it, as a
+    // user's kill would.
     const auto began = std::chrono::steady_clock::now();
-    bool signalled = false;
-    int status = 0;
-    for (;;) {
-        pollfd p{master, POLLIN, 0};
-        if (::poll(&p, 1, 50) > 0) {
-            char buf[4096];
-            if (::read(master, buf, sizeof buf) <= 0) p.revents = 0;
-        }
-        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-        if (!signalled && t > 4.0) {
-            ::kill(child, SIGTERM);
-            signalled = true;
-        }
-        if (::waitpid(child, &status, WNOHANG) == child) break;
-        if (t > 30) {
-            ::kill(child, SIGKILL);
-            ::waitpid(child, &status, 0);
-            FAIL() << "the program did not end after SIGTERM";
-        }
-    }
-    ::close(master);
-    const double ran = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    std::this_thread::sleep_for(std::chrono::seconds(4));
+    ::kill(t.pid(), SIGTERM);
+    const auto status = t.waitExit(26);
+    ASSERT_TRUE(status) << "the program did not end after SIGTERM";
+    const double ran = std::chrono::duration<double>(status->reaped - began).count();
 
     const Wav w = readWav(wav);
     std::filesystem::remove_all(dir);

@@ -22,12 +22,12 @@
 
 namespace {
 
-using hardening::FifoReader;
-using hardening::PtyOptions;
-using hardening::PtySession;
-using hardening::Status;
-using hardening::exited;
-using hardening::killedBy;
+using ptytest::FifoReader;
+using ptytest::PtyOptions;
+using ptytest::PtySession;
+using ptytest::Status;
+using ptytest::exited;
+using ptytest::killedBy;
 
 // Well under a second beyond the drain, with room for a loaded machine.
 constexpr double kBoundSeconds = 3;
@@ -75,7 +75,7 @@ TEST(StalledTerminal, EveryEndStillEndsAtOnce) {
         stall(t);
         e.act(t);
         expectBoundedEnd(t, e.status);
-        EXPECT_TRUE(hardening::sameModes(t.modesNow(), t.modesBefore())) << hardening::describeModes(t.modesNow());
+        EXPECT_TRUE(ptytest::sameModes(t.modesNow(), t.modesBefore())) << ptytest::describeModes(t.modesNow());
     }
 }
 
@@ -88,7 +88,7 @@ TEST(StalledTerminal, ReadingAgainInTimeGetsTheTerminalBack) {
     ::kill(t.pid(), SIGTERM);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     t.pauseReading(false);
-    hardening::expectEnd(t, killedBy(SIGTERM), kBoundSeconds);
+    ptytest::expectEnd(t, killedBy(SIGTERM), kBoundSeconds);
 }
 
 // A WAV output into a FIFO whose reader stops reading but keeps it open.
@@ -107,7 +107,7 @@ TEST(StalledWavReader, EveryEndStillEndsAtOnce) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1200));
         e.act(t);
         expectBoundedEnd(t, e.status);
-        EXPECT_TRUE(hardening::sameModes(t.modesNow(), t.modesBefore()));
+        EXPECT_TRUE(ptytest::sameModes(t.modesNow(), t.modesBefore()));
     }
 }
 
@@ -139,7 +139,7 @@ TEST(WavWriteErrors, AFileLimitIsReportedAfterTheEnd) {
     ASSERT_TRUE(t.running()) << describe(*t.waitExit(0));
     EXPECT_EQ(t.stderrText(), "") << "reported before the end";
     t.send("\x1b");
-    hardening::expectEnd(t, exited(EFBIG), kBoundSeconds);
+    ptytest::expectEnd(t, exited(EFBIG), kBoundSeconds);
     const std::string err = t.stderrText();
     EXPECT_NE(err.find("WAV"), std::string::npos) << err;
     EXPECT_NE(err.find(wav), std::string::npos) << err;
@@ -156,7 +156,7 @@ TEST(UnhandledSignals, EachEndsAsItselfWithTheTerminalBack) {
         PtySession t;
         ASSERT_TRUE(t.waitForPicture()) << t.stderrText();
         ::kill(t.pid(), sig);
-        hardening::expectEnd(t, killedBy(sig), kBoundSeconds);
+        ptytest::expectEnd(t, killedBy(sig), kBoundSeconds);
     }
 }
 
@@ -185,7 +185,7 @@ TEST(MissingResources, OneLineAndStatusTwo) {
         EXPECT_EQ(err.rfind("zolt: ", 0), 0u) << err;
         EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
         EXPECT_EQ(t.output().find('\x1b'), std::string::npos) << "the screen came up";
-        EXPECT_TRUE(hardening::sameModes(t.modesNow(), t.modesBefore()));
+        EXPECT_TRUE(ptytest::sameModes(t.modesNow(), t.modesBefore()));
     }
 }
 
@@ -196,7 +196,7 @@ TEST(MissingResources, AThreadMissingOnceTheScreenIsUp) {
     o.preload = ZOLT_FAILING_THREAD;
     o.env = {"ZOLT_TEST_FAIL_THREAD=other"};
     PtySession t(o);
-    hardening::expectEnd(t, exited(2), kBoundSeconds);
+    ptytest::expectEnd(t, exited(2), kBoundSeconds);
     const std::string err = t.stderrText();
     EXPECT_EQ(err.rfind("zolt: ", 0), 0u) << err;
     EXPECT_EQ(err.find("terminate"), std::string::npos) << err;
@@ -229,7 +229,7 @@ TEST(TextFiles, AnIdleFifoDoesNotHoldUpASignal) {
         ASSERT_TRUE(t.waitForPicture()) << t.stderrText();
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         e.act(t);
-        hardening::expectEnd(t, e.status, kBoundSeconds);
+        ptytest::expectEnd(t, e.status, kBoundSeconds);
         ::close(writer);
         std::remove(fifo.c_str());
     }
@@ -239,7 +239,7 @@ TEST(TextFiles, AnIdleFifoDoesNotHoldUpASignal) {
 // own session): nothing could resume a stop, so there is none, as the kernel
 // does for a stop from the terminal there. The run goes on.
 TEST(StopWithoutJobControl, CtrlZDoesNotStop) {
-    hardening::withEachKeyboard([](PtySession& t, bool kitty) {
+    ptytest::withEachKeyboard([](PtySession& t, bool kitty) {
         if (kitty) {
             ASSERT_TRUE(t.waitForOutput("\x1b[>15u"));
         }
@@ -250,7 +250,7 @@ TEST(StopWithoutJobControl, CtrlZDoesNotStop) {
         const termios now = t.modesNow();
         EXPECT_FALSE(now.c_lflag & (ICANON | ECHO)) << "raw mode not back";
         t.send(kitty ? "\x1b[27u" : "\x1b");
-        hardening::expectEnd(t, exited(0));
+        ptytest::expectEnd(t, exited(0));
     });
 }
 
@@ -268,7 +268,7 @@ TEST(StopThenCrash, TheResumeNeverUndoesTheEnd) {
         ASSERT_TRUE(t.waitStopped());
         ::kill(t.pid(), SIGSEGV);
         ::kill(t.pid(), SIGCONT);
-        hardening::expectEnd(t, killedBy(SIGSEGV), kBoundSeconds);
+        ptytest::expectEnd(t, killedBy(SIGSEGV), kBoundSeconds);
         if (::testing::Test::HasFailure()) return;
     }
 }
@@ -318,7 +318,7 @@ TEST(StopDuringTheQuestion, TheAnswerIsNotLeftForTheShell) {
     ::kill(t.pid(), SIGCONT);
     ASSERT_TRUE(t.waitForPicture());
     t.send("\x1b");
-    hardening::expectEnd(t, exited(0));
+    ptytest::expectEnd(t, exited(0));
 }
 
 }  // namespace

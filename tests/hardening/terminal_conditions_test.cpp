@@ -17,9 +17,9 @@
 
 namespace {
 
-using hardening::PtyOptions;
-using hardening::PtySession;
-using hardening::Status;
+using ptytest::PtyOptions;
+using ptytest::PtySession;
+using ptytest::Status;
 
 // A text file of every byte value, so that each one reaches the page; Ctrl-Z
 // (the end of a text file) comes last.
@@ -41,7 +41,7 @@ struct RemoveFile : ::testing::Environment {
 };
 const auto* const kCleanUp = ::testing::AddGlobalTestEnvironment(new RemoveFile);
 
-void expectCleanEnd(PtySession& t, int code = 0) { hardening::expectEnd(t, hardening::exited(code)); }
+void expectCleanEnd(PtySession& t, int code = 0) { ptytest::expectEnd(t, ptytest::exited(code)); }
 
 #if defined(__SANITIZE_THREAD__)
 constexpr bool kThreadSanitizer = true;
@@ -130,7 +130,7 @@ TEST(TerminalConditions, WithoutAControllingTerminalItSaysSoAndEnds) {
         const std::string said = stderrOnTheTerminal ? t.output() : t.stderrText();
         EXPECT_NE(said.find("zolt: "), std::string::npos) << said;
         EXPECT_NE(said.find("/dev/tty"), std::string::npos) << said;
-        EXPECT_TRUE(hardening::sameModes(t.modesNow(), t.modesBefore()));
+        EXPECT_TRUE(ptytest::sameModes(t.modesNow(), t.modesBefore()));
         EXPECT_EQ(t.output().find('\x1b'), std::string::npos) << "drew on a terminal that is not its own";
     }
 }
@@ -145,7 +145,7 @@ TEST(TerminalConditions, TinyTerminalShowsTheNoticeInsideIt) {
     PtySession t(o);
     ASSERT_TRUE(t.waitFor([&] { return t.screenHas("20×5"); })) << t.stderrText();
     expectCalm(t);
-    t.withEmulator([](const hardening::Emulator& e) {
+    t.withEmulator([](const ptytest::Emulator& e) {
         for (int r = 0; r < e.rows(); ++r)
             for (int c = 0; c < e.cols(); ++c)
                 if (r >= 5 || c >= 20) {
@@ -166,7 +166,7 @@ TEST(TerminalConditions, HugeTerminalHasThePictureTopLeftAndNothingElse) {
     PtySession t(o);
     ASSERT_TRUE(t.waitForPicture()) << t.stderrText();
     expectCalm(t);
-    t.withEmulator([](const hardening::Emulator& e) {
+    t.withEmulator([](const ptytest::Emulator& e) {
         for (int r = 0; r < e.rows(); ++r) {
             const std::string row = e.row(r);
             if (r >= 25) {
@@ -212,7 +212,7 @@ TEST(TerminalConditions, ATooSmallTerminalIsAskedToGrow) {
             EXPECT_FALSE(t.screenHas("80×25"));
         } else {
             ASSERT_TRUE(t.waitFor([&] { return t.screenHas(c.notice); })) << t.stderrText();
-            t.withEmulator([](const hardening::Emulator& e) { EXPECT_FALSE(e.cursorVisible); });
+            t.withEmulator([](const ptytest::Emulator& e) { EXPECT_FALSE(e.cursorVisible); });
         }
         EXPECT_NE(t.output().find(c.asked), std::string::npos);
         t.send("\x1b");
@@ -261,7 +261,7 @@ TEST(TerminalConditions, ColoursTheTerminalHasAndNothingHiddenSent) {
         EXPECT_EQ(letters.size(), kHeader.size());
         EXPECT_NE((std::string(kHeader) + std::string(kHeader)).find(letters), std::string::npos) << t.screenRow(row);
         const bool trueColour = c.env.size() == 1 && c.env[0] == "COLORTERM=truecolor";
-        t.withEmulator([&](const hardening::Emulator& e) {
+        t.withEmulator([&](const ptytest::Emulator& e) {
             for (int r = 0; r < 25; ++r)
                 for (int col = 0; col < 80; ++col) {
                     const VTermScreenCell cell = e.cell(r, col);
@@ -348,7 +348,7 @@ TEST(TerminalConditions, SlowLateOrMissingAnswersAreNeitherKeysNorLost) {
 // a colour, a graphics answer) and a kitty key without modifiers: no key
 // acts, and no Ctrl-C ends the run.
 TEST(TerminalConditions, ControlStringsFromTheTerminalAreNoKeys) {
-    hardening::withEachKeyboard([](PtySession& t, bool kitty) {
+    ptytest::withEachKeyboard([](PtySession& t, bool kitty) {
         t.send("\x1bP1$r0m\x1b\\");                  // DECRQSS: 1, 4, R, 0, M
         t.send("\x1b_Gi=31;OK\x1b\\");                // APC: I, 3, 1, O, K
         t.send("\x1b]11;rgb:0000/0000/0000\x07");      // OSC: 1, R, 0
@@ -402,7 +402,7 @@ TEST(TerminalConditions, AnyTermAndLocaleRunsOrSaysWhyNot) {
             ASSERT_TRUE(s.has_value());
             EXPECT_TRUE(s->exited && s->code != 0) << describe(*s);
             EXPECT_NE(t.stderrText(), "");
-            hardening::expectTerminalBack(t);
+            ptytest::expectTerminalBack(t);
         }
         // A start-up message in that locale: readable text, no control bytes.
         o.args = {"x", everyByteFile()};
@@ -465,7 +465,7 @@ TEST(TerminalConditions, ValuesFromOutsideReachTheTerminalAsTextOnly) {
             ASSERT_TRUE(t.waitForPicture()) << t.stderrText();
             std::remove(c.name.c_str());
         }
-        hardening::expectEnd(t, hardening::exited(c.status));
+        ptytest::expectEnd(t, ptytest::exited(c.status));
         const std::string said = c.stderrSays ? t.stderrText() : t.stdoutText();
         const bool utf8 = c.env.empty() || c.env[0] != "LANG=C";
         EXPECT_EQ(controlIn(said, utf8), "");

@@ -17,11 +17,11 @@
 
 namespace {
 
-using hardening::PtyOptions;
-using hardening::PtySession;
-using hardening::Status;
-using hardening::exited;
-using hardening::killedBy;
+using ptytest::PtyOptions;
+using ptytest::PtySession;
+using ptytest::Status;
+using ptytest::exited;
+using ptytest::killedBy;
 using nlohmann::json;
 using tracecheck::readFile;
 
@@ -74,7 +74,7 @@ TEST(LiveTrace, IsWholeJsonHoweverTheProgramEnds) {
             ASSERT_TRUE(s.has_value());
             EXPECT_EQ(describe(*s), describe(e.status));
         } else {
-            hardening::expectEnd(t, e.status);
+            ptytest::expectEnd(t, e.status);
         }
 
         const json trace = json::parse(readFile(path));
@@ -98,7 +98,7 @@ TEST(LiveTrace, OnlyAFileTakesTheTrace) {
         PtyOptions o;
         o.env = {"ZOLT_TRACE=" + path};
         PtySession t(o);
-        hardening::expectEnd(t, exited(2), 10);
+        ptytest::expectEnd(t, exited(2), 10);
         EXPECT_EQ(t.stderrText().rfind("zolt: ZOLT_TRACE: cannot create the trace file '" + path + "': it is ", 0), 0u)
             << t.stderrText();
         EXPECT_EQ(t.output().find('\x1b'), std::string::npos) << "the screen came up";

@@ -19,13 +19,13 @@
 
 namespace {
 
-using hardening::PtyOptions;
-using hardening::PtySession;
-using hardening::Status;
-using hardening::exited;
-using hardening::expectEnd;
-using hardening::expectTerminalBack;
-using hardening::killedBy;
+using ptytest::PtyOptions;
+using ptytest::PtySession;
+using ptytest::Status;
+using ptytest::exited;
+using ptytest::expectEnd;
+using ptytest::expectTerminalBack;
+using ptytest::killedBy;
 
 // The keys as the terminal sends them, with and without the protocol.
 std::string escKey(bool kitty) { return kitty ? "\x1b[27u\x1b[27;1:3u" : "\x1b"; }
@@ -319,7 +319,7 @@ PtyOptions asJob() {
 // The stop is asked for with kill, as a shell's job control or a user's
 // `kill -TSTP` does.
 TEST(WaysOutStop, StoppedTheTerminalIsBackAsItWas) {
-    hardening::withEachKeyboard([](PtySession& t, bool kitty) {
+    ptytest::withEachKeyboard([](PtySession& t, bool kitty) {
         ::kill(t.pid(), SIGTSTP);
         ASSERT_TRUE(t.waitStopped()) << "did not stop";
         // Meanwhile the terminal is the shell's again, exactly as it was.
@@ -338,7 +338,7 @@ TEST(WaysOutStop, StoppedTheTerminalIsBackAsItWas) {
 }
 
 TEST(WaysOutStop, ContinuedItRedrawsAllAndTheRunGoesOn) {
-    hardening::withEachKeyboard([](PtySession& t, bool kitty) {
+    ptytest::withEachKeyboard([](PtySession& t, bool kitty) {
         const termios raw = t.modesNow();
         EXPECT_FALSE(raw.c_lflag & (ICANON | ECHO));
         ::kill(t.pid(), SIGTSTP);
@@ -354,7 +354,7 @@ TEST(WaysOutStop, ContinuedItRedrawsAllAndTheRunGoesOn) {
         ASSERT_TRUE(t.waitFor([&] { return t.outputSize() > mark + 2000; }));
         const std::string after = t.output().substr(mark);
         EXPECT_NE(after.find("\x1b[2J"), std::string::npos);
-        EXPECT_TRUE(hardening::sameModes(t.modesNow(), raw)) << hardening::describeModes(t.modesNow());
+        EXPECT_TRUE(ptytest::sameModes(t.modesNow(), raw)) << ptytest::describeModes(t.modesNow());
 
         // The run goes on where it was: the header keeps moving.
         const std::string header = t.screenRow(0);

@@ -12,8 +12,8 @@
 
 namespace {
 
-using hardening::PtyOptions;
-using hardening::PtySession;
+using ptytest::PtyOptions;
+using ptytest::PtySession;
 
 // The six threads' keys and the rows of their state labels (0-based), in
 // the order of the states panel.
@@ -82,7 +82,7 @@ TEST(WorkerToggles, EveryPressShowsWhileTheTurnsRun) {
         }
     ASSERT_TRUE(t.waitFor([&] { return stoppedAsExpected(t, stopped, why); }, 5)) << why;
     t.send("\x1b");
-    hardening::expectEnd(t, hardening::exited(0));
+    ptytest::expectEnd(t, ptytest::exited(0));
 }
 
 // A terminal that stops reading (a stalled link): the display blocks in its
@@ -111,26 +111,26 @@ TEST(StalledTerminal, KeysStillActAndThePictureCatchesUp) {
     ASSERT_TRUE(t.waitFor([&] { return t.pictureShown() && stoppedAsExpected(t, stopped, why); }, 5)) << why;
     EXPECT_GT(t.outputSize(), stalledAt);
     t.send("pk\x1b");
-    hardening::expectEnd(t, hardening::exited(0));
+    ptytest::expectEnd(t, ptytest::exited(0));
 }
 
 // 100 KB pasted into the running program, of keys it has no use for: every
 // one goes through the keyboard handler, and the Esc after them still ends
 // the run.
 TEST(KeyStorm, APasteOf100KBThenEsc) {
-    hardening::withEachKeyboard([](PtySession& t, bool kitty) {
+    ptytest::withEachKeyboard([](PtySession& t, bool kitty) {
         std::string paste;
         while (paste.size() < 100 * 1024) paste += "asdf фыва zxcv ячсм ,./\r";
         if (kitty) paste = "\x1b[200~" + paste + "\x1b[201~";
         t.send(paste);  // blocks while the terminal's input buffer is full
         EXPECT_TRUE(t.running());
         t.send(kitty ? "\x1b[27u" : "\x1b");
-        hardening::expectEnd(t, hardening::exited(0), 60);
+        ptytest::expectEnd(t, ptytest::exited(0), 60);
     });
 }
 
 TEST(KeyStorm, KeysAndResizesForSecondsThenTheUsualEnd) {
-    hardening::withEachKeyboard([](PtySession& t, bool kitty) {
+    ptytest::withEachKeyboard([](PtySession& t, bool kitty) {
         // Every key of the program but Esc, and others it ignores; arrows,
         // function keys, Cyrillic; kitty releases and repeats when spoken.
         std::vector<std::string> keys = {"1", "2", "3", "4", "5", "6", "7", "8", "9", "0", "e", "r", "i", "o",
@@ -150,7 +150,7 @@ TEST(KeyStorm, KeysAndResizesForSecondsThenTheUsualEnd) {
         ASSERT_TRUE(t.running()) << describe(*t.waitExit(0)) << t.stderrText();
         ASSERT_TRUE(t.waitForPicture());
         t.send(kitty ? "\x1b[27u" : "\x1b");
-        hardening::expectEnd(t, hardening::exited(0), 60);
+        ptytest::expectEnd(t, ptytest::exited(0), 60);
         EXPECT_EQ(t.stderrText(), "") << "a report on standard error";
     });
 }

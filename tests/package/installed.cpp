@@ -17,13 +17,13 @@ void expectSimRuns(const std::string& bin, const std::string& samples) {
 }
 
 void expectZoltEndsByEsc(const std::string& bin, const std::string& samples) {
-    hardening::PtyOptions options;
+    ptytest::PtyOptions options;
     options.program = bin + "/zolt";
     options.directory = samples;
-    hardening::PtySession session(options);
+    ptytest::PtySession session(options);
     ASSERT_TRUE(session.waitForPicture()) << session.output();
     session.send("\x1b");
-    hardening::expectEnd(session, hardening::exited(0));
+    ptytest::expectEnd(session, ptytest::exited(0));
 }
 
 void expectNoSourcePaths(const std::string& bin) {

@@ -4,108 +4,46 @@
 // tests cover only the fallback.)
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <csignal>
-#include <poll.h>
-#include <pty.h>
 #include <string>
-#include <sys/wait.h>
-#include <termios.h>
-#include <unistd.h>
+
+#include "pty_session.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using ptytest::exited;
+using ptytest::expectStatus;
+using ptytest::killedBy;
+using ptytest::PtyOptions;
+using ptytest::PtySession;
 
-class PtyZolt {
-public:
-    PtyZolt() {
-        winsize ws{};
-        ws.ws_row = 25;
-        ws.ws_col = 80;
-        pid_ = forkpty(&fd_, nullptr, nullptr, &ws);
-        if (pid_ == 0) {
-            ::setenv("TERM", "xterm-256color", 1);
-            ::setenv("ZOLT_AUDIO", "none", 1);
-            ::setenv("ZOLT_TIME_SCALE", "50", 1);
-            ::execl(ZOLT_BINARY, "zolt", "a", ZOLT_SAMPLES_DIR "/threads.txt", static_cast<char*>(nullptr));
-            std::_Exit(127);
-        }
-    }
-    ~PtyZolt() {
-        if (pid_ > 0 && !ended_) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        ::close(fd_);
-    }
+// The terminal says nothing by itself here: each test gives the answers.
+PtyOptions silentTerminal() {
+    PtyOptions o;
+    o.answers = false;
+    o.stderrToTerminal = true;
+    return o;
+}
 
-    // Reads until `text` has come (true) or `limit` passed.
-    bool waitFor(const std::string& text, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
-        const auto end = Clock::now() + limit;
-        while (out_.find(text, 0) == std::string::npos) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-            if (left <= 0 || !readSome(static_cast<int>(left))) return false;
-        }
-        return true;
+// Producer 1's quantum shows 29: a run at its cell (66, 12), perhaps after
+// colour codes, or the whole row when the key came before the first picture.
+bool quantum29Drawn(const std::string& out) {
+    if (out.find("1/2 Производитель 1: 29") != std::string::npos) return true;
+    const std::string at = "\x1b[12;66H";
+    for (auto p = out.find(at); p != std::string::npos; p = out.find(at, p + 1)) {
+        std::size_t q = p + at.size();
+        while (q + 1 < out.size() && out[q] == '\x1b') q = out.find('m', q) + 1;  // colours
+        if (out.compare(q, 2, "29") == 0) return true;
     }
-    // Waits until producer 1's quantum shows 29: a run at its cell (66, 12),
-    // perhaps after colour codes, or the whole row when the key came before
-    // the first picture.
-    bool waitForQuantum29() {
-        const std::string at = "\x1b[12;66H";
-        const auto drawn = [&] {
-            if (out_.find("1/2 Производитель 1: 29") != std::string::npos) return true;
-            for (auto p = out_.find(at); p != std::string::npos; p = out_.find(at, p + 1)) {
-                std::size_t q = p + at.size();
-                while (q + 1 < out_.size() && out_[q] == '\x1b') q = out_.find('m', q) + 1;  // colours
-                if (out_.compare(q, 2, "29") == 0) return true;
-            }
-            return false;
-        };
-        const auto end = Clock::now() + std::chrono::seconds(20);
-        while (!drawn()) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-            if (left <= 0 || !readSome(static_cast<int>(left))) return false;
-        }
-        return true;
-    }
-    // The pseudo-terminal's modes as the program sees them.
-    std::string modes() const {
-        termios t{};
-        ::tcgetattr(fd_, &t);
-        return std::to_string(t.c_iflag) + " " + std::to_string(t.c_oflag) + " " + std::to_string(t.c_lflag) + " " +
-               std::to_string(t.c_cflag) + " " + std::to_string(t.c_cc[VMIN]) + " " + std::to_string(t.c_cc[VTIME]);
-    }
-    void send(const std::string& bytes) { ASSERT_EQ(::write(fd_, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
-    // Reads to the end and returns the wait status.
-    int end() {
-        while (readSome(20000)) {
-        }
-        int status = 0;
-        ::waitpid(pid_, &status, 0);
-        ended_ = true;
-        return status;
-    }
-    const std::string& output() const { return out_; }
-    pid_t pid() const { return pid_; }
+    return false;
+}
 
-private:
-    bool readSome(int ms) {
-        pollfd p{fd_, POLLIN, 0};
-        if (::poll(&p, 1, ms) <= 0) return false;
-        char buf[8192];
-        const ssize_t n = ::read(fd_, buf, sizeof buf);
-        if (n <= 0) return false;  // EIO once zolt has gone
-        out_.append(buf, static_cast<std::size_t>(n));
-        return true;
-    }
+bool waitForQuantum29(PtySession& z) {
+    return z.waitFor([&] { return quantum29Drawn(z.output()); });
+}
 
-    pid_t pid_ = -1;
-    int fd_ = -1;
-    bool ended_ = false;
-    std::string out_;
-};
+// It ends when told; the limit only stops a test that would hang.
+constexpr double kEndSeconds = 60;
 
 const std::string kQuestion = "\x1b[?u\x1b[c";
 const std::string kPush = "\x1b[>15u";
@@ -125,45 +63,39 @@ bool endsWithRestore(const std::string& out) {
 }
 
 TEST(KeyboardProtocol, PushedWhereTheTerminalAnswersUsedForKeysAndPoppedAtEsc) {
-    PtyZolt z;
-    ASSERT_TRUE(z.waitFor(kQuestion));
-    z.send("\x1b[?0u" + kAttributes);
-    ASSERT_TRUE(z.waitFor(kPush));
-    ASSERT_TRUE(z.waitFor("Процесс 1"));
+    PtySession z(silentTerminal());
+    ASSERT_TRUE(z.waitForOutput(kQuestion));
+    ASSERT_TRUE(z.send("\x1b[?0u" + kAttributes));
+    ASSERT_TRUE(z.waitForOutput(kPush));
+    ASSERT_TRUE(z.waitForOutput("Процесс 1"));
     // Key 1 (press, release) lowers producer 1's quantum from 30 to 29; Esc
     // comes as a kitty event too.
-    z.send("\x1b[49u\x1b[49;1:3u");
-    ASSERT_TRUE(z.waitForQuantum29());
-    z.send("\x1b[27u\x1b[27;1:3u");
-    const int status = z.end();
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_TRUE(z.send("\x1b[49u\x1b[49;1:3u"));
+    ASSERT_TRUE(waitForQuantum29(z));
+    ASSERT_TRUE(z.send("\x1b[27u\x1b[27;1:3u"));
+    ASSERT_NO_FATAL_FAILURE(expectStatus(z, exited(0), kEndSeconds));
     EXPECT_TRUE(endsWithRestore(z.output()));
 }
 
 TEST(KeyboardProtocol, CtrlCAsAKittyEventEndsByTheSignalAndPops) {
-    PtyZolt z;
-    ASSERT_TRUE(z.waitFor(kQuestion));
-    z.send("\x1b[?0u" + kAttributes);
-    ASSERT_TRUE(z.waitFor(kPush));
-    z.send("\x1b[99;5u");
-    const int status = z.end();
-    ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), SIGINT);
+    PtySession z(silentTerminal());
+    ASSERT_TRUE(z.waitForOutput(kQuestion));
+    ASSERT_TRUE(z.send("\x1b[?0u" + kAttributes));
+    ASSERT_TRUE(z.waitForOutput(kPush));
+    ASSERT_TRUE(z.send("\x1b[99;5u"));
+    ASSERT_NO_FATAL_FAILURE(expectStatus(z, killedBy(SIGINT), kEndSeconds));
     EXPECT_TRUE(endsWithRestore(z.output()));
 }
 
 TEST(KeyboardProtocol, SignalsPopWhatWasPushed) {
     for (int sig : {SIGTERM, SIGHUP}) {
         SCOPED_TRACE(sig);
-        PtyZolt z;
-        ASSERT_TRUE(z.waitFor(kQuestion));
-        z.send("\x1b[?1u" + kAttributes);
-        ASSERT_TRUE(z.waitFor(kPush));
+        PtySession z(silentTerminal());
+        ASSERT_TRUE(z.waitForOutput(kQuestion));
+        ASSERT_TRUE(z.send("\x1b[?1u" + kAttributes));
+        ASSERT_TRUE(z.waitForOutput(kPush));
         ::kill(z.pid(), sig);
-        const int status = z.end();
-        ASSERT_TRUE(WIFSIGNALED(status));
-        EXPECT_EQ(WTERMSIG(status), sig);
+        ASSERT_NO_FATAL_FAILURE(expectStatus(z, killedBy(sig), kEndSeconds));
         EXPECT_TRUE(endsWithRestore(z.output()));
     }
 }
@@ -174,15 +106,13 @@ TEST(KeyboardProtocol, NotPushedWithoutAnAnswerAndKeysTypedMeanwhileAreKept) {
     } cases[] = {{kAttributes}, {""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.answer.empty() ? "silent terminal" : "attributes only");
-        PtyZolt z;
-        ASSERT_TRUE(z.waitFor(kQuestion));
+        PtySession z(silentTerminal());
+        ASSERT_TRUE(z.waitForOutput(kQuestion));
         // A key typed before the answer still counts.
-        z.send("1" + c.answer);
-        ASSERT_TRUE(z.waitForQuantum29()) << printable(z.output());
-        z.send("\x1b");  // a lone Esc
-        const int status = z.end();
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0);
+        ASSERT_TRUE(z.send("1" + c.answer));
+        ASSERT_TRUE(waitForQuantum29(z)) << printable(z.output());
+        ASSERT_TRUE(z.send("\x1b"));  // a lone Esc
+        ASSERT_NO_FATAL_FAILURE(expectStatus(z, exited(0), kEndSeconds));
         EXPECT_EQ(z.output().find(kPush), std::string::npos);
         EXPECT_EQ(z.output().find(kPop), std::string::npos);
     }

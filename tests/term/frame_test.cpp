@@ -313,16 +313,10 @@ TEST(ColourDetection, PicksTheRichestTheTerminalHas) {
     EXPECT_FALSE(tmux.erase);  // no background colour erase
 }
 
-// The words on an emulated screen of the given size, in reading order.
-std::string wordsOnScreen(VTerm* vt, int rows, int cols) {
-    VTermScreen* screen = vterm_obtain_screen(vt);
+// The words on an emulated screen, in reading order.
+std::string wordsOnScreen(const vtest::Emulator& e) {
     std::string text;
-    for (int r = 0; r < rows; ++r) {
-        std::vector<char> line(cols * 6 + 1);
-        const std::size_t n = vterm_screen_get_text(screen, line.data(), line.size(), VTermRect{r, r + 1, 0, cols});
-        text += ' ';
-        text.append(line.data(), n);
-    }
+    for (int r = 0; r < e.rows(); ++r) text += ' ' + e.row(r);
     std::string words;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == ' ') {
@@ -346,16 +340,13 @@ TEST(SizeNotice, FitsAnySizeAndSaysHowLarge) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows));
         // An emulator of the terminal's size, autowrap on, holding old text.
-        VTerm* vt = vterm_new(c.rows, c.cols);
-        vterm_set_utf8(vt, 1);
-        vterm_screen_reset(vterm_obtain_screen(vt), 1);
-        const std::string old = "\x1b[31mold text everywhere";
-        vterm_input_write(vt, old.data(), old.size());
+        vtest::Emulator e(c.rows, c.cols);
+        e.write("\x1b[31mold text everywhere");
         std::string out;
         term::renderSizeNotice(c.cols, c.rows, out);
         EXPECT_EQ(strayControls(out), "");
-        vterm_input_write(vt, out.data(), out.size());
-        const std::string words = wordsOnScreen(vt, c.rows, c.cols);
+        e.write(out);
+        const std::string words = wordsOnScreen(e);
         EXPECT_EQ(words.find("old"), std::string::npos);
         if (c.says != nullptr) {
             // Every word whole, none wrapped by the terminal, nothing cut off.
@@ -365,10 +356,8 @@ TEST(SizeNotice, FitsAnySizeAndSaysHowLarge) {
             EXPECT_TRUE(words.ends_with("окно.")) << words;
         }
         // Default colours after the notice.
-        VTermScreenCell cell;
-        vterm_screen_get_cell(vterm_obtain_screen(vt), VTermPos{0, 0}, &cell);
+        const VTermScreenCell cell = e.cell(0, 0);
         EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_FG(&cell.fg));
-        vterm_free(vt);
     }
 }
 

@@ -91,6 +91,8 @@ void advance(Clock end, bool untilInterrupt) {
         const Clock interrupt = std::min(nextTickTime(), nextKeyTime());
         const Clock probe = nextProbeTime();
         const Clock limit = std::min(end, m.options->until);
+        const Clock next = std::min({interrupt, probe, limit});
+        if (m.options->pace && next > m.now && !m.options->pace(next)) continue;
         if (probe < interrupt && probe <= limit) {
             runProbe();
             continue;
@@ -109,6 +111,11 @@ void advance(Clock end, bool untilInterrupt) {
         m.now = m.options->until;
         throw Stopped{};
     }
+}
+
+[[noreturn]] void endProcess(int code) {
+    if (m.options->onExit) m.options->onExit(code);
+    throw Exit{code};
 }
 
 bool sameSound(const SpeakerEvent& a, const SpeakerEvent& b) {
@@ -182,6 +189,12 @@ void raiseKeyboardByte(std::uint8_t byte) {
 }
 void passTime(Clock duration) { advance(m.now + duration, false); }
 std::uint64_t ticksDelivered() { return m.ticks; }
+
+void feedScanByte(ScanByte byte) {
+    byte.time = std::max(byte.time, m.now);
+    if (!m.keys.empty()) byte.time = std::max(byte.time, m.keys.back().time);
+    m.keys.push_back(byte);
+}
 const std::vector<SpeakerEvent>& speakerHistory() { return m.outcome.sound; }
 
 }  // namespace sim
@@ -251,7 +264,7 @@ void randomize() { machine::seedRandom(m.options->seed); }
 
 void halt(int exitCode) {
     record::programEnds(exitCode);
-    throw sim::Exit{exitCode};
+    sim::endProcess(exitCode);
 }
 
 std::int64_t record::now() {
@@ -265,7 +278,7 @@ void machine::runtimeError(int errorNumber) {
     m.outcome.stderrText += "I/O error " + std::to_string(code) + " on " +
                             visibleText(machine::rawArgument(2), true) + ": " + std::strerror(code) + "\n";
     record::programEnds(code);
-    throw sim::Exit{code};
+    sim::endProcess(code);
 }
 
 }  // namespace platform

@@ -61,6 +61,13 @@ struct Options {
     // At every step of the main flow (platform::noteStep), numbered from 1:
     // a point at which raiseKeyboardByte lets a key fall into it.
     std::function<void(std::uint64_t step)> atStep;
+    // A machine paced by a real clock: asked before virtual time moves on to
+    // `next`; true lets it move there, false makes the machine look again at
+    // what is due (a byte was fed meanwhile).
+    std::function<bool(Clock next)> pace;
+    // Told of the end of the process before the run unwinds. A host that
+    // cannot unwind by exception abandons the run here and never returns.
+    std::function<void(int exitCode)> onExit;
 };
 
 // A key goes down at `seconds` and comes up 0.05 s later.
@@ -91,6 +98,9 @@ void raiseKeyboardByte(std::uint8_t byte);
 // busy wait without the program's delay would.
 void passTime(Clock duration);
 std::uint64_t ticksDelivered();
+// Adds a byte for port 60h during the run, at `time` or, when that has
+// passed, now; a byte fed later never comes before one fed earlier.
+void feedScanByte(ScanByte byte);
 const std::vector<SpeakerEvent>& speakerHistory();
 
 }  // namespace sim

@@ -20,7 +20,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace hardening {
+namespace ptytest {
 
 namespace {
 
@@ -35,7 +35,7 @@ std::string readFile(const std::string& path) {
 
 std::string tempPath(const char* what) {
     static int n = 0;
-    return std::string("/tmp/zolt-hardening-") + std::to_string(::getpid()) + "-" + std::to_string(++n) + "-" + what;
+    return std::string("/tmp/zolt-pty-") + std::to_string(::getpid()) + "-" + std::to_string(++n) + "-" + what;
 }
 
 // The fixed lines of the picture: the top of the first panel and the hint
@@ -209,7 +209,10 @@ void PtySession::readLoop() {
             resizesDone_.fetch_add(1);
         }
         pollfd p{master_, POLLIN, 0};
-        if (::poll(&p, 1, 5) <= 0) continue;
+        if (::poll(&p, 1, 5) <= 0) {
+            quietPolls_.fetch_add(1);
+            continue;
+        }
         const ssize_t n = ::read(master_, buf, sizeof buf);
         if (n <= 0) {
             // Nobody has the slave open, or it hung up: nothing more to read.
@@ -265,13 +268,14 @@ void PtySession::scanResizes(std::vector<std::pair<int, int>>& resizes) {
     }
 }
 
-void PtySession::send(const std::string& bytes) {
+bool PtySession::send(const std::string& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
-        if (n <= 0) return;
+        if (n <= 0) return false;
         done += static_cast<std::size_t>(n);
     }
+    return true;
 }
 
 void PtySession::resize(int cols, int rows) {
@@ -402,9 +406,15 @@ std::optional<Status> PtySession::waitExit(double seconds) {
             s.exited = WIFEXITED(st);
             s.code = s.exited ? WEXITSTATUS(st) : WTERMSIG(st);
             s.core = !s.exited && WCOREDUMP(st);
+            s.reaped = Clock::now();
             status_ = s;
-            // The last bytes the program sent.
+            // The last bytes the program sent: the kernel may still be
+            // passing them on for a moment, then the reader finds nothing.
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (master_ >= 0 && !paused_.load()) {
+                const unsigned quiet = quietPolls_.load();
+                waitFor([&] { return quietPolls_.load() > quiet; }, 5);
+            }
             return status_;
         }
         if (Clock::now() > end) return std::nullopt;
@@ -569,11 +579,15 @@ void expectTerminalBack(const PtySession& t) {
     EXPECT_EQ(endStateProblems(t), "");
 }
 
-void expectEnd(PtySession& t, const Status& want, double seconds) {
+void expectStatus(PtySession& t, const Status& want, double seconds) {
     const auto got = t.waitExit(seconds);
     ASSERT_TRUE(got.has_value()) << "still running";
     EXPECT_EQ(describe(*got), describe(want)) << t.stderrText();
-    expectTerminalBack(t);
+}
+
+void expectEnd(PtySession& t, const Status& want, double seconds) {
+    expectStatus(t, want, seconds);
+    if (t.reaped()) expectTerminalBack(t);
 }
 
 void withEachKeyboard(const std::function<void(PtySession&, bool kitty)>& body, PtyOptions options) {
@@ -589,4 +603,4 @@ void withEachKeyboard(const std::function<void(PtySession&, bool kitty)>& body, 
     }
 }
 
-}  // namespace hardening
+}  // namespace ptytest

@@ -2,6 +2,22 @@
 // reads every byte the program sends (and plays it into an emulator), answers
 // the program's questions as a terminal would, types, resizes, hangs up, and
 // reads the terminal's modes back from the slave side when the program ends.
+//
+// Threads: a session is driven from one thread, the test's; its methods are
+// not to be called from two threads at once. Each session runs one reader
+// thread of its own, from the constructor to closeMaster() or the
+// destructor: it alone reads the master side, appends to the output and the
+// emulator under the session's lock, sends the answers and carries out the
+// window operations when they are due. What reads the output or the screen
+// takes that lock, so it sees whole reads of the reader.
+//
+// Timing: the reader looks at the terminal every 5 ms, and every wait below
+// polls its condition every 5 ms up to its limit (20 s unless told), so a
+// wait costs what the program takes plus a few ms, never a fixed time.
+// waitExit() returns once the program is reaped and the reader has found the
+// terminal empty at least 50 ms later, so output() then holds everything the
+// program sent (unless reading is paused). The program's clock runs 50 times
+// fast (ZOLT_TIME_SCALE) unless the options' environment says otherwise.
 #pragma once
 
 #include <sys/types.h>
@@ -19,7 +35,7 @@
 
 #include "vterm_emulator.h"
 
-namespace hardening {
+namespace ptytest {
 
 using vtest::Emulator;
 
@@ -60,6 +76,7 @@ struct Status {
     bool exited = false;
     int code = -1;    // exit code, or the signal that ended it
     bool core = false;
+    std::chrono::steady_clock::time_point reaped{};  // when the harness saw the end
 };
 std::string describe(const Status& s);
 
@@ -71,7 +88,8 @@ public:
     PtySession& operator=(const PtySession&) = delete;
 
     pid_t pid() const { return pid_; }
-    void send(const std::string& bytes);
+    // Types (or answers) `bytes`; false if the terminal took not all of them.
+    bool send(const std::string& bytes);
     // The user resizes the terminal.
     void resize(int cols, int rows);
     // The terminal's size now, and as the user last made it: columns, rows.
@@ -108,6 +126,7 @@ public:
     std::optional<Status> waitExit(double seconds = 20);
     bool waitStopped(double seconds = 10);
     bool running();
+    bool reaped() const { return reaped_; }  // waitExit() has seen the end
 
     termios modesBefore() const { return before_; }
     // Bytes typed (or answered) that wait in the terminal for a reader.
@@ -146,6 +165,7 @@ private:
     std::vector<std::pair<std::chrono::steady_clock::time_point, std::string>> dueAnswers_;  // reader thread only
     std::unique_ptr<Emulator> emulator_;
     std::atomic<bool> stop_{false}, paused_{false};
+    std::atomic<unsigned> quietPolls_{0};  // times the reader found nothing to read
     std::thread reader_;
 };
 
@@ -182,9 +202,10 @@ std::string describeModes(const termios& t);
 std::string endStateProblems(const PtySession& session);
 
 // Test checks (GoogleTest): the modes exactly as before and a clean end
-// state; then, for expectEnd, that the program ends within `seconds` as
-// `want` says.
+// state; that the program ends within `seconds` as `want` says; expectEnd
+// checks both.
 void expectTerminalBack(const PtySession& session);
+void expectStatus(PtySession& session, const Status& want, double seconds = 30);
 void expectEnd(PtySession& session, const Status& want, double seconds = 30);
 // Runs `body` on a fresh session with the picture up, once on a terminal
 // without the kitty keyboard protocol and once on one with it.
@@ -192,4 +213,4 @@ void withEachKeyboard(const std::function<void(PtySession&, bool kitty)>& body, 
 inline Status exited(int code) { return {true, code, false}; }
 inline Status killedBy(int sig) { return {false, sig, false}; }
 
-}  // namespace hardening
+}  // namespace ptytest

@@ -1,0 +1,124 @@
+#!/usr/bin/python3
+"""Figures of the browser site in headless chromium; it tests nothing.
+
+Usage: web_bench.py SITE [SECONDS]   (SECONDS of the CPU measure, default 30)
+
+- page weight: every file of the site, each gzip-compressed, summed;
+- first picture: from the click on Start to the first frame that shows the
+  program's screen (polled every animation frame);
+- CPU at x1: the page's main-thread busy time (CDP TaskDuration) and every
+  chromium process's CPU time from /proc, each as a share of one core;
+- seek to one virtual hour: zolt.seek(3600) timed in the page, median of 7.
+"""
+import gzip
+import os
+import statistics
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, '..', '..', 'tests', 'web'))
+from page_test import Browser  # noqa: E402
+
+
+def page_weight(site):
+    total = raw = 0
+    for folder, _, files in os.walk(site):
+        for name in files:
+            with open(os.path.join(folder, name), 'rb') as f:
+                data = f.read()
+            raw += len(data)
+            total += len(gzip.compress(data, 9))
+    return raw, total
+
+
+def descendants(pid):
+    children = {}
+    for entry in os.listdir('/proc'):
+        if entry.isdigit():
+            try:
+                with open('/proc/%s/stat' % entry) as f:
+                    fields = f.read().rsplit(')', 1)[1].split()
+                children.setdefault(int(fields[1]), []).append(int(entry))
+            except OSError:
+                pass
+    found, todo = [], [pid]
+    while todo:
+        p = todo.pop()
+        found.append(p)
+        todo += children.get(p, [])
+    return found
+
+
+def cpu_seconds(pids):
+    total = 0
+    for p in pids:
+        try:
+            with open('/proc/%d/stat' % p) as f:
+                fields = f.read().rsplit(')', 1)[1].split()
+            total += int(fields[11]) + int(fields[12])
+        except OSError:
+            pass
+    return total / os.sysconf('SC_CLK_TCK')
+
+
+def first_picture(b):
+    b.open('')
+    b.js('''window.benchStart = 0; window.benchPicture = 0;
+        document.getElementById('start').addEventListener('click', () => {
+          benchStart = performance.now();
+          const ctx = document.getElementById('screen').getContext('2d');
+          const poll = () => {
+            // Column 1 of row 2 is the first panel's frame once the screen is built.
+            const p = ctx.getImageData(0, 24, 1, 1).data;
+            if (p[0] || p[1] || p[2]) benchPicture = performance.now(); else requestAnimationFrame(poll);
+          };
+          requestAnimationFrame(poll);
+        }, { capture: true });''')
+    b.js('document.getElementById("start").click()')
+    b.wait_for('window.benchPicture > 0')
+    return b.js('return benchPicture - benchStart')
+
+
+def cpu_at_x1(b, seconds):
+    b.open('?autostart=1&seed=1')
+    b.wait_for('zolt.time() > 1')
+    b.driver.execute_cdp_cmd('Performance.enable', {})
+    metric = lambda: {m['name']: m['value'] for m in b.driver.execute_cdp_cmd('Performance.getMetrics', {})['metrics']}
+    pids = descendants(b.driver.service.process.pid)
+    m0, c0, t0 = metric(), cpu_seconds(pids), time.monotonic()
+    time.sleep(seconds)
+    m1, c1, t1 = metric(), cpu_seconds(pids), time.monotonic()
+    wall = t1 - t0
+    return (m1['TaskDuration'] - m0['TaskDuration']) / wall, (c1 - c0) / wall
+
+
+def seek_hour(b):
+    b.open('?autostart=1&seed=1')
+    b.wait_for('zolt.time() > 0.5')
+    times = [b.js('const t = performance.now(); zolt.seek(3600); return performance.now() - t') for _ in range(7)]
+    assert b.js('return zolt.time()') == 3600
+    return statistics.median(times), max(times)
+
+
+def main():
+    if len(sys.argv) not in (2, 3):
+        sys.exit(__doc__.strip())
+    site = sys.argv[1]
+    seconds = float(sys.argv[2]) if len(sys.argv) == 3 else 30
+    raw, packed = page_weight(site)
+    print('page weight: %.1f KB compressed (%.1f KB as files)' % (packed / 1024, raw / 1024))
+    b = Browser(site)
+    try:
+        print('first picture after Start: %.0f ms' % first_picture(b))
+        main_thread, processes = cpu_at_x1(b, seconds)
+        print('CPU at x1 over %.0f s: page main thread %.2f %%, all chromium processes %.2f %% of a core'
+              % (seconds, 100 * main_thread, 100 * processes))
+        median, worst = seek_hour(b)
+        print('seek to one virtual hour: median %.0f ms, max %.0f ms' % (median, worst))
+    finally:
+        b.close()
+
+
+if __name__ == '__main__':
+    main()

@@ -1,0 +1,16 @@
+// The page's side of the machine's waits (see web_main.cpp). The page sets
+// Module.zoltWait(next, wakeUp) and Module.zoltExit(code) before a run.
+mergeInto(LibraryManager.library, {
+  zolt_wait__deps: ['$Asyncify'],
+  zolt_wait: function (next) {
+    Asyncify.handleSleep(function (wakeUp) { Module.zoltWait(next, wakeUp); });
+  },
+  zolt_exit__deps: ['$Asyncify'],
+  zolt_exit: function (code) {
+    // The run's stack is unwound and never rewound.
+    Asyncify.handleSleep(function () { Module.zoltExit(code); });
+  },
+  zolt_stdout: function (bytes, length) {
+    Module.zoltStdout(HEAPU8.slice(bytes, bytes + length));
+  },
+});

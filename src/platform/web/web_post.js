@@ -1,0 +1,9 @@
+// Inside the module: what the page needs to drop a run whose stack sleeps.
+Module['zoltAbandon'] = function (idleStack) {
+  if (Asyncify.currData) {
+    _free(Asyncify.currData);
+    Asyncify.currData = null;
+  }
+  Asyncify.state = Asyncify.State.Normal;
+  stackRestore(idleStack);
+};

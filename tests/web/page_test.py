@@ -1,0 +1,510 @@
+#!/usr/bin/python3
+"""The browser page in real headless Debian chromium, driven by Selenium.
+
+The page is served by the test itself on 127.0.0.1 (a free port) from the
+built site; zolt-sim, the virtual-time machine on the command line, is the
+oracle for pages and tones.
+
+Usage: page_test.py --site DIR --sim ZOLT_SIM [unittest arguments]
+"""
+import argparse
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import socket
+import threading
+import time
+import unittest
+import urllib.request
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+TOP = os.path.dirname(os.path.dirname(HERE))
+sys.path.insert(0, os.path.join(TOP, 'scripts'))
+import serve  # noqa: E402
+
+SITE = SIM = None
+HZ = 1193182
+
+# Code page 866 as zolt-sim prints it: VGA glyphs for the control bytes,
+# 00h and FFh as spaces.
+LOW = ('\u0020\u263A\u263B\u2665\u2666\u2663\u2660\u2022\u25D8\u25CB\u25D9\u2642\u2640\u266A\u266B\u263C'
+       '\u25BA\u25C4\u2195\u203C\u00B6\u00A7\u25AC\u21A8\u2191\u2193\u2192\u2190\u221F\u2194\u25B2\u25BC')
+
+
+def shown_char(b):
+    if b < 0x20:
+        return LOW[b]
+    if b == 0x7F:
+        return '\u2302'
+    if b == 0xFF:
+        return ' '
+    return bytes([b]).decode('cp866')
+
+
+def page_text(page):
+    rows = [''.join(shown_char(page[(r * 80 + c) * 2]) for c in range(80)) for r in range(25)]
+    attrs = [''.join('%02x' % page[(r * 80 + c) * 2 + 1] for c in range(80)) for r in range(25)]
+    return rows, attrs
+
+
+def sim_run(*args):
+    r = subprocess.run([SIM, *args], capture_output=True, text=True, encoding='utf-8')
+    return r.stdout
+
+
+def sim_page(seed, keys, t):
+    """The rows and attribute rows zolt-sim shows at virtual second t."""
+    args = ['--seed', str(seed), '--at', str(t), '--until', str(t), '--attrs']
+    for k in keys:
+        args += ['--key', k]
+    out = sim_run(*args, '--', 'a', os.path.join(TOP, 'samples', 'threads.txt')).split('\n')
+    start = out.index('--- t=%s' % t) + 1
+    return out[start:start + 25], out[start + 25:start + 50]
+
+
+def palette():
+    with open(os.path.join(TOP, 'src', 'platform', 'palette.h')) as f:
+        return [tuple(int(x, 16) for x in m) for m in re.findall(r'\{0x(..), 0x(..), 0x(..)\}', f.read())]
+
+
+class Browser:
+    """One headless chromium with a fresh profile, and the site on a free port."""
+
+    def __init__(self, site):
+        self.server = serve.make_server(site, 0)
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+        self.origin = 'http://127.0.0.1:%d' % self.server.server_address[1]
+        self.profile = tempfile.mkdtemp(prefix='zolt-chromium-')
+        o = webdriver.ChromeOptions()
+        o.binary_location = shutil.which('chromium') or '/usr/bin/chromium'
+        for flag in ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+                     '--disable-background-networking', '--disable-component-update', '--disable-sync',
+                     '--user-data-dir=' + self.profile, '--window-size=1000,800']:
+            o.add_argument(flag)
+        if os.geteuid() == 0:
+            o.add_argument('--no-sandbox')
+        o.set_capability('goog:loggingPrefs', {'browser': 'ALL', 'performance': 'ALL'})
+        self.driver = webdriver.Chrome(service=Service(shutil.which('chromedriver') or '/usr/bin/chromedriver'),
+                                       options=o)
+
+    def close(self):
+        self.driver.quit()
+        self.server.shutdown()
+        shutil.rmtree(self.profile, ignore_errors=True)
+
+    def open(self, query=''):
+        self.driver.get(self.origin + '/' + query)
+        self.wait_for('window.zolt && window.zolt.ready')
+
+    def js(self, script, *args):
+        return self.driver.execute_script(script, *args)
+
+    def wait_for(self, condition, timeout=30):
+        end = time.monotonic() + timeout
+        while time.monotonic() < end:
+            if self.js('return Boolean(%s)' % condition):
+                return
+            time.sleep(0.05)
+        raise AssertionError('timed out waiting for ' + condition)
+
+    def page(self):
+        return bytes(self.js('return Array.from(zolt.page())'))
+
+    def key(self, code, key, vk, repeats=0):
+        """A real key press: down, `repeats` auto-repeated downs, up."""
+        for n in range(repeats + 2):
+            kind = 'keyUp' if n == repeats + 1 else 'keyDown'
+            event = {'type': kind, 'code': code, 'key': key, 'windowsVirtualKeyCode': vk, 'autoRepeat': 0 < n <= repeats}
+            if kind == 'keyDown' and len(key) == 1:
+                event['text'] = key
+            self.driver.execute_cdp_cmd('Input.dispatchKeyEvent', event)
+
+    def problems(self):
+        """Console errors, and requests that left the page's origin."""
+        found = []
+        for e in self.driver.get_log('browser'):
+            if e['level'] == 'SEVERE':
+                found.append('console: ' + e['message'])
+        for e in self.driver.get_log('performance'):
+            msg = json.loads(e['message'])['message']
+            if (msg['method'] == 'Network.requestWillBeSent'
+                    and msg['params'].get('documentURL', '').startswith(self.origin + '/')):
+                url = msg['params']['request']['url']
+                if not (url.startswith(self.origin + '/') or url.startswith(('data:', 'blob:'))):
+                    found.append('request: ' + url)
+        return found
+
+
+class PageTest(unittest.TestCase):
+    maxDiff = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.b = Browser(SITE)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.b.close()
+
+    def tearDown(self):
+        self.assertEqual(self.b.problems(), [])
+
+    def paused_at(self, query, t):
+        self.b.open('?autostart=1&' + query + '&until=%s' % t)
+        self.b.wait_for('zolt.state() === "paused"')
+        self.assertAlmostEqual(self.b.js('return zolt.time()'), t, places=6)
+
+
+class SameAsSim(PageTest):
+    def test_page_equals_the_page_of_zolt_sim(self):
+        # (seed, keys, time)
+        cases = [
+            (1, [], 2),
+            (7, ['1:E', '1.5:2', '2:I'], 3.5),
+            (42, ['0.5:P', '1:9', '1.2:9'], 4),
+            (18446744073709551615, ['0.3:O', '0.9:6'], 2.5),
+        ]
+        for seed, keys, t in cases:
+            with self.subTest(seed=seed, keys=keys, t=t):
+                self.paused_at('seed=%d&keys=%s' % (seed, ','.join(keys)), t)
+                self.assertEqual(page_text(self.b.page()), sim_page(seed, keys, t))
+
+    def test_tones_equal_zolt_sim_sound(self):
+        self.paused_at('seed=5&keys=1:E,2:E,3:O,4:O', 6)
+        got = ['%.4f on %.2f Hz' % (t, hz) if hz else '%.4f off' % t for t, hz in self.b.js('return zolt.tones()')]
+        out = sim_run('--seed', '5', '--until', '6', '--sound', '--key', '1:E', '--key', '2:E', '--key', '3:O',
+                      '--key', '4:O', '--', 'a', os.path.join(TOP, 'samples', 'threads.txt'))
+        want = [line for line in out.split('\n') if line.endswith((' off', ' Hz'))]
+        self.assertGreater(len(want), 5)
+        self.assertEqual(got, want)
+
+    def test_seek_gives_the_page_of_a_straight_run(self):
+        self.paused_at('seed=3&keys=2:E,5:1', 1)
+        # Going forward keeps the keys; going back drops those after the moment.
+        for t, keys in [(8, ['2:E', '5:1']), (3, ['2:E']), (1.5, []), (9, [])]:
+            with self.subTest(t=t):
+                page = bytes(self.b.js('zolt.seek(arguments[0]); return Array.from(zolt.page())', t))
+                self.assertEqual(self.b.js('return zolt.state()'), 'paused')
+                self.assertAlmostEqual(self.b.js('return zolt.time()'), t, places=6)
+                self.assertEqual(page_text(page), sim_page(3, keys, t))
+
+
+class Record(PageTest):
+    def sim_record(self, seed, keys, until):
+        trace = os.path.join(tempfile.mkdtemp(prefix='zolt-trace-'), 'trace.json')
+        args = ['--seed', str(seed), '--until', str(until), '--stats', '--trace', trace]
+        for k in keys:
+            args += ['--key', k]
+        out = sim_run(*args, '--', 'a', os.path.join(TOP, 'samples', 'threads.txt'))
+        with open(trace) as f:
+            events = json.load(f)
+        shutil.rmtree(os.path.dirname(trace))
+        return re.sub(r'(exit \d+|running at t=.*)\n$', '', out), events
+
+    def test_after_the_end_statistics_and_trace_equal_zolt_sim(self):
+        for seed, keys in [(3, ['2:Esc']), (8, ['1:P', '4:5', '30:Esc'])]:
+            with self.subTest(seed=seed):
+                self.b.open('?autostart=1&speed=1024&seed=%d&keys=%s' % (seed, ','.join(keys)))
+                self.b.wait_for('zolt.state() === "ended"', timeout=60)
+                stats, trace = self.sim_record(seed, keys, 3600)
+                self.assertEqual(self.b.js('return zolt.stats()'), stats)
+                self.assertEqual(json.loads(self.b.js('return zolt.trace()')), trace)
+                self.assertEqual(self.b.js('return document.getElementById("stats").textContent'), stats)
+
+    def test_step_pauses_where_the_next_turn_begins(self):
+        self.paused_at('seed=6', 3)
+        _, trace = self.sim_record(6, [], 200)
+        begins = sorted(e['ts'] / 1e6 for e in trace['traceEvents'] if e.get('ph') == 'X')
+        for want in [b for b in begins if b > 3][:3]:
+            self.b.js('zolt.step()')
+            self.assertEqual(self.b.js('return zolt.state()'), 'paused')
+            self.assertAlmostEqual(self.b.js('return zolt.time()'), want, places=5)
+
+
+class Canvas(PageTest):
+    def test_cells_are_drawn_with_the_glyph_table_in_their_colours(self):
+        self.paused_at('seed=1', 2)
+        self.b.js('return new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))')
+        page = self.b.page()
+        with open(os.path.join(SITE, 'glyphs.bin'), 'rb') as f:
+            glyphs = f.read()
+        cga = palette()
+        picks = {}
+        for i in range(2000):
+            ch, attr = page[2 * i], page[2 * i + 1]
+            kind = 'line' if 0xC0 <= ch <= 0xDF else 'letter' if ch >= 0x80 else 'ascii' if ch > 0x20 else None
+            if kind and (kind, attr) not in picks:
+                picks[(kind, attr)] = i
+        self.assertIn('line', {k for k, _ in picks})
+        for (kind, attr), cell in sorted(picks.items()):
+            x0, y0 = (cell % 80) * 9, (cell // 80) * 16
+            pixels = self.b.js('return Array.from(document.getElementById("screen").getContext("2d")'
+                               '.getImageData(arguments[0], arguments[1], 9, 16).data)', x0, y0)
+            ch = page[2 * cell]
+            fg, bg = cga[attr & 15], cga[(attr >> 4) & 7]
+            for y in range(16):
+                bits = glyphs[ch * 16 + y]
+                for x in range(9):
+                    on = bits & (0x80 >> x) if x < 8 else (0xC0 <= ch <= 0xDF and bits & 1)
+                    got = tuple(pixels[(y * 9 + x) * 4:(y * 9 + x) * 4 + 3])
+                    self.assertEqual(got, fg if on else bg, 'cell %d (%02Xh, attribute %02Xh) pixel %d,%d'
+                                     % (cell, ch, attr, x, y))
+
+
+class Keys(PageTest):
+    def value(self, label):
+        rows, _ = page_text(self.b.page())
+        row = next(r for r in rows if label in r)
+        return re.search(re.escape(label) + r' *([0-9]+)', row).group(1)
+
+    def until_value(self, label, want):
+        end = time.monotonic() + 10
+        while self.value(label) != want and time.monotonic() < end:
+            time.sleep(0.05)
+        self.assertEqual(self.value(label), want)
+
+    def test_keys_act_by_position_whatever_the_layout(self):
+        self.b.open('?autostart=1&seed=2')
+        self.b.wait_for('zolt.time() > 0.5')
+        self.b.js('document.getElementById("screen").focus()')
+        music, producer = 'E/R Скор. изм. муз.:', '1/2 Производитель 1:'
+        self.assertEqual(self.value(music), '5')
+        # (code, key on the Russian layout, key code, auto-repeats, field, value after)
+        for code, key, vk, repeats, field, want in [
+                ('KeyE', 'у', 69, 0, music, '4'),
+                ('KeyR', 'к', 82, 0, music, '5'),
+                ('KeyR', 'к', 82, 0, music, '6'),
+                ('Digit2', '"', 50, 2, producer, '33'),  # held: each repeat is another make
+        ]:
+            with self.subTest(code=code, key=key):
+                self.b.key(code, key, vk, repeats)
+                self.until_value(field, want)
+        # Only the keys the program uses are kept from the browser.
+        self.b.js('window.kept = {}; window.addEventListener("keydown", (e) => { kept[e.code] = e.defaultPrevented; })')
+        self.b.key('KeyO', 'щ', 79)
+        self.b.key('KeyQ', 'й', 81)
+        self.b.key('Minus', '-', 189)
+        self.assertEqual(self.b.js('return kept'), {'KeyO': True, 'KeyQ': False, 'Minus': False})
+
+    def test_live_keys_replay_from_the_link_and_survive_a_seek(self):
+        self.b.open('?autostart=1&seed=9')
+        self.b.wait_for('zolt.time() > 0.5')
+        self.b.js('document.getElementById("screen").focus()')
+        for code, key, vk in [('Digit2', '2', 50), ('KeyI', 'ш', 73), ('Digit9', '9', 57)]:
+            self.b.key(code, key, vk)
+            time.sleep(0.2)
+        self.b.js('zolt.pause()')
+        t, page, link = self.b.js('return [zolt.time(), Array.from(zolt.page()), zolt.replayLink()]')
+        # A seek back to the same moment repeats the run with its keys.
+        self.assertEqual(bytes(self.b.js('zolt.seek(arguments[0]); return Array.from(zolt.page())', t)), bytes(page))
+        self.b.driver.get(link + '&until=%r' % t)
+        self.b.wait_for('window.zolt && zolt.state() === "paused"')
+        self.assertEqual(self.b.page(), bytes(page))
+
+    def test_esc_drains_ends_and_keeps_the_picture(self):
+        self.b.open('?autostart=1&seed=4')
+        self.b.wait_for('zolt.time() > 0.5')
+        self.b.js('document.getElementById("screen").focus(); zolt.setSpeed(64)')
+        before = self.b.page()
+        self.b.key('Escape', 'Escape', 27)
+        self.b.wait_for('zolt.state() === "ended"', timeout=60)
+        self.assertEqual(self.b.js('return zolt.exitCode()'), 0)
+        after = self.b.page()
+        # The layout stays as it was drawn: the frame row of the panels.
+        self.assertEqual(after[160 * 1:160 * 2], before[160 * 1:160 * 2])
+        self.assertTrue(self.b.js('return !document.getElementById("ended").hidden'))
+        self.assertIn('0', self.b.js('return document.getElementById("exit-status").textContent'))
+
+
+class Controls(PageTest):
+    def click(self, id):
+        self.b.driver.find_element('id', id).click()
+
+    def test_the_buttons_and_the_slider_drive_the_run(self):
+        self.b.open('?autostart=1&seed=11')
+        self.b.wait_for('zolt.time() > 0.3')
+        self.assertFalse(self.b.driver.find_element('id', 'step').is_enabled())
+        self.click('pause')
+        self.assertEqual(self.b.js('return zolt.state()'), 'paused')
+        t = self.b.js('return zolt.time()')
+        self.click('step')
+        self.assertGreater(self.b.js('return zolt.time()'), t)
+        # The slider goes to a moment as seek does.
+        self.b.js('const s = document.getElementById("slider"); s.value = "25";'
+                  's.dispatchEvent(new Event("change"))')
+        self.assertEqual(self.b.js('return zolt.time()'), 25)
+        self.assertEqual(page_text(self.b.page()), sim_page(11, [], 25))
+        self.click('pause')
+        self.assertEqual(self.b.js('return zolt.state()'), 'running')
+        self.click('restart')
+        self.assertLess(self.b.js('return zolt.time()'), 1)
+        self.assertEqual(self.b.js('return zolt.seed()'), '11')
+        self.click('reseed')
+        self.assertNotEqual(self.b.js('return zolt.seed()'), '11')
+        self.assertEqual(self.b.js('return document.getElementById("seed-shown").textContent'),
+                         self.b.js('return zolt.seed()'))
+
+
+class Clock(PageTest):
+    def test_pause_stops_time_and_resume_goes_on(self):
+        self.b.open('?autostart=1&seed=1')
+        self.b.wait_for('zolt.time() > 0.3')
+        t0 = self.b.js('zolt.pause(); return zolt.time()')
+        self.assertEqual(self.b.js('return zolt.state()'), 'paused')
+        time.sleep(0.5)
+        self.assertEqual(self.b.js('return zolt.time()'), t0)
+        self.b.js('zolt.resume()')
+        self.b.wait_for('zolt.time() > %f' % (t0 + 0.2))
+
+    def test_x4_runs_four_times_as_fast(self):
+        self.b.open('?autostart=1&seed=1&speed=4')
+        self.b.wait_for('zolt.time() > 1')
+        start = self.b.js('return [performance.now(), zolt.time()]')
+        time.sleep(10)
+        end = self.b.js('return [performance.now(), zolt.time()]')
+        ratio = (end[1] - start[1]) / ((end[0] - start[0]) / 1000)
+        self.assertAlmostEqual(ratio, 4, delta=0.4)
+
+
+# Watches the page's use of Web Audio: contexts made, frequencies set.
+AUDIO_SPY = '''
+window.audioSpy = { contexts: 0, hz: [] };
+const Real = window.AudioContext;
+window.AudioContext = class extends Real {
+  constructor(...a) { super(...a); window.audioSpy.contexts++; }
+};
+const set = AudioParam.prototype.setValueAtTime;
+AudioParam.prototype.setValueAtTime = function (v, t) {
+  if (v > 1) window.audioSpy.hz.push(v);  // gains are 0 to 1, tones 19 Hz and more
+  return set.call(this, v, t);
+};
+'''
+
+
+class Sound(PageTest):
+    def test_the_speaker_plays_the_tones_from_the_first_click_on(self):
+        script = self.b.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': AUDIO_SPY})
+        try:
+            self.b.open('?autostart=1&seed=5')
+            self.b.wait_for('zolt.time() > 0.6')
+            self.assertEqual(self.b.js('return audioSpy.contexts'), 0)
+            self.b.driver.find_element('id', 'screen').click()
+            self.assertEqual(self.b.js('return audioSpy.contexts'), 1)
+            self.b.wait_for('zolt.time() > 4')
+            self.b.js('zolt.pause()')
+            heard = [round(hz, 3) for hz in self.b.js('return audioSpy.hz')]
+            played = [round(hz, 3) for _, hz in self.b.js('return zolt.tones()') if hz]
+            self.assertGreater(len(heard), 5)
+            # From the tone sounding at the click on, every tone in order.
+            starts = [k for k in range(len(played)) if played[k:k + len(heard)] == heard]
+            self.assertTrue(starts, (heard, played))
+        finally:
+            self.b.driver.execute_cdp_cmd('Page.removeScriptToEvaluateOnNewDocument',
+                                          {'identifier': script['identifier']})
+
+
+class Inputs(PageTest):
+    def test_a_bad_parameter_is_named_and_nothing_starts(self):
+        for query, named in [('sample=nosuch', 'nosuch'), ('keys=1:E,x:E', 'x:E'), ('keys=-1:E', '-1:E'),
+                             ('until=-2', '-2'), ('pos=c', 'pos'), ('seed=12ab', '12ab'), ('keys=2:Shift', '2:Shift'),
+                             ('speed=0', 'speed')]:
+            with self.subTest(query=query):
+                self.b.open('?autostart=1&' + query)
+                self.assertEqual(self.b.js('return zolt.state()'), 'setup')
+                message = self.b.js('return document.getElementById("message").textContent')
+                self.assertIn(named, message)
+
+    def test_a_file_from_the_computer_is_read_as_code_page_866(self):
+        # (text of the file, conversion offered, taken, what panel 1 shows)
+        cases = [
+            ('<img src=x onerror="window.hacked=1"><b>', False, False, '<img src=x onerror='),
+            ('Привет, мир', True, True, 'Привет, мир'),
+            ('Привет', True, False, '╨Я╤А╨╕'),  # UTF-8 bytes as code page 866 glyphs
+        ]
+        for text, offered, taken, shown in cases:
+            with self.subTest(text=text, taken=taken):
+                self.b.open('')
+                self.b.js('''
+                    const input = document.getElementById('file');
+                    const dt = new DataTransfer();
+                    dt.items.add(new File([arguments[0]], 'mine.txt'));
+                    input.files = dt.files;
+                    input.dispatchEvent(new Event('change'));
+                    const sel = document.getElementById('sample');
+                    sel.value = ''; sel.dispatchEvent(new Event('change'));''', text)
+                time.sleep(0.3)
+                self.assertEqual(self.b.js('return !document.getElementById("convert-label").hidden'), offered)
+                self.b.js('document.getElementById("convert").checked = arguments[0];'
+                          'document.getElementById("seed").value = "1";'
+                          'document.getElementById("start").click()', taken)
+                self.b.wait_for('zolt.state() === "running"')
+                self.b.js('zolt.seek(200)')
+                rows, _ = page_text(self.b.page())
+                self.assertTrue(any(shown in r for r in rows), rows)
+                self.assertIsNone(self.b.js('return window.hacked'))
+                self.assertEqual(self.b.js('return document.querySelectorAll("img, b").length'), 0)
+
+    def test_an_unreadable_file_ends_the_run_as_the_program_does(self):
+        self.b.open('')
+        self.b.js('''
+            File.prototype.arrayBuffer = () => Promise.reject(new DOMException('gone', 'NotReadableError'));
+            const input = document.getElementById('file');
+            const dt = new DataTransfer();
+            dt.items.add(new File(['x'], 'gone.txt'));
+            input.files = dt.files;
+            input.dispatchEvent(new Event('change'));
+            document.getElementById('sample').value = '';''')
+        time.sleep(0.3)
+        self.b.js('document.getElementById("start").click()')
+        self.b.wait_for('zolt.state() === "ended"')
+        self.assertEqual(self.b.js('return zolt.exitCode()'), 1)
+        self.assertEqual(self.b.js('return document.getElementById("stdout").textContent'),
+                         'Ошибка при открытии файла text/gone.txt\n\n')
+        self.assertIn('1', self.b.js('return document.getElementById("exit-status").textContent'))
+
+
+class Serving(unittest.TestCase):
+    def test_web_sh_serves_the_site_on_the_port_it_prints(self):
+        with socket.socket() as probe:
+            probe.bind(('127.0.0.1', 0))
+            port = probe.getsockname()[1]
+        proc = subprocess.Popen(['bash', os.path.join(TOP, 'scripts', 'web.sh')], stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT, text=True, env={**os.environ, 'PORT': str(port)})
+        try:
+            address = 'http://127.0.0.1:%d/' % port
+            for line in proc.stdout:
+                if 'served on' in line:
+                    break
+            self.assertEqual(line.strip(), 'zolt is served on ' + address)
+            with urllib.request.urlopen(address) as r:
+                self.assertIn(b'<canvas id="screen"', r.read())
+            with urllib.request.urlopen(address + 'zolt.wasm') as r:
+                self.assertEqual(r.headers['Content-Type'], 'application/wasm')
+                self.assertEqual(r.read(4), b'\0asm')
+        finally:
+            proc.terminate()
+            proc.wait(10)
+            proc.stdout.close()
+
+
+def main():
+    global SITE, SIM
+    ap = argparse.ArgumentParser()
+    ap.add_argument('--site', required=True)
+    ap.add_argument('--sim', required=True)
+    args, rest = ap.parse_known_args()
+    SITE, SIM = args.site, args.sim
+    if not os.path.exists(os.path.join(SITE, 'zolt.wasm')):
+        sys.exit('no site in %s: build it with bash scripts/web.sh --build' % SITE)
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == '__main__':
+    main()
