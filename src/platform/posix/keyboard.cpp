@@ -33,7 +33,7 @@ constexpr auto kQuestionWait = std::chrono::milliseconds(300);
 
 std::thread thread;       // started by the display, joined by the end
 int wake[2] = {-1, -1};   // set by prepare() before any thread
-std::atomic<bool> question{false};
+std::atomic<bool> question{false};  // the protocol question awaits its answer
 
 void deliver(std::vector<std::uint8_t>& scan) {
     if (scan.empty()) return;
