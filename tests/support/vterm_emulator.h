@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/machine.h"
+#include "platform/pc_model.h"
 #include "platform/posix/term/frame.h"
 
 namespace vtest {
