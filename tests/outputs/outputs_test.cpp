@@ -24,6 +24,7 @@
 #include "platform/pc_model.h"
 #include "platform/picture/screen_png.h"
 #include "platform/sim/sim.h"
+#include "run_sim.h"
 #include "vterm_emulator.h"
 
 namespace {
@@ -33,33 +34,11 @@ namespace pm = platform::machine;
 
 const char* const kSample = ZOLT_SAMPLES_DIR "/threads.txt";
 
-struct Result {
-    int status = -1;
-    std::string err;
-};
+using Result = simtest::SimRun;
 
-// Runs zolt-sim in `dir` with these arguments; standard output is dropped.
+// Runs zolt-sim in `dir` with these arguments.
 Result runSim(const fs::path& dir, const std::vector<std::string>& args) {
-    const fs::path errFile = dir.parent_path() / (dir.filename().string() + ".stderr");
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::chdir(dir.c_str()) != 0) ::_exit(127);
-        std::freopen("/dev/null", "w", stdout);
-        std::freopen(errFile.c_str(), "w", stderr);
-        std::vector<char*> argv{const_cast<char*>(ZOLT_SIM)};
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(ZOLT_SIM, argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    Result r;
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream in(errFile);
-    r.err.assign(std::istreambuf_iterator<char>(in), {});
-    fs::remove(errFile);
-    return r;
+    return simtest::runSim(ZOLT_SIM, args, {dir.string()});
 }
 
 fs::path freshDir(const std::string& name) {

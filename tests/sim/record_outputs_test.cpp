@@ -25,6 +25,7 @@
 #include "platform/record/trace_file.h"
 #include "sim_fixture.h"
 #include "support/trace_check.h"
+#include "support/run_sim.h"
 
 namespace zolt::test {
 namespace {
@@ -254,31 +255,11 @@ TEST(Chart, FitsEightyColumns) {
     EXPECT_EQ(starts[6], "Буфер");
 }
 
-struct SimRun {
-    int status = -1;  // exit code
-    std::string out, err;
-};
+using simtest::SimRun;
 
 // zolt-sim with these arguments; with a file size limit for its writes.
 SimRun runSim(const std::vector<std::string>& args, long fileSizeLimit = -1) {
-    const std::string out = writeTempFile("sim.out", ""), err = writeTempFile("sim.err", "");
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (fileSizeLimit >= 0) {
-            std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit small{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
-            ::setrlimit(RLIMIT_FSIZE, &small);
-        }
-        if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr)) ::_exit(127);
-        std::vector<char*> argv{const_cast<char*>(ZOLT_SIM_BINARY)};
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(ZOLT_SIM_BINARY, argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(out), readFile(err)};
+    return simtest::runSim(ZOLT_SIM_BINARY, args, {"", fileSizeLimit});
 }
 
 // The chart and the figures of a short run, worked out by hand from its
