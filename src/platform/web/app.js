@@ -130,20 +130,20 @@
 
   // ---- Runs.
   // A run from the start-up, at full speed to `at`, then paced (or paused there).
-  function startRun(spec, at, scripted, paused) {
+  function startRun(settings, at, scripted, paused) {
     abandon();
-    run = spec;
+    run = settings;
     keys = scripted.slice();
     exitCode = null;
     stdoutBytes = [];
     mod.FS.mkdirTree('/text');
-    const path = '/text/' + spec.name;
+    const path = '/text/' + settings.name;
     try { mod.FS.unlink(path); } catch (e) { /* not there yet */ }
-    if (spec.bytes) mod.FS.writeFile(path, spec.bytes);
+    if (settings.bytes) mod.FS.writeFile(path, settings.bytes);
     mod._zolt_reset();
-    callWith(mod._zolt_arg, spec.pos);
-    callWith(mod._zolt_arg, 'text/' + spec.name);
-    callWith(mod._zolt_seed, String(spec.seed));
+    callWith(mod._zolt_arg, settings.pos);
+    callWith(mod._zolt_arg, 'text/' + settings.name);
+    callWith(mod._zolt_seed, String(settings.seed));
     for (const [c, b] of keys) mod._zolt_scan(c, b);
     state = 'running';
     catchingUp = true;
@@ -586,13 +586,13 @@
 
   function startFromForm() {
     const choice = $('sample').value;
-    let spec;
+    let settings;
     if (choice === '') {
       if (!userFile) { showMessage('Choose a file first.'); return; }
       const bytes = userFile.bytes && $('convert').checked ? utf8ToCp866(userFile.bytes) : userFile.bytes;
-      spec = { pos: $('pos').value, name: userFile.name, bytes, sample: null };
+      settings = { pos: $('pos').value, name: userFile.name, bytes, sample: null };
     } else {
-      spec = { pos: $('pos').value, name: samples[choice], bytes: sampleBytes[choice], sample: choice };
+      settings = { pos: $('pos').value, name: samples[choice], bytes: sampleBytes[choice], sample: choice };
     }
     const seed = $('seed').value.trim() || randomSeed();
     if (!/^[0-9]{1,20}$/.test(seed) || BigInt(seed) >= (1n << 64n)) {
@@ -600,20 +600,20 @@
       return;
     }
     showMessage('');
-    spec.seed = seed;
-    begin(spec, pendingKeys);
+    settings.seed = seed;
+    begin(settings, pendingKeys);
     pendingKeys = [];
   }
 
-  function begin(spec, scripted) {
+  function begin(settings, scripted) {
     $('setup').hidden = true;
     $('run').hidden = false;
-    $('seed-shown').textContent = spec.seed;
-    $('seed').value = spec.seed;
+    $('seed-shown').textContent = settings.seed;
+    $('seed').value = settings.seed;
     shown.fill(0xFF);
     furthest = 0;
     fitScreen();
-    startRun(spec, 0, scripted, false);
+    startRun(settings, 0, scripted, false);
     canvas.focus();
   }
 
