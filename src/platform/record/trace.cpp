@@ -1,5 +1,7 @@
 #include "platform/record/trace.h"
 
+#include "platform/scan_codes.h"
+
 namespace record {
 namespace {
 
@@ -34,12 +36,11 @@ void metadata(std::string& out, int tid, const char* name, int sortIndex) {
 
 }  // namespace
 
+// The names zolt-sim's --key takes.
 std::string keyName(std::uint8_t code) {
-    // Scan code set 1 rows, from make code 0x02 on; blanks have no name here.
-    static constexpr std::string_view kRows =
-        "1234567890    QWERTYUIOP    ASDFGHJKL     ZXCVBNM";
-    if (code == 0x01) return "Esc";
-    if (code >= 0x02 && code - 0x02u < kRows.size() && kRows[code - 0x02] != ' ') return {kRows[code - 0x02]};
+    if (code == platform::scan::kEsc) return "Esc";
+    for (const char c : std::string_view("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"))
+        if (platform::scan::usKey(c) == code) return {c};
     return {};
 }
 
