@@ -55,13 +55,17 @@ void RunModel::closeTurn(std::uint8_t id, Time time, bool finished, Outcome outc
     update(id, time);
 }
 
+void RunModel::closeOpenTurn(Time time) {
+    if (open_ >= 0) closeTurn(static_cast<std::uint8_t>(open_ + kFirstWorker), time, false, Outcome::item);
+}
+
 void RunModel::record(const Event& e) {
     if (finished_) return;
     Worker* w = worker(e.subject);
     switch (e.kind) {
         case platform::record::Kind::turnBegin:
             if (!w) return;
-            if (open_ >= 0) closeTurn(static_cast<std::uint8_t>(open_ + kFirstWorker), e.time, false, Outcome::item);
+            closeOpenTurn(e.time);
             w->inTurn = true;
             w->changed = false;
             w->begin = e.time;
@@ -104,7 +108,7 @@ void RunModel::record(const Event& e) {
             break;
         case platform::record::Kind::end:
             // Ended from another flow (a signal) while a turn was running.
-            if (open_ >= 0) closeTurn(static_cast<std::uint8_t>(open_ + kFirstWorker), e.time, false, Outcome::item);
+            closeOpenTurn(e.time);
             ended_ = true;
             tell([&](View& v) { v.end(e.value, e.time); });
             break;
@@ -113,7 +117,7 @@ void RunModel::record(const Event& e) {
 
 void RunModel::finish(Time time) {
     if (finished_) return;
-    if (open_ >= 0) closeTurn(static_cast<std::uint8_t>(open_ + kFirstWorker), time, false, Outcome::item);
+    closeOpenTurn(time);
     tell([&](View& v) { v.finish(time); });
     finished_ = true;
 }

@@ -78,6 +78,8 @@ private:
     Worker* worker(std::uint8_t id);
     void update(std::uint8_t id, Time time);
     void closeTurn(std::uint8_t id, Time time, bool finished, Outcome outcome);
+    // The open turn, if any, as cut short at `time`.
+    void closeOpenTurn(Time time);
     template <class F>
     void tell(F&& f) {
         for (View* v : views_) f(*v);
