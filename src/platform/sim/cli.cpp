@@ -80,13 +80,13 @@ const Option kOptions[] = {
     {"--sound", nullptr, "at the end, print every tone change: time, on/off, Hz",
      [](Settings& s, const std::string&) { s.sound = true; }},
     {"--png", "T:FILE", "the screen at virtual second T as a 720x400 PNG (repeatable)",
-     [](Settings& s, const std::string& v) { s.outputs.parse("--png", [&] { return v; }); }},
+     [](Settings& s, const std::string& v) { s.outputs.addPicture(v); }},
     {"--png-aspect", nullptr, "the PNGs at 720x540, as a 4:3 monitor shows them",
-     [](Settings& s, const std::string&) { s.outputs.parse("--png-aspect", [] { return std::string(); }); }},
+     [](Settings& s, const std::string&) { s.outputs.setAspect(); }},
     {"--cast", "FILE", "the whole run as an asciicast v2 terminal recording",
-     [](Settings& s, const std::string& v) { s.outputs.parse("--cast", [&] { return v; }); }},
+     [](Settings& s, const std::string& v) { s.outputs.setCast(v); }},
     {"--wav", "FILE", "the run's music as a WAV file",
-     [](Settings& s, const std::string& v) { s.outputs.parse("--wav", [&] { return v; }); }},
+     [](Settings& s, const std::string& v) { s.outputs.setWav(v); }},
     {"--trace", "FILE", "the run as a trace for a trace viewer (JSON)",
      [](Settings& s, const std::string& v) {
          if (v.empty()) fail("--trace needs a file name");

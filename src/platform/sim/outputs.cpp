@@ -76,25 +76,16 @@ Outputs::File* Outputs::addFile(const char* option, const std::string& path) {
     return f;
 }
 
-bool Outputs::parse(const std::string& option, const std::function<std::string()>& value) {
-    if (option == "--png") {
-        const std::string v = value();
-        const auto colon = v.find(':');
-        double seconds = 0;
-        if (colon == std::string::npos || !parseTime(v.substr(0, colon), seconds) || colon + 1 == v.size())
-            fail("--png takes T:FILE (T in virtual seconds), not " + quoted(v));
-        pictures_.push_back({seconds, v.substr(0, colon), addFile("--png", v.substr(colon + 1))});
-    } else if (option == "--png-aspect") {
-        aspect_ = true;
-    } else if (option == "--cast") {
-        cast_ = addFile("--cast", value());
-    } else if (option == "--wav") {
-        wav_ = addFile("--wav", value());
-    } else {
-        return false;
-    }
-    return true;
+void Outputs::addPicture(const std::string& value) {
+    const auto colon = value.find(':');
+    double seconds = 0;
+    if (colon == std::string::npos || !parseTime(value.substr(0, colon), seconds) || colon + 1 == value.size())
+        fail("--png takes T:FILE (T in virtual seconds), not " + quoted(value));
+    pictures_.push_back({seconds, value.substr(0, colon), addFile("--png", value.substr(colon + 1))});
 }
+
+void Outputs::setCast(const std::string& path) { cast_ = addFile("--cast", path); }
+void Outputs::setWav(const std::string& path) { wav_ = addFile("--wav", path); }
 
 void Outputs::prepare(Options& options) {
     for (Picture& p : pictures_) {

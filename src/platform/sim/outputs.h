@@ -4,7 +4,6 @@
 // a failed run leaves no part of any of them behind.
 #pragma once
 
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,9 +21,11 @@ public:
     Outputs();
     ~Outputs();
 
-    // Takes `option` when it is one of the output options, reading its value
-    // through `value`; a malformed value ends the program with status 2.
-    bool parse(const std::string& option, const std::function<std::string()>& value);
+    // The options' values; a malformed one ends the program with status 2.
+    void addPicture(const std::string& value);  // --png T:FILE
+    void setAspect() { aspect_ = true; }         // --png-aspect
+    void setCast(const std::string& path);
+    void setWav(const std::string& path);
     // Before the run: creates the temporary files and sets up the probes and
     // the frame sampling. Ends the program with status 2 when a file cannot
     // be created or a time lies beyond `options.until`.
