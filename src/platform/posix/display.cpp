@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <csignal>
 #include <mutex>
 #include <poll.h>
@@ -201,12 +202,13 @@ void poke() {
 }
 
 void noticeChanges() {
-    thread_local pm::PageSnapshot seen{};
+    // The page's write count, not the page: this runs after every tick.
+    thread_local std::uint32_t seenWrites = 0;
     thread_local pm::CursorShape seenShape{0xFF, 0xFF};
-    const pm::PageSnapshot page = pm::snapshotPage();
+    const std::uint32_t writes = pm::pageWriteCount();
     const pm::CursorShape shape = pm::cursorShape();
-    if (page == seen && shape.start == seenShape.start && shape.end == seenShape.end) return;
-    seen = page;
+    if (writes == seenWrites && shape.start == seenShape.start && shape.end == seenShape.end) return;
+    seenWrites = writes;
     seenShape = shape;
     poke();
 }

@@ -16,7 +16,7 @@ void start();
 void poke();
 // Any flow that may have written the page or the cursor shape (a handler
 // after its interrupt, the main flow where it pauses): pokes the display if
-// either differs from what this flow saw last time.
+// the page was written or the shape changed since this flow last looked.
 void noticeChanges();
 // The signal thread: the terminal was resized.
 void sizeChanged();

@@ -82,6 +82,18 @@ void putBack(const std::string& reports) {
     if (!reports.empty()) capture::report(reports.data(), reports.size(), tty::monotonicNs() + tty::kRestoreNs);
 }
 
+// What every end but a crash does before the process goes, on the first
+// flow to end: the threads stopped, the vectors back unless the program
+// halted, the run closed, the terminal put back. Returns the status.
+int finish(int code, std::string reports, bool machineBack) {
+    claim();
+    stopThreads();
+    if (machineBack) platform::machine::restoreMachine();
+    code = closeRun(code, reports);
+    putBack(reports);
+    return code;
+}
+
 // The signal's own default action. The other signals whose default is a
 // core (SIGXCPU, SIGXFSZ) end the process without one: there is nothing
 // wrong to look at.
@@ -111,32 +123,12 @@ void runJoined(void (*body)()) {
 
 bool begun() { return claimed.load(); }
 
-void orderly(int code) {
-    claim();
-    stopThreads();
-    std::string reports;
-    code = closeRun(code, reports);
-    putBack(reports);
-    ::_exit(code);
-}
+void orderly(int code) { ::_exit(finish(code, "", false)); }
 
-void withReport(int code, const std::string& report) {
-    claim();
-    stopThreads();
-    platform::machine::restoreMachine();
-    std::string reports = report;
-    code = closeRun(code, reports);
-    putBack(reports);
-    ::_exit(code);
-}
+void withReport(int code, const std::string& report) { ::_exit(finish(code, report, true)); }
 
 void bySignal(int sig) {
-    claim();
-    stopThreads();
-    platform::machine::restoreMachine();
-    std::string reports;
-    const int code = closeRun(128 + sig, reports);
-    putBack(reports);
+    const int code = finish(128 + sig, "", true);
     // Die of it, so that the shell (and a script's loop) sees the signal and
     // not an ordinary exit. Ctrl-\ would dump a core after everything has
     // been put back; it exits with 128 + SIGQUIT instead.
