@@ -249,7 +249,8 @@
 
   function page() {
     if (!mod || state === 'setup') return new Uint8Array(4000);
-    return new Uint8Array(mod.HEAPU8.subarray(mod._zolt_page(), mod._zolt_page() + 4000));
+    const at = mod._zolt_page();
+    return mod.HEAPU8.slice(at, at + 4000);
   }
   function requestDraw() {
     if (drawPending) return;
