@@ -508,6 +508,11 @@
   }
   let userFile = null;          // { name, bytes } or { name, bytes: null } when unreadable
 
+  // What is wrong with `s` as a seed (a whole number of 64 bits), '' when nothing.
+  function seedError(s) {
+    if (/^[0-9]{1,20}$/.test(s) && BigInt(s) < (1n << 64n)) return '';
+    return 'seed: "' + s + '" is not a whole number from 0 to 2^64 - 1';
+  }
   function randomSeed() {
     const a = new Uint32Array(1);
     crypto.getRandomValues(a);
@@ -530,8 +535,8 @@
     }
     if (q.has('seed')) {
       const s = q.get('seed');
-      if (/^[0-9]{1,20}$/.test(s) && BigInt(s) < (1n << 64n)) p.seed = s;
-      else errors.push('seed: "' + s + '" is not a whole number from 0 to 2^64 - 1');
+      if (seedError(s)) errors.push(seedError(s));
+      else p.seed = s;
     }
     if (q.has('keys') && q.get('keys') !== '') {
       for (const item of q.get('keys').split(',')) {
@@ -596,8 +601,8 @@
       settings = { pos: $('pos').value, name: samples[choice], bytes: sampleBytes[choice], sample: choice };
     }
     const seed = $('seed').value.trim() || randomSeed();
-    if (!/^[0-9]{1,20}$/.test(seed) || BigInt(seed) >= (1n << 64n)) {
-      showMessage('seed: "' + seed + '" is not a whole number from 0 to 2^64 - 1');
+    if (seedError(seed)) {
+      showMessage(seedError(seed));
       return;
     }
     showMessage('');
