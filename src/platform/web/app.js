@@ -396,7 +396,6 @@
   // minute, from the run record; the statistics after the end.
   const WINDOW = 60;            // seconds shown
   const ACTIVITY_COLOURS = ['#55ff55', '#555555', '#ffff55', '#ff5555'];  // in turn, ready, waiting, stopped
-  const WORKER_NAMES = ['Производитель 1', 'Потребитель 1', 'Производитель 2', 'Потребитель 2'];
   let record = null;            // { seen, activity[4], buffer[2], keys }
   function freshRecord() {
     return { seen: 0, activity: [[[0, 1]], [[0, 1]], [[0, 1]], [[0, 1]]], buffer: [[[0, 0]], [[0, 0]]], keys: [],
@@ -408,8 +407,8 @@
     const h = mod.HEAPF64;
     for (let i = record.seen; i < n; i++) {
       const what = h[p + 4 * i], subject = h[p + 4 * i + 1], value = h[p + 4 * i + 2], t = h[p + 4 * i + 3];
-      if (what === 0) record.activity[subject - 3].push([t, value]);
-      else if (what === 1) record.buffer[subject - 1].push([t, value]);
+      if (what === 0) record.activity[subject].push([t, value]);
+      else if (what === 1) record.buffer[subject].push([t, value]);
       else if (what === 2 && value < 0x80 && value !== 0) record.keys.push([t, value]);
       else if (what === 3 || what === 4) record.marks.push(t);  // the drain begins, the program ends
     }
@@ -428,7 +427,8 @@
       labelsDrawn = true;
       tlx.font = '11px sans-serif';
       tlx.fillStyle = '#aaa';
-      [...WORKER_NAMES, 'Буфер 1', 'Буфер 2', 'Клавиши'].forEach((name, r) => tlx.fillText(name, 4, r * 18 + 13));
+      const workers = record.activity.map((_, i) => cString(mod._zolt_worker_name(i)));
+      [...workers, 'Буфер 1', 'Буфер 2', 'Клавиши'].forEach((name, r) => tlx.fillText(name, 4, r * 18 + 13));
     }
     const spans = (list, r, paint) => {
       for (let i = list.length - 1; i >= 0; i--) {
