@@ -5,12 +5,12 @@
 'use strict';
 (function () {
   let HZ = 0;                   // virtual time is counted in clocks of the PC's timer; the module says how many
-  const SPEEDS = [0.25, 0.5, 1, 2, 4, 16, 64];
   const CELL_W = 9, CELL_H = 16, COLS = 80, ROWS = 25;
   const FADE = 0.004;           // seconds of gain ramp at a tone's start and stop
   const AUDIO_LEAD = 0.05;      // seconds the sound is scheduled ahead
 
   const $ = (id) => document.getElementById(id);
+  const SPEEDS = Array.from($('speed').options, (o) => Number(o.value));  // the speeds the menu offers
 
   // ---- Keys by position: KeyboardEvent.code to scan code set 1 make codes;
   // extended keys carry the E0h prefix.
