@@ -5,12 +5,12 @@
 'use strict';
 (function () {
   let HZ = 0;                   // virtual time is counted in clocks of the PC's timer; the module says how many
-  const SPEEDS = [0.25, 0.5, 1, 2, 4, 16, 64];
   const CELL_W = 9, CELL_H = 16, COLS = 80, ROWS = 25;
   const FADE = 0.004;           // seconds of gain ramp at a tone's start and stop
   const AUDIO_LEAD = 0.05;      // seconds the sound is scheduled ahead
 
   const $ = (id) => document.getElementById(id);
+  const SPEEDS = Array.from($('speed').options, (o) => Number(o.value));  // the speeds the menu offers
 
   // ---- Keys by position: KeyboardEvent.code to scan code set 1 make codes;
   // extended keys carry the E0h prefix.
@@ -249,7 +249,8 @@
 
   function page() {
     if (!mod || state === 'setup') return new Uint8Array(4000);
-    return new Uint8Array(mod.HEAPU8.subarray(mod._zolt_page(), mod._zolt_page() + 4000));
+    const at = mod._zolt_page();
+    return mod.HEAPU8.slice(at, at + 4000);
   }
   function requestDraw() {
     if (drawPending) return;
@@ -395,7 +396,6 @@
   // minute, from the run record; the statistics after the end.
   const WINDOW = 60;            // seconds shown
   const ACTIVITY_COLOURS = ['#55ff55', '#555555', '#ffff55', '#ff5555'];  // in turn, ready, waiting, stopped
-  const WORKER_NAMES = ['Производитель 1', 'Потребитель 1', 'Производитель 2', 'Потребитель 2'];
   let record = null;            // { seen, activity[4], buffer[2], keys }
   function freshRecord() {
     return { seen: 0, activity: [[[0, 1]], [[0, 1]], [[0, 1]], [[0, 1]]], buffer: [[[0, 0]], [[0, 0]]], keys: [],
@@ -407,8 +407,8 @@
     const h = mod.HEAPF64;
     for (let i = record.seen; i < n; i++) {
       const what = h[p + 4 * i], subject = h[p + 4 * i + 1], value = h[p + 4 * i + 2], t = h[p + 4 * i + 3];
-      if (what === 0) record.activity[subject - 3].push([t, value]);
-      else if (what === 1) record.buffer[subject - 1].push([t, value]);
+      if (what === 0) record.activity[subject].push([t, value]);
+      else if (what === 1) record.buffer[subject].push([t, value]);
       else if (what === 2 && value < 0x80 && value !== 0) record.keys.push([t, value]);
       else if (what === 3 || what === 4) record.marks.push(t);  // the drain begins, the program ends
     }
@@ -427,7 +427,8 @@
       labelsDrawn = true;
       tlx.font = '11px sans-serif';
       tlx.fillStyle = '#aaa';
-      [...WORKER_NAMES, 'Буфер 1', 'Буфер 2', 'Клавиши'].forEach((name, r) => tlx.fillText(name, 4, r * 18 + 13));
+      const workers = record.activity.map((_, i) => cString(mod._zolt_worker_name(i)));
+      [...workers, 'Буфер 1', 'Буфер 2', 'Клавиши'].forEach((name, r) => tlx.fillText(name, 4, r * 18 + 13));
     }
     const spans = (list, r, paint) => {
       for (let i = list.length - 1; i >= 0; i--) {
@@ -507,6 +508,11 @@
   }
   let userFile = null;          // { name, bytes } or { name, bytes: null } when unreadable
 
+  // What is wrong with `s` as a seed (a whole number of 64 bits), '' when nothing.
+  function seedError(s) {
+    if (/^[0-9]{1,20}$/.test(s) && BigInt(s) < (1n << 64n)) return '';
+    return 'seed: "' + s + '" is not a whole number from 0 to 2^64 - 1';
+  }
   function randomSeed() {
     const a = new Uint32Array(1);
     crypto.getRandomValues(a);
@@ -529,8 +535,8 @@
     }
     if (q.has('seed')) {
       const s = q.get('seed');
-      if (/^[0-9]{1,20}$/.test(s) && BigInt(s) < (1n << 64n)) p.seed = s;
-      else errors.push('seed: "' + s + '" is not a whole number from 0 to 2^64 - 1');
+      if (seedError(s)) errors.push(seedError(s));
+      else p.seed = s;
     }
     if (q.has('keys') && q.get('keys') !== '') {
       for (const item of q.get('keys').split(',')) {
@@ -595,8 +601,8 @@
       settings = { pos: $('pos').value, name: samples[choice], bytes: sampleBytes[choice], sample: choice };
     }
     const seed = $('seed').value.trim() || randomSeed();
-    if (!/^[0-9]{1,20}$/.test(seed) || BigInt(seed) >= (1n << 64n)) {
-      showMessage('seed: "' + seed + '" is not a whole number from 0 to 2^64 - 1');
+    if (seedError(seed)) {
+      showMessage(seedError(seed));
       return;
     }
     showMessage('');

@@ -41,15 +41,18 @@ platform::machine::PageSnapshot page{};
 constexpr sim::Clock kStepLimit = 60 * sim::kClockHz;  // a step finds no turn: it stops there
 
 // What the page draws under the screen, as it happens: quadruples of
-// (what, subject, value, virtual seconds).
+// (what, subject, value, virtual seconds). A worker or a buffer is counted
+// from 0.
 enum What { kActivity = 0, kBuffer = 1, kKey = 2, kDrain = 3, kEnd = 4 };
 class Timeline final : public record::View {
 public:
     std::vector<double> entries;
     void activity(std::uint8_t worker, record::Activity a, record::Time t) override {
-        add(kActivity, worker, static_cast<int>(a), t);
+        add(kActivity, worker - record::kFirstWorker, static_cast<int>(a), t);
     }
-    void buffer(std::uint8_t buffer, std::uint16_t count, record::Time t) override { add(kBuffer, buffer, count, t); }
+    void buffer(std::uint8_t buffer, std::uint16_t count, record::Time t) override {
+        add(kBuffer, buffer - 1, count, t);
+    }
     void key(std::uint8_t scanCode, record::Time t) override { add(kKey, 0, scanCode, t); }
     void drain(record::Time t) override { add(kDrain, 0, 0, t); }
     void end(int exitCode, record::Time t) override { add(kEnd, 0, exitCode, t); }
@@ -141,6 +144,10 @@ EMSCRIPTEN_KEEPALIVE void zolt_step() {
     target = std::max(target, sim::now()) + kStepLimit;
 }
 
+// The name of worker i (from 0), as the trace and the statistics name it.
+EMSCRIPTEN_KEEPALIVE const char* zolt_worker_name(int i) {
+    return record::workerName(static_cast<std::uint8_t>(record::kFirstWorker + i));
+}
 EMSCRIPTEN_KEEPALIVE const double* zolt_timeline() { return runRecord->timeline.entries.data(); }
 EMSCRIPTEN_KEEPALIVE int zolt_timeline_count() { return static_cast<int>(runRecord->timeline.entries.size() / 4); }
 
