@@ -31,8 +31,8 @@
 
 #include "platform/timer_clock.h"
 
-#include "platform/posix/tick_schedule.h"
-#include "platform/posix/tick_timer.h"
+#include "machines/terminal/tick_schedule.h"
+#include "machines/terminal/tick_timer.h"
 
 namespace {
 

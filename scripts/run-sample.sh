@@ -6,4 +6,4 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/setup.sh" --program "$top/build"
 cd "$top"
-exec "$top/build/src/platform/posix/zolt" a samples/threads.txt
+exec "$top/build/bin/zolt" a samples/threads.txt

@@ -15,7 +15,7 @@ cmake -S "$top" -B "$top/build-web-host" -DZOLT_SIM_ONLY=ON -DZOLT_TESTS=OFF >/d
 cmake --build "$top/build-web-host" --target zolt_glyphs -j"$jobs" >/dev/null
 
 emcmake cmake -S "$top" -B "$top/build-web" -DZOLT_SIM_ONLY=ON -DZOLT_TESTS=OFF -DCMAKE_BUILD_TYPE=Release \
-  -DZOLT_GLYPH_ATLAS="$top/build-web-host/src/platform/picture/glyphs.bin" >/dev/null
+  -DZOLT_GLYPH_ATLAS="$top/build-web-host/src/outputs/picture/glyphs.bin" >/dev/null
 cmake --build "$top/build-web" -j"$jobs"
 echo "site: $top/build-web/site"
 

@@ -7,7 +7,7 @@
 #include "control/run_state.h"
 #include "platform/cp866.h"
 #include "platform/pc_model.h"
-#include "platform/sim/sim.h"
+#include "machines/sim/sim.h"
 
 namespace zolt::test {
 

@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/audio/engine.h"
-#include "platform/audio/synth.h"
+#include "outputs/sound/engine.h"
+#include "outputs/sound/synth.h"
 #include "platform/timer_clock.h"
 
 namespace {

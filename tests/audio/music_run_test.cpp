@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "control/program.h"
-#include "platform/audio/synth.h"
-#include "platform/sim/sim.h"
+#include "outputs/sound/synth.h"
+#include "machines/sim/sim.h"
 #include "wave.h"
 
 namespace audio::test {

@@ -14,9 +14,9 @@
 #include <mutex>
 #include <thread>
 
-#include "platform/audio/audio.h"
-#include "platform/audio/engine.h"
-#include "platform/audio/settings.h"
+#include "outputs/sound/audio.h"
+#include "outputs/sound/engine.h"
+#include "outputs/sound/settings.h"
 #include "wave.h"
 
 namespace audio::test {

@@ -1,5 +1,5 @@
 // The synthesizer alone: pitch, level, silence, edges and clicks.
-#include "platform/audio/synth.h"
+#include "outputs/sound/synth.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "vterm_emulator.h"
-#include "platform/posix/term/frame.h"
+#include "outputs/frame/frame.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/posix/term/keys.h"
+#include "machines/terminal/term/keys.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 # code page) needs a machine to link, and the virtual-time one is the smallest.
 find_library(ZOLT_FUZZ_VTERM_LIBRARY vterm REQUIRED)
 find_path(ZOLT_FUZZ_VTERM_INCLUDE_DIR vterm.h REQUIRED)
-set(term_dir ${CMAKE_SOURCE_DIR}/src/platform/posix/term)
+set(term_dir ${CMAKE_SOURCE_DIR}/src/machines/terminal/term)
 
 zolt_fuzz_target(keys_fuzz keys_fuzz.cpp ${term_dir}/keys.cpp ${term_dir}/key_tables.cpp)
 

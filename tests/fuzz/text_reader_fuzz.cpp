@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "control/run_state.h"
-#include "platform/sim/sim.h"
+#include "machines/sim/sim.h"
 #include "screen/layout.h"
 #include "workers/turn.h"
 

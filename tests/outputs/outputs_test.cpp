@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "control/program.h"
-#include "platform/audio/synth.h"
+#include "outputs/sound/synth.h"
 #include "platform/pc_model.h"
-#include "platform/picture/screen_png.h"
-#include "platform/sim/sim.h"
+#include "outputs/picture/screen_png.h"
+#include "machines/sim/sim.h"
 #include "run_sim.h"
 #include "vterm_emulator.h"
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "command.h"
-#include "platform/sim/cli.h"
+#include "machines/sim/cli.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <csignal>
 
-#include "platform/posix/messages.h"
-#include "platform/posix/tick_schedule.h"
+#include "machines/terminal/messages.h"
+#include "machines/terminal/tick_schedule.h"
 #include "platform/visible_text.h"
 
 namespace {

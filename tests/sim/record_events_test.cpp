@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/record.h"
-#include "platform/record/outputs.h"
+#include "outputs/record/outputs.h"
 #include "screen/cells.h"
 #include "sim_fixture.h"
 #include "workers/turn.h"

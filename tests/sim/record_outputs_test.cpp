@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "platform/record.h"
-#include "platform/record/chart.h"
-#include "platform/record/outputs.h"
-#include "platform/record/text.h"
-#include "platform/record/trace_file.h"
+#include "outputs/record/chart.h"
+#include "outputs/record/outputs.h"
+#include "outputs/record/text.h"
+#include "outputs/record/trace_file.h"
 #include "sim_fixture.h"
 #include "support/trace_check.h"
 #include "support/run_sim.h"

@@ -6,7 +6,7 @@
 #include "control/program.h"
 #include "control/run_state.h"
 #include "platform/pc_model.h"
-#include "platform/sim/sim.h"
+#include "machines/sim/sim.h"
 #include "sim_fixture.h"
 
 namespace zolt::test {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/pc_model.h"
-#include "platform/posix/term/frame.h"
+#include "outputs/frame/frame.h"
 
 namespace vtest {
 

@@ -11,7 +11,7 @@
 
 #include "platform/cp866.h"
 #include "platform/pc_model.h"
-#include "platform/posix/term/frame.h"
+#include "outputs/frame/frame.h"
 #include "vterm_emulator.h"
 
 namespace {

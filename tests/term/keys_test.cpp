@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/term/keys.h"
+#include "machines/terminal/term/keys.h"
 
 namespace {
 

@@ -1,0 +1,147 @@
+#include "machines/sim/cli.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/scan_codes.h"
+
+#ifndef ZOLT_VERSION
+#error "ZOLT_VERSION comes from the project's version in CMake"
+#endif
+
+namespace simcli {
+
+namespace {
+
+[[noreturn]] void fail(std::string message) { throw UsageError{std::move(message)}; }
+
+double parseSeconds(const std::string& text, const char* option) {
+    char* end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !(v >= 0) || v > 1e9)
+        fail(std::string("bad time for ") + option + ": " + sim::quoted(text));
+    return v;
+}
+
+int parseByte(const std::string& text, const char* option) {
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 16);
+    if (text.size() < 3 || text.compare(0, 2, "0x") != 0 || *end != '\0' || v < 0 || v > 255)
+        fail(std::string("bad byte for ") + option + ": " + sim::quoted(text));
+    return static_cast<int>(v);
+}
+
+// Scan code set 1 make codes by key name.
+int makeCode(const std::string& name) {
+    if (name == "Esc" || name == "esc" || name == "ESC") return platform::scan::kEsc;
+    if (name.size() == 1) {
+        const char c = name[0];
+        if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return platform::scan::usKey(c);
+    }
+    if (name.size() > 2 && name.compare(0, 2, "0x") == 0) return parseByte(name, "--key");
+    fail("unknown key name " + sim::quoted(name));
+}
+
+std::pair<std::string, std::string> splitAt(const std::string& value, const char* option) {
+    const auto colon = value.find(':');
+    if (colon == std::string::npos) fail(std::string(option) + " takes T:VALUE");
+    return {value.substr(0, colon), value.substr(colon + 1)};
+}
+
+// Adding an option is one row here and its handling where the settings are
+// used.
+const Option kOptions[] = {
+    {"--seed", "N", "seed of the random generator (default 1)",
+     [](Settings& s, const std::string& v) {
+         char* end = nullptr;
+         s.options.seed = std::strtoull(v.c_str(), &end, 10);
+         if (v.empty() || *end) fail("bad seed " + sim::quoted(v));
+     }},
+    {"--key", "T:NAME", "press key NAME (Esc, 0-9, A-Z, 0xNN) at virtual second T",
+     [](Settings& s, const std::string& v) {
+         const auto [t, name] = splitAt(v, "--key");
+         sim::pressKey(s.options, parseSeconds(t, "--key"), static_cast<std::uint8_t>(makeCode(name)));
+     }},
+    {"--scan", "T:0xNN", "one raw byte at port 60h at virtual second T",
+     [](Settings& s, const std::string& v) {
+         const auto [t, byte] = splitAt(v, "--scan");
+         s.options.scanBytes.push_back(
+             {sim::fromSeconds(parseSeconds(t, "--scan")), static_cast<std::uint8_t>(parseByte(byte, "--scan"))});
+     }},
+    {"--input", "TEXT", "what the user types at a start-up wait",
+     [](Settings& s, const std::string& v) { s.options.input = v; }},
+    {"--at", "T", "print the screen at virtual second T (repeatable)",
+     [](Settings& s, const std::string& v) { s.screens.push_back({v, parseSeconds(v, "--at")}); }},
+    {"--until", "T", "stop at virtual second T if still running (default 86400)",
+     [](Settings& s, const std::string& v) { s.options.until = sim::fromSeconds(parseSeconds(v, "--until")); }},
+    {"--attrs", nullptr, "with each screen, also print its attributes",
+     [](Settings& s, const std::string&) { s.attrs = true; }},
+    {"--sound", nullptr, "at the end, print every tone change: time, on/off, Hz",
+     [](Settings& s, const std::string&) { s.sound = true; }},
+    {"--png", "T:FILE", "the screen at virtual second T as a 720x400 PNG (repeatable)",
+     [](Settings& s, const std::string& v) { s.outputs.addPicture(v); }},
+    {"--png-aspect", nullptr, "the PNGs at 720x540, as a 4:3 monitor shows them",
+     [](Settings& s, const std::string&) { s.outputs.setAspect(); }},
+    {"--cast", "FILE", "the whole run as an asciicast v2 terminal recording",
+     [](Settings& s, const std::string& v) { s.outputs.setCast(v); }},
+    {"--wav", "FILE", "the run's music as a WAV file",
+     [](Settings& s, const std::string& v) { s.outputs.setWav(v); }},
+    {"--trace", "FILE", "the run as a trace for a trace viewer (JSON)",
+     [](Settings& s, const std::string& v) {
+         if (v.empty()) fail("--trace needs a file name");
+         s.record.tracePath = v;
+     }},
+    {"--chart", nullptr, "at the end, print a chart of the run: who ran when, the buffers",
+     [](Settings& s, const std::string&) { s.record.chart = true; }},
+    {"--stats", nullptr, "at the end, print the run's figures per worker and per buffer",
+     [](Settings& s, const std::string&) { s.record.stats = true; }},
+    {"--help", nullptr, "print this help and exit", [](Settings& s, const std::string&) { s.help = true; }},
+    {"--version", nullptr, "print the version and exit", [](Settings& s, const std::string&) { s.version = true; }},
+};
+
+}  // namespace
+
+std::span<const Option> options() { return kOptions; }
+
+void parse(const std::vector<std::string>& args, Settings& settings) {
+    std::size_t i = 0;
+    for (; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--") {
+            ++i;
+            break;
+        }
+        // The program's own arguments may follow the options directly.
+        if (arg.size() < 2 || arg[0] != '-') break;
+        const auto row = std::find_if(std::begin(kOptions), std::end(kOptions),
+                                      [&](const Option& o) { return arg == o.name; });
+        if (row == std::end(kOptions)) fail("unknown option " + sim::quoted(arg));
+        std::string value;
+        if (row->value) {
+            if (i + 1 >= args.size()) fail(arg + " needs a value: " + row->name + " " + row->value);
+            value = args[++i];
+        }
+        row->apply(settings, value);
+        if (settings.help || settings.version) return;
+    }
+    settings.options.args.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+}
+
+std::string helpText() {
+    std::string out =
+        "usage: zolt-sim [OPTION]... [--] ARG...\n"
+        "Runs zolt (ARG...: its own arguments, POSITION TEXTFILE) on a virtual-time PC.\n";
+    std::size_t width = 0;
+    for (const Option& o : kOptions) width = std::max(width, std::strlen(o.name) + (o.value ? std::strlen(o.value) + 1 : 0));
+    for (const Option& o : kOptions) {
+        std::string left = o.name;
+        if (o.value) left += std::string(" ") + o.value;
+        out += "  " + left + std::string(width + 2 - left.size(), ' ') + o.help + "\n";
+    }
+    return out;
+}
+
+std::string versionText() { return "zolt-sim (zolt) " ZOLT_VERSION "\n"; }
+
+}  // namespace simcli

@@ -1,0 +1,52 @@
+// The command line of zolt-sim. One table of options feeds the parser and
+// --help; the bash completion reads --help, and a test holds the manual page
+// to the table.
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "outputs/record/outputs.h"
+#include "machines/sim/outputs.h"
+#include "machines/sim/sim.h"
+
+namespace simcli {
+
+struct Settings {
+    Settings() { options.until = sim::fromSeconds(86400); }  // one virtual day
+    sim::Options options;
+    bool attrs = false;  // print the attributes with each screen
+    bool sound = false;  // print every tone change at the end
+    struct Screen {
+        std::string label;  // the time as typed
+        double seconds;
+    };
+    std::vector<Screen> screens;
+    sim::Outputs outputs;  // the picture, recording and sound files
+    record::Outputs record;  // the trace, the chart and the figures of the run
+    bool help = false, version = false;
+};
+
+struct Option {
+    const char* name;   // "--seed"
+    const char* value;  // the value's name in the help ("N"), nullptr for a flag
+    const char* help;   // one line
+    // Takes the value into the settings; throws UsageError when it is bad.
+    void (*apply)(Settings& settings, const std::string& value);
+};
+
+struct UsageError {
+    std::string message;  // one line, without the program's name
+};
+
+std::span<const Option> options();
+
+// Fills `settings` from argv (without argv[0]); throws UsageError.
+void parse(const std::vector<std::string>& args, Settings& settings);
+
+// The usage line and one line per option.
+std::string helpText();
+std::string versionText();
+
+}  // namespace simcli

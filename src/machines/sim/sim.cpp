@@ -1,0 +1,284 @@
+#include "machines/sim/sim.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/platform.h"
+#include "platform/record.h"
+#include "platform/visible_text.h"
+
+namespace sim {
+namespace {
+
+struct Exit {
+    int code;
+};
+struct Stopped {};
+
+struct Machine {
+    const Options* options = nullptr;
+    Clock now = 0;
+    std::uint64_t ticks = 0;  // delivered so far; the next one is at (ticks + 1) x 65536
+    std::vector<ScanByte> keys;
+    std::size_t nextKey = 0;
+    std::vector<const Probe*> probes;
+    std::size_t nextProbe = 0;
+    std::size_t inputPos = 0;
+    int interruptsOff = 0;
+    bool inInterrupt = false;
+    std::vector<std::uint8_t> raised;  // keyboard bytes waiting for the interrupt flag
+    std::uint64_t steps = 0;
+    Outcome outcome;
+} m;
+
+Clock nextTickTime() { return static_cast<Clock>(m.ticks + 1) * kTickClocks; }
+Clock nextKeyTime() { return m.nextKey < m.keys.size() ? m.keys[m.nextKey].time : kNever; }
+Clock nextProbeTime() { return m.nextProbe < m.probes.size() ? m.probes[m.nextProbe]->time : kNever; }
+
+void runProbe() {
+    const Probe* p = m.probes[m.nextProbe++];
+    m.now = std::max(m.now, p->time);
+    p->action();
+}
+
+// Runs one interrupt's handler; the main flow's steps meanwhile are not its own.
+void interrupt(void (*deliver)(std::uint8_t), std::uint8_t byte) {
+    m.inInterrupt = true;
+    deliver(byte);
+    m.inInterrupt = false;
+    if (m.options->afterInterrupt) m.options->afterInterrupt();
+}
+
+void deliverTick(std::uint8_t) { platform::machine::deliverTimerTick(); }
+
+// The raised keyboard bytes that the interrupt flag lets through now.
+void deliverRaised() {
+    while (!m.raised.empty() && m.interruptsOff == 0 && !m.inInterrupt) {
+        const std::uint8_t byte = m.raised.front();
+        m.raised.erase(m.raised.begin());
+        interrupt(&platform::machine::deliverKeyboardByte, byte);
+    }
+}
+
+// Delivers the earliest interrupt; a tick goes before a key byte due at the
+// same clock.
+void deliverNext() {
+    const Clock tick = nextTickTime();
+    const Clock key = nextKeyTime();
+    if (tick <= key) {
+        m.now = tick;
+        ++m.ticks;
+        interrupt(&deliverTick, 0);
+    } else {
+        m.now = key;
+        interrupt(&platform::machine::deliverKeyboardByte, m.keys[m.nextKey++].byte);
+    }
+}
+
+void onStep() {
+    if (m.inInterrupt) return;
+    if (m.options->atStep) m.options->atStep(++m.steps);
+}
+
+// Moves time forward to `end`, delivering everything due on the way; with
+// `untilInterrupt`, returns right after the first interrupt instead.
+void advance(Clock end, bool untilInterrupt) {
+    for (;;) {
+        const Clock interrupt = std::min(nextTickTime(), nextKeyTime());
+        const Clock probe = nextProbeTime();
+        const Clock limit = std::min(end, m.options->until);
+        const Clock next = std::min({interrupt, probe, limit});
+        if (m.options->pace && next > m.now && !m.options->pace(next)) continue;
+        if (probe < interrupt && probe <= limit) {
+            runProbe();
+            continue;
+        }
+        if (interrupt <= limit) {
+            deliverNext();
+            if (untilInterrupt) return;
+            continue;
+        }
+        if (end <= m.options->until) {
+            m.now = std::max(m.now, end);
+            return;
+        }
+        // Probes due at the limit itself still see the machine.
+        while (nextProbeTime() <= m.options->until) runProbe();
+        m.now = m.options->until;
+        throw Stopped{};
+    }
+}
+
+[[noreturn]] void endProcess(int code) {
+    if (m.options->onExit) m.options->onExit(code);
+    throw Exit{code};
+}
+
+bool sameSound(const SpeakerEvent& a, const SpeakerEvent& b) {
+    return a.sounding == b.sounding && (!a.sounding || a.divisor == b.divisor);
+}
+
+// Keeps one event per audible change; the port writes of one tone start at one
+// moment make one change.
+void recordSpeaker(platform::machine::SpeakerState s) {
+    auto& h = m.outcome.sound;
+    const SpeakerEvent e{m.now, s.sounding, s.divisor};
+    if (!h.empty() && h.back().time == m.now) h.pop_back();
+    const SpeakerEvent before = h.empty() ? SpeakerEvent{0, false, 0} : h.back();
+    if (!sameSound(before, e)) h.push_back(e);
+}
+
+void recordVector(std::uint8_t vector, platform::InterruptHandler handler) {
+    m.outcome.vectorChanges.push_back({m.now, vector, handler});
+}
+
+}  // namespace
+
+Clock fromSeconds(double seconds) { return static_cast<Clock>(std::llround(seconds * kClockHz)); }
+double toSeconds(Clock t) { return static_cast<double>(t) / kClockHz; }
+
+void pressKey(Options& options, double seconds, std::uint8_t makeCode) {
+    options.scanBytes.push_back({fromSeconds(seconds), makeCode});
+    options.scanBytes.push_back({fromSeconds(seconds + 0.05), static_cast<std::uint8_t>(makeCode | 0x80)});
+}
+
+Outcome run(const Options& options, const std::function<void()>& entry) {
+    m = Machine{};
+    m.options = &options;
+    m.keys = options.scanBytes;
+    std::stable_sort(m.keys.begin(), m.keys.end(), [](const ScanByte& a, const ScanByte& b) { return a.time < b.time; });
+    for (const Probe& p : options.probes) m.probes.push_back(&p);
+    std::stable_sort(m.probes.begin(), m.probes.end(), [](const Probe* a, const Probe* b) { return a->time < b->time; });
+
+    platform::machine::powerOn();
+    platform::machine::setSpeakerObserver(&recordSpeaker);
+    platform::machine::setVectorObserver(&recordVector);
+    platform::machine::setStepObserver(options.atStep ? &onStep : nullptr);
+    std::vector<std::string> argv{"ZOLT.exe"};
+    argv.insert(argv.end(), options.args.begin(), options.args.end());
+    std::vector<const char*> raw;
+    for (const auto& a : argv) raw.push_back(a.c_str());
+    platform::machine::setCommandLine(static_cast<int>(raw.size()), raw.data());
+
+    try {
+        entry();
+        m.outcome.exited = false;  // returned without ending the process
+    } catch (const Exit& e) {
+        m.outcome.exited = true;
+        m.outcome.exitCode = e.code;
+    } catch (const Stopped&) {
+        m.outcome.exited = false;
+    }
+    platform::machine::setSpeakerObserver(nullptr);
+    platform::machine::setVectorObserver(nullptr);
+    platform::machine::setStepObserver(nullptr);
+    platform::machine::closeAllFiles();
+    m.outcome.endTime = m.now;
+    m.outcome.page = platform::machine::snapshotPage();
+    return m.outcome;
+}
+
+Clock now() { return m.now; }
+void raiseKeyboardByte(std::uint8_t byte) {
+    m.raised.push_back(byte);
+    deliverRaised();
+}
+void passTime(Clock duration) { advance(m.now + duration, false); }
+std::uint64_t ticksDelivered() { return m.ticks; }
+
+void feedScanByte(ScanByte byte) {
+    byte.time = std::max(byte.time, m.now);
+    if (!m.keys.empty()) byte.time = std::max(byte.time, m.keys.back().time);
+    m.keys.push_back(byte);
+}
+const std::vector<SpeakerEvent>& speakerHistory() { return m.outcome.sound; }
+
+}  // namespace sim
+
+// ---- The machine-specific operations of platform.h.
+namespace platform {
+
+using sim::m;
+
+void stdoutWrite(const String& text) {
+    const std::string bytes(text.view());
+    m.outcome.stdoutBytes += bytes;
+    if (m.options->onStdout) m.options->onStdout(bytes);
+}
+
+void stdoutLineEnd() {
+    m.outcome.stdoutBytes += '\n';
+    if (m.options->onStdout) m.options->onStdout("\n");
+}
+
+void waitForKey() {
+    // Any key counts and is not echoed; without typed input the wait ends at
+    // once, so that no run can hang on it.
+    if (m.inputPos < m.options->input.size()) ++m.inputPos;
+}
+
+void readLine() {
+    const std::string& in = m.options->input;
+    std::string line;
+    while (m.inputPos < in.size()) {
+        const char c = in[m.inputPos++];
+        if (c == '\n' || c == '\r') break;
+        line += c;
+    }
+    stdoutWrite(String(line));
+    stdoutLineEnd();
+}
+
+void disableInterrupts() { ++m.interruptsOff; }
+void enableInterrupts() {
+    --m.interruptsOff;
+    sim::deliverRaised();
+}
+
+// Time cannot pass with interrupts held off: no tick could come, as on the PC.
+void requireInterruptsOn(const char* what) {
+    if (m.interruptsOff != 0) {
+        std::fprintf(stderr, "zolt-sim: %s with interrupts off\n", what);
+        std::abort();
+    }
+}
+
+void delay(std::uint16_t milliseconds) {
+    requireInterruptsOn("delay");
+    machine::noteActivity();
+    if (m.options->beforePause) m.options->beforePause();
+    sim::advance(m.now + (static_cast<sim::Clock>(milliseconds) * sim::kClockHz + 500) / 1000, false);
+}
+
+void waitForInterrupt() {
+    requireInterruptsOn("wait for an interrupt");
+    if (m.options->beforePause) m.options->beforePause();
+    sim::advance(sim::kNever, true);
+}
+
+void randomize() { machine::seedRandom(m.options->seed); }
+
+void halt(int exitCode) {
+    record::programEnds(exitCode);
+    sim::endProcess(exitCode);
+}
+
+std::int64_t record::now() {
+    // Whole seconds first, so that a clock of any size stays in range.
+    return m.now / sim::kClockHz * 1000000000 + m.now % sim::kClockHz * 1000000000 / sim::kClockHz;
+}
+
+void machine::runtimeError(int errorNumber) {
+    restoreMachine();
+    const int code = errorNumber > 0 && errorNumber < 256 ? errorNumber : EIO;
+    m.outcome.stderrText += "I/O error " + std::to_string(code) + " on " +
+                            visibleText(machine::rawArgument(2), true) + ": " + std::strerror(code) + "\n";
+    record::programEnds(code);
+    sim::endProcess(code);
+}
+
+}  // namespace platform

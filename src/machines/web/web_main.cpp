@@ -1,0 +1,208 @@
+// The browser's machine: the virtual-time PC, paced by the page's clock.
+//
+// The page sets a target moment; the program runs until it would have to wait
+// beyond it and then sleeps (Asyncify unwinds the stack back to the page)
+// until the page moves the target on or feeds a key. Ending the process
+// abandons the sleeping stack for good; the page starts the next run afresh.
+#include <emscripten/emscripten.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "control/program.h"
+#include "platform/palette.h"
+#include "platform/pc_model.h"
+#include "platform/record.h"
+#include "outputs/record/run_model.h"
+#include "outputs/record/stats.h"
+#include "outputs/record/trace.h"
+#include "platform/scan_codes.h"
+#include "machines/sim/sim.h"
+#include "platform/timer_clock.h"
+
+extern "C" {
+// From web_library.js. zolt_wait sleeps until the page wakes the program;
+// zolt_exit never returns.
+void zolt_wait(double next);
+void zolt_exit(int code);
+void zolt_stdout(const char* bytes, int length);
+}
+
+namespace {
+
+sim::Options options;
+sim::Clock target = 0;
+bool running = false;
+platform::machine::PageSnapshot page{};
+constexpr sim::Clock kStepLimit = 60 * sim::kClockHz;  // a step finds no turn: it stops there
+
+// What the page draws under the screen, as it happens: quadruples of
+// (what, subject, value, virtual seconds). A worker or a buffer is counted
+// from 0.
+enum What { kActivity = 0, kBuffer = 1, kKey = 2, kDrain = 3, kEnd = 4 };
+class Timeline final : public record::View {
+public:
+    std::vector<double> entries;
+    void activity(std::uint8_t worker, record::Activity a, record::Time t) override {
+        add(kActivity, worker - record::kFirstWorker, static_cast<int>(a), t);
+    }
+    void buffer(std::uint8_t buffer, std::uint16_t count, record::Time t) override {
+        add(kBuffer, buffer - 1, count, t);
+    }
+    void key(std::uint8_t scanCode, record::Time t) override { add(kKey, 0, scanCode, t); }
+    void drain(record::Time t) override { add(kDrain, 0, 0, t); }
+    void end(int exitCode, record::Time t) override { add(kEnd, 0, exitCode, t); }
+
+private:
+    void add(What what, int subject, int value, record::Time t) {
+        entries.insert(entries.end(), {static_cast<double>(what), static_cast<double>(subject),
+                                       static_cast<double>(value), static_cast<double>(t) / record::kSecond});
+    }
+};
+
+// The run's record: the live timeline, the trace and, after the end, the
+// statistics. A step pauses the machine where the next turn begins.
+struct Record final : platform::record::Recorder {
+    record::RunModel model;
+    Timeline timeline;
+    std::string trace;
+    record::TraceView traceView{trace};
+    record::StatsView stats;
+    bool stepping = false;
+    Record() {
+        model.addView(timeline);
+        model.addView(traceView);
+        model.addView(stats);
+    }
+    void record(const platform::record::Event& e) override {
+        model.record(e);
+        if (stepping && e.kind == platform::record::Kind::turnBegin) {
+            stepping = false;
+            target = sim::now();
+        }
+    }
+};
+std::unique_ptr<Record> runRecord;
+std::string text;  // the last text handed to the page
+
+bool pace(sim::Clock next) {
+    if (next <= target) return true;
+    zolt_wait(static_cast<double>(next));
+    return next <= target;
+}
+
+}  // namespace
+
+extern "C" {
+
+// ---- Before a run.
+EMSCRIPTEN_KEEPALIVE void zolt_reset() {
+    options = sim::Options{};
+    target = 0;
+    running = false;
+}
+EMSCRIPTEN_KEEPALIVE void zolt_arg(const char* utf8) { options.args.emplace_back(utf8); }
+// The seed as decimal digits, so that every 64-bit seed comes through whole.
+EMSCRIPTEN_KEEPALIVE void zolt_seed(const char* digits) { options.seed = std::strtoull(digits, nullptr, 10); }
+
+// ---- Keys: before a run they join its script, during a run they are fed.
+EMSCRIPTEN_KEEPALIVE void zolt_scan(double time, int byte) {
+    const sim::ScanByte b{static_cast<sim::Clock>(time), static_cast<std::uint8_t>(byte)};
+    if (running)
+        sim::feedScanByte(b);
+    else
+        options.scanBytes.push_back(b);
+}
+
+// Runs the program from its start-up until it first waits beyond `until`
+// (or ends); from then on the page paces it.
+EMSCRIPTEN_KEEPALIVE void zolt_start(double until) {
+    target = static_cast<sim::Clock>(until);
+    options.pace = &pace;
+    options.onExit = [](int code) { zolt_exit(code); };
+    options.onStdout = [](const std::string& bytes) { zolt_stdout(bytes.data(), static_cast<int>(bytes.size())); };
+    // A start-up failure's wait ends at once: the page shows its message and
+    // the exit status instead.
+    options.input = "\n";
+    platform::machine::closeAllFiles();
+    runRecord = std::make_unique<Record>();
+    platform::record::recorder = runRecord.get();
+    running = true;
+    sim::run(options, [] { zolt::runProgram(); });
+}
+
+EMSCRIPTEN_KEEPALIVE void zolt_target(double t) {
+    if (static_cast<sim::Clock>(t) > target) target = static_cast<sim::Clock>(t);
+}
+// Lets the machine run on to where the next turn begins (at most a minute on).
+EMSCRIPTEN_KEEPALIVE void zolt_step() {
+    runRecord->stepping = true;
+    target = std::max(target, sim::now()) + kStepLimit;
+}
+
+// The name of worker i (from 0), as the trace and the statistics name it.
+EMSCRIPTEN_KEEPALIVE const char* zolt_worker_name(int i) {
+    return record::workerName(static_cast<std::uint8_t>(record::kFirstWorker + i));
+}
+EMSCRIPTEN_KEEPALIVE const double* zolt_timeline() { return runRecord->timeline.entries.data(); }
+EMSCRIPTEN_KEEPALIVE int zolt_timeline_count() { return static_cast<int>(runRecord->timeline.entries.size() / 4); }
+
+// The trace so far as a whole JSON document, and the statistics once the run
+// has ended; the text holds until the next call.
+EMSCRIPTEN_KEEPALIVE const char* zolt_trace() {
+    text = runRecord->trace + std::string(record::TraceView::kTail);
+    return text.c_str();
+}
+EMSCRIPTEN_KEEPALIVE const char* zolt_stats() {
+    if (!runRecord->model.ended()) return "";
+    runRecord->model.finish(platform::record::now());
+    text = runRecord->stats.text();
+    return text.c_str();
+}
+
+// Virtual time's unit: clocks of the PC's timer, this many a second.
+EMSCRIPTEN_KEEPALIVE double zolt_clock_hz() { return static_cast<double>(sim::kClockHz); }
+// The key that carries an ASCII character on the US layout; 0 for none.
+EMSCRIPTEN_KEEPALIVE int zolt_us_key(int c) { return c >= 0 ? platform::scan::usKey(static_cast<char32_t>(c)) : 0; }
+
+EMSCRIPTEN_KEEPALIVE double zolt_now() { return static_cast<double>(sim::now()); }
+// The moment the machine has run to: every interrupt due by then is delivered.
+EMSCRIPTEN_KEEPALIVE double zolt_reached() { return static_cast<double>(std::max(target, sim::now())); }
+
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* zolt_page() {
+    page = platform::machine::snapshotPage();
+    return page.data();
+}
+
+// The speaker's changes so far: the time in clocks and the divisor (0 when off).
+static const sim::SpeakerEvent* toneAt(int i) {
+    const auto& h = sim::speakerHistory();
+    return i >= 0 && static_cast<std::size_t>(i) < h.size() ? &h[static_cast<std::size_t>(i)] : nullptr;
+}
+EMSCRIPTEN_KEEPALIVE double zolt_tone_time(int i) {
+    const sim::SpeakerEvent* e = toneAt(i);
+    return e ? static_cast<double>(e->time) : 0;
+}
+EMSCRIPTEN_KEEPALIVE double zolt_tone_divisor(int i) {
+    const sim::SpeakerEvent* e = toneAt(i);
+    return e && e->sounding ? platform::timer::fullDivisor(e->divisor) : 0;
+}
+
+// The sixteen CGA colours as r, g, b bytes.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* zolt_palette() {
+    static std::uint8_t rgb[48];
+    for (int i = 0; i < 16; ++i) {
+        rgb[3 * i] = static_cast<std::uint8_t>(platform::kCga[i].r);
+        rgb[3 * i + 1] = static_cast<std::uint8_t>(platform::kCga[i].g);
+        rgb[3 * i + 2] = static_cast<std::uint8_t>(platform::kCga[i].b);
+    }
+    return rgb;
+}
+
+EMSCRIPTEN_KEEPALIVE int zolt_tone_count() { return static_cast<int>(sim::speakerHistory().size()); }
+
+}  // extern "C"

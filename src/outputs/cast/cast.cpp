@@ -1,0 +1,65 @@
+#include "outputs/cast/cast.h"
+
+#include <cstdio>
+
+namespace sim {
+
+namespace {
+
+void appendJsonString(std::string& out, const std::string& s) {
+    out += '"';
+    for (const char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (c < 0x20) {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\u%04x", c);
+            out += esc;
+        } else {
+            out += ch;  // UTF-8 passes as it is
+        }
+    }
+    out += '"';
+}
+
+}  // namespace
+
+CastRecorder::CastRecorder() {
+    text_ = "{\"version\": 2, \"width\": 80, \"height\": 25, \"idle_time_limit\": " + std::to_string(kIdleTimeLimit) +
+            ", \"env\": {\"TERM\": \"xterm-256color\"}}\n";
+}
+
+void CastRecorder::sample(Clock time) {
+    namespace pm = platform::machine;
+    const bool cursorVisible = !pm::cursorHidden(pm::cursorShape());
+    const std::uint32_t writes = pm::pageWriteCount();
+    if (shown_.valid && writes == pageWrites_ && cursorVisible == cursorVisible_) return;
+    pageWrites_ = writes;
+    compose(time, pm::snapshotPage(), cursorVisible, false);
+}
+
+void CastRecorder::finish(Clock time, const platform::machine::PageSnapshot& page) {
+    compose(time, page, true, true);
+}
+
+// The cursor as the terminal machine keeps it: when shown, below the picture
+// at column 1 of row 25.
+void CastRecorder::compose(Clock time, const platform::machine::PageSnapshot& page, bool cursorVisible, bool last) {
+    std::string out;
+    term::renderFrame(page, shown_, terminal_, out);
+    if (cursorVisible && (!out.empty() || !cursorVisible_ || last))
+        out += "\x1b[25;1H\x1b[?25h";
+    else if (!cursorVisible && cursorVisible_)
+        out += "\x1b[?25l";
+    cursorVisible_ = cursorVisible;
+    if (out.empty()) return;
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "[%.6f, \"o\", ", toSeconds(time));
+    text_ += stamp;
+    appendJsonString(text_, out);
+    text_ += "]\n";
+}
+
+}  // namespace sim

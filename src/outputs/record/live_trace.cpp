@@ -1,0 +1,76 @@
+#include "outputs/record/live_trace.h"
+
+#include <cstdlib>
+#include <mutex>
+#include <unistd.h>
+
+#include "outputs/record/trace_output.h"
+#include "platform/visible_text.h"
+#include "platform/write_all.h"
+
+namespace record {
+namespace {
+
+// Events come from every thread of the machine; one lock puts them in order,
+// and a stamp taken a little before another's never goes back in time.
+class LiveTrace final : public platform::record::Recorder {
+public:
+    bool create(const std::string& path, std::string& error) {
+        path_ = path;
+        return output_.create(path, false, error);
+    }
+
+    void record(const platform::record::Event& event) override {
+        std::lock_guard g(mutex_);
+        if (closed_) return;
+        platform::record::Event e = event;
+        if (e.time < last_) e.time = last_;
+        last_ = e.time;
+        model_.record(e);
+        std::string error;
+        if (!output_.flush(0, error)) {
+            // Shown after the end, with the rest of standard error.
+            const std::string line = "zolt: ZOLT_TRACE: writing the trace file '" + platform::shownValue(path_) +
+                                     "' failed: " + error + "; the trace ends there\n";
+            (void)platform::writeAll(STDERR_FILENO, line.data(), line.size());
+            close();
+            return;
+        }
+        if (model_.ended()) {
+            model_.finish(e.time);
+            (void)output_.flush(0, error);
+            close();
+        }
+    }
+
+private:
+    void close() {
+        output_.close();
+        closed_ = true;
+    }
+
+    std::mutex mutex_;
+    RunModel model_;
+    TraceOutput output_{model_};
+    std::string path_;
+    Time last_ = 0;
+    bool closed_ = false;
+};
+
+}  // namespace
+
+bool startLiveTrace(std::string& error) {
+    const char* path = std::getenv("ZOLT_TRACE");
+    if (!path) return true;
+    // Never destroyed: a thread may report an event while the process ends.
+    static LiveTrace* const trace = new LiveTrace;
+    std::string why;
+    if (!trace->create(path, why)) {
+        error = "zolt: ZOLT_TRACE: cannot create the trace file '" + platform::shownValue(path) + "': " + why;
+        return false;
+    }
+    platform::record::recorder = trace;
+    return true;
+}
+
+}  // namespace record

@@ -1,0 +1,125 @@
+#include "outputs/record/run_model.h"
+
+namespace record {
+
+const char* workerName(std::uint8_t worker) {
+    static const char* const kNames[kWorkers] = {"Производитель 1", "Потребитель 1", "Производитель 2",
+                                                 "Потребитель 2"};
+    return worker >= kFirstWorker && worker < kFirstWorker + kWorkers ? kNames[worker - kFirstWorker] : "?";
+}
+
+const char* outcomeName(Outcome outcome) {
+    switch (outcome) {
+        case Outcome::item: return "Элемент";
+        case Outcome::timeOut: return "Время вышло";
+        case Outcome::stopped: return "Остановлен";
+        case Outcome::waited: return "Ожидание";
+    }
+    return "?";
+}
+
+namespace {
+
+Activity activityOf(Label label) {
+    switch (label) {
+        case Label::waiting: return Activity::waiting;
+        case Label::stopped: return Activity::stopped;
+        default: return Activity::ready;
+    }
+}
+
+bool isProducer(std::uint8_t id) { return id == 3 || id == 5; }
+
+}  // namespace
+
+RunModel::Worker* RunModel::worker(std::uint8_t id) {
+    return id >= kFirstWorker && id < kFirstWorker + kWorkers ? &workers_[id - kFirstWorker] : nullptr;
+}
+
+void RunModel::update(std::uint8_t id, Time time) {
+    Worker& w = *worker(id);
+    const Activity now = w.inTurn ? Activity::inTurn : w.base;
+    if (now == w.shown) return;
+    w.shown = now;
+    tell([&](View& v) { v.activity(id, now, time); });
+}
+
+void RunModel::closeTurn(std::uint8_t id, Time time, bool finished, Outcome outcome) {
+    Worker& w = *worker(id);
+    w.inTurn = false;
+    open_ = -1;
+    if (w.changed || !finished) {
+        const Turn turn{id, w.begin, time, finished, outcome, w.items};
+        tell([&](View& v) { v.turn(turn); });
+    }
+    update(id, time);
+}
+
+void RunModel::closeOpenTurn(Time time) {
+    if (open_ >= 0) closeTurn(static_cast<std::uint8_t>(open_ + kFirstWorker), time, false, Outcome::item);
+}
+
+void RunModel::record(const Event& e) {
+    if (finished_) return;
+    Worker* w = worker(e.subject);
+    switch (e.kind) {
+        case platform::record::Kind::turnBegin:
+            if (!w) return;
+            closeOpenTurn(e.time);
+            w->inTurn = true;
+            w->changed = false;
+            w->begin = e.time;
+            w->items = 0;
+            open_ = e.subject - kFirstWorker;
+            update(e.subject, e.time);
+            break;
+        case platform::record::Kind::turnEnd:
+            if (w && w->inTurn) closeTurn(e.subject, e.time, true, static_cast<Outcome>(e.value));
+            break;
+        case platform::record::Kind::state: {
+            if (!w) return;
+            const auto label = static_cast<Label>(e.value);
+            if (label != w->label) w->changed = true;
+            w->label = label;
+            w->base = activityOf(label);
+            update(e.subject, e.time);
+            break;
+        }
+        case platform::record::Kind::buffer:
+            if (open_ >= 0) {
+                workers_[open_].changed = true;
+                ++workers_[open_].items;
+            }
+            tell([&](View& v) { v.buffer(e.subject, e.value, e.time); });
+            break;
+        case platform::record::Kind::key:
+            tell([&](View& v) { v.key(static_cast<std::uint8_t>(e.value), e.time); });
+            break;
+        case platform::record::Kind::speaker:
+            break;
+        case platform::record::Kind::drain:
+            // The shutdown stops the producers and makes the consumers active
+            // without writing their labels.
+            for (std::uint8_t id = kFirstWorker; id < kFirstWorker + kWorkers; ++id) {
+                worker(id)->base = isProducer(id) ? Activity::stopped : Activity::ready;
+                update(id, e.time);
+            }
+            tell([&](View& v) { v.drain(e.time); });
+            break;
+        case platform::record::Kind::end:
+            // Ended from another flow (a signal) while a turn was running.
+            closeOpenTurn(e.time);
+            ended_ = true;
+            tell([&](View& v) { v.end(e.value, e.time); });
+            break;
+    }
+}
+
+void RunModel::finish(Time time) {
+    if (finished_) return;
+    closeOpenTurn(time);
+    tell([&](View& v) { v.finish(time); });
+    finished_ = true;
+}
+
+}  // namespace record

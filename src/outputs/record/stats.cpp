@@ -1,0 +1,89 @@
+#include "outputs/record/stats.h"
+
+#include <algorithm>
+
+#include "outputs/record/text.h"
+
+namespace record {
+namespace {
+
+constexpr std::size_t kName = 16, kColumn = 12;
+
+std::string seconds(Time t) { return fixed(static_cast<double>(t) / kSecond, 1); }
+
+}  // namespace
+
+void StatsView::settle(Worker& w, Time time) {
+    if (time > w.since) w.time[static_cast<int>(w.activity)] += time - w.since;
+    w.since = std::max(w.since, time);
+}
+
+void StatsView::settle(Buffer& b, Time time) {
+    if (time > b.since) {
+        const Time d = time - b.since;
+        b.itemNanoseconds += static_cast<double>(d) * b.count;
+        if (b.count == 13) b.full += d;
+        if (b.count == 0) b.empty += d;
+    }
+    b.since = std::max(b.since, time);
+}
+
+void StatsView::turn(const Turn& t) {
+    Worker& w = workers_[t.worker - kFirstWorker];
+    ++w.turns;
+    if (t.finished) ++w.outcomes[static_cast<int>(t.outcome)];
+    w.items += t.items;
+}
+
+void StatsView::activity(std::uint8_t worker, Activity a, Time time) {
+    Worker& w = workers_[worker - kFirstWorker];
+    settle(w, time);
+    w.activity = a;
+}
+
+void StatsView::buffer(std::uint8_t buffer, std::uint16_t count, Time time) {
+    if (buffer != 1 && buffer != 2) return;
+    Buffer& b = buffers_[buffer - 1];
+    settle(b, time);
+    b.count = count;
+}
+
+void StatsView::finish(Time duration) {
+    for (Worker& w : workers_) settle(w, duration);
+    for (Buffer& b : buffers_) settle(b, duration);
+    const double total = static_cast<double>(duration) / kSecond;
+    const auto cells = [](std::initializer_list<std::string> values) {
+        std::string line;
+        for (const std::string& v : values) line += padLeft(v, kColumn);
+        return line + "\n";
+    };
+    const auto name = [](const char* n) { return padRight(n, kName); };
+
+    text_ = "Прогон " + fixed(total, 1) + " с\n";
+    text_ += name("Ходы") + cells({"всего", "элементов", "время вышло", "ожидание", "остановлен"});
+    for (std::uint8_t id = kFirstWorker; id < kFirstWorker + kWorkers; ++id) {
+        const Worker& w = worker(id);
+        text_ += name(workerName(id)) + cells({std::to_string(w.turns), std::to_string(w.items),
+                                               std::to_string(w.outcomes[static_cast<int>(Outcome::timeOut)]),
+                                               std::to_string(w.outcomes[static_cast<int>(Outcome::waited)]),
+                                               std::to_string(w.outcomes[static_cast<int>(Outcome::stopped)])});
+    }
+    text_ += name("Секунды") + cells({"в ходе", "готов", "ждёт", "остановлен"});
+    for (std::uint8_t id = kFirstWorker; id < kFirstWorker + kWorkers; ++id) {
+        const Worker& w = worker(id);
+        text_ += name(workerName(id)) +
+                 cells({seconds(w.time[0]), seconds(w.time[1]), seconds(w.time[2]), seconds(w.time[3])});
+    }
+    text_ += name("Буферы") + cells({"среднее", "полон, с", "пуст, с"});
+    for (int b = 1; b <= 2; ++b) {
+        const Buffer& f = buffer(b);
+        const double mean = duration > 0 ? f.itemNanoseconds / static_cast<double>(duration) : f.count;
+        text_ += name(b == 1 ? "Буфер 1" : "Буфер 2") + cells({fixed(mean, 2), seconds(f.full), seconds(f.empty)});
+    }
+    const double minutes = total / 60;
+    const auto perMinute = [&](int n) { return fixed(minutes > 0 ? n / minutes : 0.0, 2); };
+    text_ += "Показано в минуту: строк " + perMinute(worker(4).items) + ", квадратов " +
+             perMinute(worker(6).items) + "\n";
+}
+
+}  // namespace record

@@ -1,0 +1,50 @@
+// The run's figures: per worker its turns by outcome, the items it moved and
+// the seconds it spent in each activity; per buffer its mean count and the
+// seconds it was full and empty; lines and squares shown per minute.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "outputs/record/run_model.h"
+
+namespace record {
+
+class StatsView final : public View {
+public:
+    struct Worker {
+        int turns = 0;  // every turn shown in the trace, an unfinished one too
+        std::array<int, 4> outcomes{};  // by Outcome
+        int items = 0;
+        std::array<Time, kActivities> time{};  // by Activity
+        Activity activity = Activity::ready;
+        Time since = 0;
+    };
+    struct Buffer {
+        double itemNanoseconds = 0;  // the count integrated over time
+        Time full = 0, empty = 0;
+        std::uint16_t count = 0;
+        Time since = 0;
+    };
+
+    void turn(const Turn& turn) override;
+    void activity(std::uint8_t worker, Activity activity, Time time) override;
+    void buffer(std::uint8_t buffer, std::uint16_t count, Time time) override;
+    void finish(Time time) override;
+
+    const Worker& worker(std::uint8_t id) const { return workers_[id - kFirstWorker]; }
+    const Buffer& buffer(int b) const { return buffers_[b - 1]; }
+    // The table, once finish() has been called.
+    const std::string& text() const { return text_; }
+
+private:
+    void settle(Worker& w, Time time);
+    void settle(Buffer& b, Time time);
+
+    std::array<Worker, kWorkers> workers_{};
+    std::array<Buffer, 2> buffers_{};
+    std::string text_;
+};
+
+}  // namespace record

@@ -1,0 +1,98 @@
+#include "outputs/record/trace.h"
+
+#include "platform/scan_codes.h"
+
+namespace record {
+namespace {
+
+constexpr int kKeyboardTrack = 7;
+
+// Nanoseconds as microseconds with three decimals: exact, and the same text
+// on every machine.
+void appendMicros(std::string& out, Time ns) {
+    if (ns < 0) {
+        out += '-';
+        ns = -ns;
+    }
+    out += std::to_string(ns / 1000);
+    const int frac = static_cast<int>(ns % 1000);
+    out += '.';
+    out += static_cast<char>('0' + frac / 100);
+    out += static_cast<char>('0' + frac / 10 % 10);
+    out += static_cast<char>('0' + frac % 10);
+}
+
+std::string hexByte(std::uint8_t b) {
+    static const char* const kHex = "0123456789ABCDEF";
+    return std::string("0x") + kHex[b >> 4] + kHex[b & 15];
+}
+
+void metadata(std::string& out, int tid, const char* name, int sortIndex) {
+    out += ",\n{\"ph\":\"M\",\"pid\":1,\"tid\":" + std::to_string(tid) +
+           ",\"name\":\"thread_name\",\"args\":{\"name\":\"" + name + "\"}}";
+    out += ",\n{\"ph\":\"M\",\"pid\":1,\"tid\":" + std::to_string(tid) +
+           ",\"name\":\"thread_sort_index\",\"args\":{\"sort_index\":" + std::to_string(sortIndex) + "}}";
+}
+
+}  // namespace
+
+// The names zolt-sim's --key takes.
+std::string keyName(std::uint8_t code) {
+    if (code == platform::scan::kEsc) return "Esc";
+    for (const char c : std::string_view("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"))
+        if (platform::scan::usKey(c) == code) return {c};
+    return {};
+}
+
+TraceView::TraceView(std::string& out) : out_(out) {
+    out_ += "{\"displayTimeUnit\":\"ms\",\"traceEvents\":[\n";
+    out_ += "{\"ph\":\"M\",\"pid\":1,\"name\":\"process_name\",\"args\":{\"name\":\"zolt\"}}";
+    for (std::uint8_t id = kFirstWorker; id < kFirstWorker + kWorkers; ++id) metadata(out_, id, workerName(id), id);
+    metadata(out_, kKeyboardTrack, "Клавиатура", kKeyboardTrack);
+}
+
+void TraceView::open(std::string_view phase, std::string_view name, int tid, Time time) {
+    out_ += ",\n{\"ph\":\"";
+    out_ += phase;
+    out_ += "\",\"pid\":1,";
+    if (tid > 0) out_ += "\"tid\":" + std::to_string(tid) + ",";
+    out_ += "\"name\":\"";
+    out_ += name;
+    out_ += "\",\"ts\":";
+    appendMicros(out_, time);
+}
+
+void TraceView::turn(const Turn& t) {
+    open("X", t.finished ? outcomeName(t.outcome) : "Не окончен", t.worker, t.begin);
+    out_ += ",\"dur\":";
+    appendMicros(out_, t.end - t.begin);
+    out_ += ",\"args\":{\"элементов\":" + std::to_string(t.items) + "}}";
+}
+
+// Perfetto names a counter's track by the event's name and the argument's
+// key; an empty key leaves the name as the screen has it.
+void TraceView::buffer(std::uint8_t buffer, std::uint16_t count, Time time) {
+    open("C", buffer == 1 ? "Буфер 1" : "Буфер 2", 0, time);
+    out_ += ",\"args\":{\"\":" + std::to_string(count) + "}}";
+}
+
+void TraceView::key(std::uint8_t scanCode, Time time) {
+    const bool release = scanCode >= 0x80 && scanCode != 0xE0;
+    const std::string name = keyName(release ? scanCode & 0x7F : scanCode);
+    std::string title = name.empty() ? hexByte(scanCode) : name;
+    if (release) title += " отпущена";
+    open("i", title, kKeyboardTrack, time);
+    out_ += ",\"s\":\"t\",\"args\":{\"скан-код\":\"" + hexByte(scanCode) + "\",\"клавиша\":\"" + name + "\"}}";
+}
+
+void TraceView::drain(Time time) {
+    open("i", "Выход: буферы опустошаются", 0, time);
+    out_ += ",\"s\":\"g\"}";
+}
+
+void TraceView::end(int exitCode, Time time) {
+    open("i", "Конец, код " + std::to_string(exitCode), 0, time);
+    out_ += ",\"s\":\"g\"}";
+}
+
+}  // namespace record

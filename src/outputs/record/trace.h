@@ -1,0 +1,37 @@
+// The run record as a JSON trace in the Trace Event Format, which Perfetto's
+// UI and chrome://tracing open: a track per worker with one complete slice
+// per turn, named by its outcome; counters "Буфер 1" and "Буфер 2"; a track
+// "Клавиатура" with an instant per scan code; a global instant where the
+// drain begins and where the program ends. Timestamps in microseconds.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "outputs/record/run_model.h"
+
+namespace record {
+
+// The key a make code belongs to ("Esc", "1", "P"); empty for other bytes.
+std::string keyName(std::uint8_t makeCode);
+
+class TraceView final : public View {
+public:
+    // Appends the opening of the trace to `out` at once; every event after
+    // that as it comes. `out` + kTail is a whole JSON document at any time.
+    explicit TraceView(std::string& out);
+    static constexpr std::string_view kTail = "\n]}\n";
+
+    void turn(const Turn& turn) override;
+    void buffer(std::uint8_t buffer, std::uint16_t count, Time time) override;
+    void key(std::uint8_t scanCode, Time time) override;
+    void drain(Time time) override;
+    void end(int exitCode, Time time) override;
+
+private:
+    void open(std::string_view phase, std::string_view name, int tid, Time time);
+    std::string& out_;
+};
+
+}  // namespace record

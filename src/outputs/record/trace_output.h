@@ -1,0 +1,34 @@
+// The trace of a run model written into a trace file as the run goes.
+#pragma once
+
+#include <string>
+
+#include "outputs/record/trace.h"
+#include "outputs/record/trace_file.h"
+
+namespace record {
+
+class TraceOutput {
+public:
+    explicit TraceOutput(RunModel& model) : view_(pending_) { model.addView(view_); }
+
+    bool create(const std::string& path, bool beside, std::string& error) {
+        return file_.create(path, beside, error) && flush(0, error);
+    }
+    // Writes what has gathered once it is at least `bytes` long.
+    bool flush(std::size_t bytes, std::string& error) {
+        if (pending_.size() < bytes || pending_.empty()) return true;
+        const bool ok = file_.append(pending_, TraceView::kTail, error);
+        pending_.clear();
+        return ok;
+    }
+    bool commit(std::string& error) { return file_.commit(error); }
+    void close() { file_.close(); }
+
+private:
+    std::string pending_;
+    TraceView view_;
+    TraceFile file_;
+};
+
+}  // namespace record
