@@ -10,7 +10,7 @@
 #error "ZOLT_VERSION comes from the project's version in CMake"
 #endif
 
-namespace simcli {
+namespace sim::cli {
 
 namespace {
 
@@ -144,4 +144,4 @@ std::string helpText() {
 
 std::string versionText() { return "zolt-sim (zolt) " ZOLT_VERSION "\n"; }
 
-}  // namespace simcli
+}  // namespace sim::cli

@@ -66,7 +66,7 @@ private:
 
 // The run's record: the live timeline, the trace and, after the end, the
 // statistics. A step pauses the machine where the next turn begins.
-struct Record final : platform::record::Recorder {
+struct Record final : platform::events::Recorder {
     record::RunModel model;
     Timeline timeline;
     std::string trace;
@@ -78,9 +78,9 @@ struct Record final : platform::record::Recorder {
         model.addView(traceView);
         model.addView(stats);
     }
-    void record(const platform::record::Event& e) override {
+    void record(const platform::events::Event& e) override {
         model.record(e);
-        if (stepping && e.kind == platform::record::Kind::turnBegin) {
+        if (stepping && e.kind == platform::events::Kind::turnBegin) {
             stepping = false;
             target = sim::now();
         }
@@ -130,7 +130,7 @@ EMSCRIPTEN_KEEPALIVE void zolt_start(double until) {
     options.input = "\n";
     platform::machine::closeAllFiles();
     runRecord = std::make_unique<Record>();
-    platform::record::recorder = runRecord.get();
+    platform::events::recorder = runRecord.get();
     running = true;
     sim::run(options, [] { zolt::runProgram(); });
 }
@@ -159,7 +159,7 @@ EMSCRIPTEN_KEEPALIVE const char* zolt_trace() {
 }
 EMSCRIPTEN_KEEPALIVE const char* zolt_stats() {
     if (!runRecord->model.ended()) return "";
-    runRecord->model.finish(platform::record::now());
+    runRecord->model.finish(platform::events::now());
     text = runRecord->stats.text();
     return text.c_str();
 }

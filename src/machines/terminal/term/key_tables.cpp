@@ -2,7 +2,7 @@
 
 #include <array>
 
-namespace term::keys {
+namespace terminal::term::keys {
 
 namespace {
 
@@ -173,4 +173,4 @@ int codeKey(int code) {
     return code > 0 ? russianLayoutKey(static_cast<char32_t>(code)) : 0;
 }
 
-}  // namespace term::keys
+}  // namespace terminal::term::keys

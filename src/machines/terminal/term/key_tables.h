@@ -7,7 +7,7 @@
 
 #include "platform/scan_codes.h"
 
-namespace term::keys {
+namespace terminal::term::keys {
 
 // A key: its set 1 make code, kExtended for the E0h-prefixed ones, or one of
 // the two keys with longer codes. 0 is no key.
@@ -49,4 +49,4 @@ int tildeKey(int n);
 // its unshifted character on the current layout, or a functional code.
 int codeKey(int code);
 
-}  // namespace term::keys
+}  // namespace terminal::term::keys
