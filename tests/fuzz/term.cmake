@@ -1,4 +1,4 @@
-# The terminal machine's pure pieces: the key decoder, and the frame differ
+# The terminal's pure pieces: the key decoder, and the frame differ
 # checked through a terminal emulator (libvterm). The pieces are compiled into
 # the targets, so that the fuzzer sees their branches; the PC model (for the
 # code page) needs a machine to link, and the virtual-time one is the smallest.
@@ -14,5 +14,5 @@ target_include_directories(frame_fuzz_emulator PUBLIC ${CMAKE_SOURCE_DIR}/tests/
 target_include_directories(frame_fuzz_emulator SYSTEM PUBLIC ${ZOLT_FUZZ_VTERM_INCLUDE_DIR})
 target_link_libraries(frame_fuzz_emulator PUBLIC ${ZOLT_FUZZ_VTERM_LIBRARY})
 
-zolt_fuzz_target(frame_fuzz frame_fuzz.cpp ${term_dir}/frame.cpp)
+zolt_fuzz_target(frame_fuzz frame_fuzz.cpp ${CMAKE_SOURCE_DIR}/src/outputs/frame/frame.cpp)
 target_link_libraries(frame_fuzz PRIVATE frame_fuzz_emulator zolt_pc zolt_sim_machine zolt_logic)
