@@ -12,6 +12,8 @@ namespace zolt {
 // Start-up's last steps before the scheduler: the run-time defaults, the first
 // status fields, the hidden cursor, then the keyboard and the timer handler.
 void initRunState();
+// The video BIOS's cursor shape: (20h, 0) hides it, (6, 7) is the normal
+// underline of the colour text mode.
 void setCursorShape(std::uint8_t startLine, std::uint8_t endLine);
 [[noreturn]] void schedulerLoop();
 [[noreturn]] void drainAndExit();
