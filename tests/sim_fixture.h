@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "control/run_state.h"
 #include "platform/cp866.h"
 #include "platform/pc_model.h"
 #include "machines/sim/sim.h"
+#include "state/run_state.h"
 
 namespace zolt::test {
 

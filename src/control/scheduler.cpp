@@ -1,14 +1,19 @@
 #include "control/program.h"
-#include "control/run_state.h"
 #include "platform/record.h"
 #include "screen/layout.h"
+#include "state/run_state.h"
 #include "workers/turn.h"
 
 namespace zolt {
 namespace {
 
 using Turn = void (*)();
-constexpr Turn kTurns[4] = {textProducerTurn, textConsumerTurn, squareProducerTurn, squareConsumerTurn};
+// By worker index, the scheduler's draw.
+constexpr Turn kTurns[kWorkers] = {textProducerTurn, textConsumerTurn, squareProducerTurn, squareConsumerTurn};
+static_assert(workerIndex(kTextProducer) == 0 && workerIndex(kTextConsumer) == 1 &&
+              workerIndex(kSquareProducer) == 2 && workerIndex(kSquareConsumer) == 3);
+
+constexpr unsigned bit(ThreadId worker) { return 1u << workerIndex(worker); }
 
 // A turn that took no time and saw no interrupt changed nothing that its next
 // turn depends on. Once every worker that can be drawn has had such a turn
@@ -42,10 +47,10 @@ private:
 }  // namespace
 
 void schedulerLoop() {
-    IdleWatch watch(0b1111);
+    IdleWatch watch(bit(kTextProducer) | bit(kTextConsumer) | bit(kSquareProducer) | bit(kSquareConsumer));
     for (;;) {
         if (runState.quitRequested) drainAndExit();
-        runState.currentWorker = static_cast<std::uint8_t>(platform::random(4));
+        runState.currentWorker = static_cast<std::uint8_t>(platform::random(kWorkers));
         watch.run(runState.currentWorker);
     }
 }
@@ -57,19 +62,19 @@ void drainAndExit() {
         // while `currentWorker` still names the last turn's worker.
         InterruptsOff off;
         s.threadState[kTextProducer] = kStopped;
-        s.quantum[2] = 20;
+        s.quantum[quantumSlot(kTextConsumer)] = 20;
         s.threadState[kTextConsumer] = kActive;
         s.threadState[kSquareProducer] = kStopped;
-        s.quantum[4] = 20;
+        s.quantum[quantumSlot(kSquareConsumer)] = 20;
         s.threadState[kSquareConsumer] = kActive;
-        s.currentWorker = 1;
+        s.currentWorker = workerIndex(kTextConsumer);
     }
     platform::events::drainBegins();
 
-    IdleWatch watch(0b1010);
+    IdleWatch watch(bit(kTextConsumer) | bit(kSquareConsumer));
     while (s.textCount != 0 || s.squareCount != 0) {
         s.tickCount = 0;
-        watch.run(platform::random(2) == 0 ? 1 : 3);
+        watch.run(workerIndex(platform::random(2) == 0 ? kTextConsumer : kSquareConsumer));
     }
 
     platform::setVector(platform::kKeyboardVector, s.savedKeyboardVector);

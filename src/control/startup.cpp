@@ -1,7 +1,12 @@
 #include "control/program.h"
-#include "control/run_state.h"
+#include "handlers/keyboard.h"
+#include "handlers/timer.h"
 #include "platform/cp866.h"
+#include "platform/record.h"
+#include "screen/cells.h"
 #include "screen/layout.h"
+#include "screen/status.h"
+#include "state/run_state.h"
 
 namespace zolt {
 namespace {
@@ -54,6 +59,36 @@ void startUp() {
     initRunState();
     platform::randomize();
     schedulerLoop();
+}
+
+void setCursorShape(std::uint8_t startLine, std::uint8_t endLine) {
+    platform::biosSetCursorShape(startLine, endLine);
+}
+
+void initRunState() {
+    RunState& s = runState;
+    s.musicPeriod = 5;
+    s.musicCounter = 0;
+    s.headerPeriod = 6;
+    s.headerCounter = 0;
+    s.textCount = 0;
+    s.squareCount = 0;
+    setCursorShape(0x20, 0);
+    for (ThreadId id = kHeaderThread; id <= kLastThread; ++id) s.threadState[id] = kActive;
+    for (ThreadId id = kFirstWorker; id <= kLastWorker; ++id) s.quantum[quantumSlot(id)] = 30;
+    showThreadState(kHeaderThread);
+    showThreadState(kMusicThread);
+    for (ThreadId id = kFirstWorker; id <= kLastWorker; ++id) showLabel(id, platform::events::Label::notStarted);
+    for (int b = 1; b <= kBuffers; ++b) putText(platform::cp866::text("0.00 %"), 54, fillRow(b), kAttrPanelFill);
+    for (int b = 1; b <= kBuffers; ++b) platform::events::bufferCount(static_cast<std::uint8_t>(b), 0);
+    writeTimeValues(false);
+    s.squareColumn = 0;
+    s.squareRow = 0;
+    s.textRow = 0;
+    s.savedKeyboardVector = platform::getVector(platform::kKeyboardVector);
+    platform::setVector(platform::kKeyboardVector, &keyboardHandler);
+    s.savedTimerVector = platform::getVector(platform::kTimerVector);
+    platform::setVector(platform::kTimerVector, &timerTick);
 }
 
 }  // namespace zolt

@@ -1,7 +1,7 @@
 #include "handlers/header.h"
 
-#include "control/run_state.h"
 #include "screen/cells.h"
+#include "state/run_state.h"
 
 namespace zolt {
 

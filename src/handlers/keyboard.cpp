@@ -5,11 +5,13 @@
 namespace zolt {
 namespace {
 
-void lowerQuantum(int k) {
-    if (runState.quantum[k] > 0) runState.quantum[k] = static_cast<std::uint8_t>(runState.quantum[k] - 1);
+void lowerQuantum(ThreadId worker) {
+    auto& q = runState.quantum[quantumSlot(worker)];
+    if (q > 0) q = static_cast<std::uint8_t>(q - 1);
 }
-void raiseQuantum(int k) {
-    if (runState.quantum[k] < 70) runState.quantum[k] = static_cast<std::uint8_t>(runState.quantum[k] + 1);
+void raiseQuantum(ThreadId worker) {
+    auto& q = runState.quantum[quantumSlot(worker)];
+    if (q < 70) q = static_cast<std::uint8_t>(q + 1);
 }
 void lowerPeriod(Shared<std::int16_t>& period) {
     if (period > 1) period = static_cast<std::int16_t>(period - 1);
@@ -21,7 +23,7 @@ void raisePeriod(Shared<std::int16_t>& period) {
 }  // namespace
 
 void toggleThread(ThreadId id) {
-    if (id < 1 || id > 6) return;
+    if (id < kHeaderThread || id > kLastThread) return;
     auto& state = runState.threadState[id];
     if (id <= kMusicThread) {
         if (state == kActive) {
@@ -31,7 +33,7 @@ void toggleThread(ThreadId id) {
             state = kActive;
         }
     } else if (state == kStopped) {
-        state = runState.currentWorker == id - 3 ? kActive : kWaiting;
+        state = runState.currentWorker == workerIndex(id) ? kActive : kWaiting;
     } else {
         state = kStopped;
     }
@@ -42,14 +44,14 @@ void keyboardHandler() {
     RunState& s = runState;
     switch (platform::inPort(0x60)) {
         case 0x01: s.quitRequested = true; break;
-        case 0x02: lowerQuantum(1); break;
-        case 0x03: raiseQuantum(1); break;
-        case 0x04: lowerQuantum(2); break;
-        case 0x05: raiseQuantum(2); break;
-        case 0x06: lowerQuantum(3); break;
-        case 0x07: raiseQuantum(3); break;
-        case 0x08: lowerQuantum(4); break;
-        case 0x09: raiseQuantum(4); break;
+        case 0x02: lowerQuantum(kTextProducer); break;
+        case 0x03: raiseQuantum(kTextProducer); break;
+        case 0x04: lowerQuantum(kTextConsumer); break;
+        case 0x05: raiseQuantum(kTextConsumer); break;
+        case 0x06: lowerQuantum(kSquareProducer); break;
+        case 0x07: raiseQuantum(kSquareProducer); break;
+        case 0x08: lowerQuantum(kSquareConsumer); break;
+        case 0x09: raiseQuantum(kSquareConsumer); break;
         case 0x0A: lowerPeriod(s.headerPeriod); break;
         case 0x0B: raisePeriod(s.headerPeriod); break;
         case 0x12: lowerPeriod(s.musicPeriod); break;

@@ -1,7 +1,7 @@
 #include "handlers/timer.h"
 
-#include "control/run_state.h"
 #include "handlers/header.h"
+#include "state/run_state.h"
 
 namespace zolt {
 

@@ -1,41 +1,57 @@
 #include "screen/status.h"
 
 #include "platform/cp866.h"
-#include "platform/record.h"
 #include "screen/cells.h"
 
 namespace zolt {
+namespace {
+
+using platform::events::Label;
+
+struct LabelLook {
+    platform::String text;
+    std::uint8_t attribute;
+};
+
+LabelLook look(Label label) {
+    using platform::cp866::text;
+    switch (label) {
+        case Label::notStarted: return {text("Не запущен"), kAttrLabelGrey};
+        case Label::active: return {text("Активен "), kAttrLightGreen};
+        case Label::waiting: return {text("Ожидание "), kAttrYellow};
+        case Label::stopped: return {text("Остановлен "), kAttrLightRed};
+        case Label::timeUp: return {text("Время вышло"), kAttrLabelGrey};
+    }
+    return {};
+}
+
+}  // namespace
+
+void showLabel(ThreadId id, Label label) {
+    const LabelLook l = look(label);
+    putText(l.text, 66, stateRow(id), l.attribute);
+    platform::events::stateShown(id, label);
+}
 
 void showThreadState(ThreadId id) {
-    using platform::cp866::text;
-    const auto row = static_cast<std::uint8_t>(id + 2);
     switch (runState.threadState[id].load()) {
-        case kActive:
-            putText(text("Активен "), 66, row, kAttrLightGreen);
-            platform::events::stateShown(id, platform::events::Label::active);
-            break;
-        case kWaiting:
-            putText(text("Ожидание "), 66, row, kAttrYellow);
-            platform::events::stateShown(id, platform::events::Label::waiting);
-            break;
-        case kStopped:
-            putText(text("Остановлен "), 66, row, kAttrLightRed);
-            platform::events::stateShown(id, platform::events::Label::stopped);
-            break;
+        case kActive: showLabel(id, Label::active); break;
+        case kWaiting: showLabel(id, Label::waiting); break;
+        case kStopped: showLabel(id, Label::stopped); break;
         default: break;
     }
 }
 
 platform::String fillText(std::uint16_t count, std::uint8_t limit) {
-    const long double v = static_cast<long double>(count) / 13.0f * 100.0f;
+    const long double v = static_cast<long double>(count) / static_cast<float>(kBufferCapacity) * 100.0f;
     platform::String number = platform::realToText(v, 2, 2);
     if (number.length > limit) number.length = limit;
     number.append(" % ");
     return number;
 }
 
-void writeFillField(std::uint8_t row, std::uint16_t count, std::uint8_t limit) {
-    putText(fillText(count, limit), 54, row, kAttrPanelFill);
+void writeFillField(int buffer, std::uint16_t count, std::uint8_t limit) {
+    putText(fillText(count, limit), 54, fillRow(buffer), kAttrPanelFill);
 }
 
 void writeTimeValues(bool trailingBlank) {

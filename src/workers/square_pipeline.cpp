@@ -50,7 +50,7 @@ void consumeSquare() {
 
 }  // namespace
 
-void squareProducerTurn() { runTurn({kSquareProducer, squareBufferFull, produceSquare, squareCount, 22, 8}); }
-void squareConsumerTurn() { runTurn({kSquareConsumer, squareBufferEmpty, consumeSquare, squareCount, 22, 8}); }
+void squareProducerTurn() { runTurn({kSquareProducer, squareBufferFull, produceSquare, squareCount, 8}); }
+void squareConsumerTurn() { runTurn({kSquareConsumer, squareBufferEmpty, consumeSquare, squareCount, 8}); }
 
 }  // namespace zolt

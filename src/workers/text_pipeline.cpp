@@ -43,7 +43,7 @@ void consumeLine() {
 
 }  // namespace
 
-void textProducerTurn() { runTurn({kTextProducer, textBufferFull, produceLine, textCount, 21, 5}); }
-void textConsumerTurn() { runTurn({kTextConsumer, textBufferEmpty, consumeLine, textCount, 21, 255}); }
+void textProducerTurn() { runTurn({kTextProducer, textBufferFull, produceLine, textCount, 5}); }
+void textConsumerTurn() { runTurn({kTextConsumer, textBufferEmpty, consumeLine, textCount, 255}); }
 
 }  // namespace zolt

@@ -1,8 +1,6 @@
 #include "workers/turn.h"
 
-#include "platform/cp866.h"
 #include "platform/record.h"
-#include "screen/cells.h"
 #include "screen/status.h"
 
 namespace zolt {
@@ -15,7 +13,8 @@ void runTurn(const Worker& w) {
     namespace record = platform::events;
     RunState& s = runState;
     auto& state = s.threadState[w.id];
-    const int k = w.id - 2;
+    const int k = quantumSlot(w.id);
+    const std::uint8_t buffer = bufferOf(w.id);
     bool moved = false;
     {
         InterruptsOff off;
@@ -38,13 +37,12 @@ void runTurn(const Worker& w) {
         }
         w.itemStep();
         moved = true;
-        record::bufferCount(static_cast<std::uint8_t>(w.fillRow - 20), w.count());
-        writeFillField(w.fillRow, w.count(), w.fillLimit);
+        record::bufferCount(buffer, w.count());
+        writeFillField(buffer, w.count(), w.fillLimit);
         platform::delay(kPauseMs);
     }
     const auto timeIsUp = [&] {
-        putText(platform::cp866::text("Время вышло"), 66, w.id + 2, kAttrLabelGrey);
-        record::stateShown(w.id, record::Label::timeUp);
+        showLabel(w.id, record::Label::timeUp);
         record::turnEnds(w.id, moved ? record::Outcome::item : record::Outcome::timeOut);
     };
     ThreadState last;

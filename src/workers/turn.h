@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "control/run_state.h"
+#include "state/run_state.h"
 
 namespace zolt {
 
@@ -12,7 +12,6 @@ struct Worker {
     bool (*blocked)();            // the buffer does not let the worker go on
     void (*itemStep)();           // one item; changes the buffer's count by one
     std::uint16_t (*count)();     // the buffer's count, for its fill field
-    std::uint8_t fillRow;
     std::uint8_t fillLimit;
 };
 

@@ -9,9 +9,10 @@
 #include <unistd.h>
 #include <vector>
 
-#include "control/run_state.h"
+#include "control/program.h"
 #include "machines/sim/sim.h"
 #include "screen/layout.h"
+#include "state/run_state.h"
 #include "workers/turn.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <random>
 
 #include "control/program.h"
-#include "control/run_state.h"
 #include "platform/pc_model.h"
 #include "machines/sim/sim.h"
 #include "sim_fixture.h"
+#include "state/run_state.h"
 
 namespace zolt::test {
 namespace {

@@ -48,10 +48,10 @@ class Timeline final : public record::View {
 public:
     std::vector<double> entries;
     void activity(std::uint8_t worker, record::Activity a, record::Time t) override {
-        add(kActivity, worker - record::kFirstWorker, static_cast<int>(a), t);
+        add(kActivity, record::workerIndex(worker), static_cast<int>(a), t);
     }
     void buffer(std::uint8_t buffer, std::uint16_t count, record::Time t) override {
-        add(kBuffer, buffer - 1, count, t);
+        add(kBuffer, record::bufferIndex(buffer), count, t);
     }
     void key(std::uint8_t scanCode, record::Time t) override { add(kKey, 0, scanCode, t); }
     void drain(record::Time t) override { add(kDrain, 0, 0, t); }
@@ -146,7 +146,7 @@ EMSCRIPTEN_KEEPALIVE void zolt_step() {
 
 // The name of worker i (from 0), as the trace and the statistics name it.
 EMSCRIPTEN_KEEPALIVE const char* zolt_worker_name(int i) {
-    return record::workerName(static_cast<std::uint8_t>(record::kFirstWorker + i));
+    return record::workerName(zolt::workerThread(i));
 }
 EMSCRIPTEN_KEEPALIVE const double* zolt_timeline() { return runRecord->timeline.entries.data(); }
 EMSCRIPTEN_KEEPALIVE int zolt_timeline_count() { return static_cast<int>(runRecord->timeline.entries.size() / 4); }

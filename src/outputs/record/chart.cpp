@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 
 #include "outputs/record/text.h"
 #include "outputs/record/trace.h"
@@ -10,6 +11,10 @@ namespace record {
 namespace {
 
 constexpr Time kMs = 1000000;
+
+// A buffer's count as one character: 0-9, then A-D for 10-13.
+constexpr std::string_view kCountDigits = "0123456789ABCD";
+static_assert(kCountDigits.size() == kBufferCapacity + 1);
 
 // Cell order of precedence when two activities fill a cell alike: what a
 // worker does beats what it waits for.
@@ -80,11 +85,11 @@ void ChartView::push(std::vector<Point<T>>& points, Time time, T value) {
 }
 
 void ChartView::activity(std::uint8_t worker, Activity a, Time time) {
-    push(workers_[worker - kFirstWorker], time, a);
+    push(workers_[workerIndex(worker)], time, a);
 }
 
 void ChartView::buffer(std::uint8_t buffer, std::uint16_t count, Time time) {
-    if (buffer == 1 || buffer == 2) push(buffers_[buffer - 1], time, count);
+    if (buffer >= 1 && buffer <= kBuffers) push(buffers_[bufferIndex(buffer)], time, count);
 }
 
 void ChartView::key(std::uint8_t scanCode, Time time) {
@@ -116,8 +121,8 @@ void ChartView::finish(Time duration) {
     };
 
     text_ = "Прогон " + clock(duration, step, duration) + ", один знак — " + stepText(step) + "\n";
-    for (std::uint8_t id = kFirstWorker; id < kFirstWorker + kWorkers; ++id) {
-        const auto& points = workers_[id - kFirstWorker];
+    for (std::uint8_t id = kFirstWorker; id <= kLastWorker; ++id) {
+        const auto& points = workers_[workerIndex(id)];
         std::vector<std::array<Time, kActivities>> share(cells, std::array<Time, kActivities>{});
         for (std::size_t i = 0; i < points.size(); ++i) {
             const Time to = i + 1 < points.size() ? points[i + 1].time : duration;
@@ -144,8 +149,8 @@ void ChartView::finish(Time duration) {
     }
     text_ += row("Клавиши", keys);
 
-    for (int b = 0; b < 2; ++b) {
-        const auto& points = buffers_[b];
+    for (std::uint8_t b = 1; b <= kBuffers; ++b) {
+        const auto& points = buffers_[bufferIndex(b)];
         std::vector<double> sum(cells, 0.0);
         for (std::size_t i = 0; i < points.size(); ++i) {
             const Time to = i + 1 < points.size() ? points[i + 1].time : duration;
@@ -156,9 +161,9 @@ void ChartView::finish(Time duration) {
         for (int c = 0; c < cells; ++c) {
             const Time length = cellLength(c);
             const int mean = length > 0 ? static_cast<int>(sum[c] / static_cast<double>(length) + 0.5) : 0;
-            body += "0123456789ABCD"[std::clamp(mean, 0, 13)];
+            body += kCountDigits[std::clamp(mean, 0, int{kBufferCapacity})];
         }
-        text_ += row(b == 0 ? "Буфер 1" : "Буфер 2", body);
+        text_ += row(bufferName(b), body);
     }
 
     constexpr int kTickEvery = 16;

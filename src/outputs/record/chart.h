@@ -38,7 +38,7 @@ private:
     static void push(std::vector<Point<T>>& points, Time time, T value);
 
     std::vector<Point<Activity>> workers_[kWorkers];
-    std::vector<Point<std::uint16_t>> buffers_[2];
+    std::vector<Point<std::uint16_t>> buffers_[kBuffers];
     std::vector<Point<std::uint8_t>> keys_;
     std::string text_;
 };

@@ -2,12 +2,6 @@
 
 namespace record {
 
-const char* workerName(std::uint8_t worker) {
-    static const char* const kNames[kWorkers] = {"Производитель 1", "Потребитель 1", "Производитель 2",
-                                                 "Потребитель 2"};
-    return worker >= kFirstWorker && worker < kFirstWorker + kWorkers ? kNames[worker - kFirstWorker] : "?";
-}
-
 const char* outcomeName(Outcome outcome) {
     switch (outcome) {
         case Outcome::item: return "Элемент";
@@ -28,12 +22,10 @@ Activity activityOf(Label label) {
     }
 }
 
-bool isProducer(std::uint8_t id) { return id == 3 || id == 5; }
-
 }  // namespace
 
 RunModel::Worker* RunModel::worker(std::uint8_t id) {
-    return id >= kFirstWorker && id < kFirstWorker + kWorkers ? &workers_[id - kFirstWorker] : nullptr;
+    return isWorker(id) ? &workers_[workerIndex(id)] : nullptr;
 }
 
 void RunModel::update(std::uint8_t id, Time time) {
@@ -56,7 +48,7 @@ void RunModel::closeTurn(std::uint8_t id, Time time, bool finished, Outcome outc
 }
 
 void RunModel::closeOpenTurn(Time time) {
-    if (open_ >= 0) closeTurn(static_cast<std::uint8_t>(open_ + kFirstWorker), time, false, Outcome::item);
+    if (open_ >= 0) closeTurn(zolt::workerThread(open_), time, false, Outcome::item);
 }
 
 void RunModel::record(const Event& e) {
@@ -70,7 +62,7 @@ void RunModel::record(const Event& e) {
             w->changed = false;
             w->begin = e.time;
             w->items = 0;
-            open_ = e.subject - kFirstWorker;
+            open_ = workerIndex(e.subject);
             update(e.subject, e.time);
             break;
         case platform::events::Kind::turnEnd:
@@ -100,8 +92,8 @@ void RunModel::record(const Event& e) {
         case platform::events::Kind::drain:
             // The shutdown stops the producers and makes the consumers active
             // without writing their labels.
-            for (std::uint8_t id = kFirstWorker; id < kFirstWorker + kWorkers; ++id) {
-                worker(id)->base = isProducer(id) ? Activity::stopped : Activity::ready;
+            for (std::uint8_t id = kFirstWorker; id <= kLastWorker; ++id) {
+                worker(id)->base = zolt::isProducer(id) ? Activity::stopped : Activity::ready;
                 update(id, e.time);
             }
             tell([&](View& v) { v.drain(e.time); });

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/record.h"
+#include "state/threads.h"
 
 namespace record {
 
@@ -17,12 +18,23 @@ using platform::events::Label;
 using platform::events::Outcome;
 using Time = std::int64_t;  // nanoseconds
 
-inline constexpr int kWorkers = 4;                 // ThreadId 3 to 6
-inline constexpr std::uint8_t kFirstWorker = 3;
+// The logic's workers (ThreadId 3 to 6) and buffers (1 and 2).
+using zolt::bufferIndex;
+using zolt::isWorker;
+using zolt::kBufferCapacity;
+using zolt::kBuffers;
+using zolt::kFirstWorker;
+using zolt::kLastWorker;
+using zolt::kWorkers;
+using zolt::workerIndex;
 inline constexpr Time kSecond = 1000000000;
 
-// A worker's name as the state panel shows it.
-const char* workerName(std::uint8_t worker);
+// A worker's name and a buffer's, as the screen shows them; "?" for any other
+// number.
+inline const char* workerName(std::uint8_t worker) { return isWorker(worker) ? zolt::workerName(worker) : "?"; }
+inline const char* bufferName(std::uint8_t buffer) {
+    return buffer >= 1 && buffer <= kBuffers ? zolt::bufferName(buffer) : "?";
+}
 // The name of a turn's outcome, as in the trace.
 const char* outcomeName(Outcome outcome);
 

@@ -22,28 +22,28 @@ void StatsView::settle(Buffer& b, Time time) {
     if (time > b.since) {
         const Time d = time - b.since;
         b.itemNanoseconds += static_cast<double>(d) * b.count;
-        if (b.count == 13) b.full += d;
+        if (b.count == kBufferCapacity) b.full += d;
         if (b.count == 0) b.empty += d;
     }
     b.since = std::max(b.since, time);
 }
 
 void StatsView::turn(const Turn& t) {
-    Worker& w = workers_[t.worker - kFirstWorker];
+    Worker& w = workers_[workerIndex(t.worker)];
     ++w.turns;
     if (t.finished) ++w.outcomes[static_cast<int>(t.outcome)];
     w.items += t.items;
 }
 
 void StatsView::activity(std::uint8_t worker, Activity a, Time time) {
-    Worker& w = workers_[worker - kFirstWorker];
+    Worker& w = workers_[workerIndex(worker)];
     settle(w, time);
     w.activity = a;
 }
 
 void StatsView::buffer(std::uint8_t buffer, std::uint16_t count, Time time) {
-    if (buffer != 1 && buffer != 2) return;
-    Buffer& b = buffers_[buffer - 1];
+    if (buffer < 1 || buffer > kBuffers) return;
+    Buffer& b = buffers_[bufferIndex(buffer)];
     settle(b, time);
     b.count = count;
 }
@@ -61,7 +61,7 @@ void StatsView::finish(Time duration) {
 
     text_ = "Прогон " + fixed(total, 1) + " с\n";
     text_ += name("Ходы") + cells({"всего", "элементов", "время вышло", "ожидание", "остановлен"});
-    for (std::uint8_t id = kFirstWorker; id < kFirstWorker + kWorkers; ++id) {
+    for (std::uint8_t id = kFirstWorker; id <= kLastWorker; ++id) {
         const Worker& w = worker(id);
         text_ += name(workerName(id)) + cells({std::to_string(w.turns), std::to_string(w.items),
                                                std::to_string(w.outcomes[static_cast<int>(Outcome::timeOut)]),
@@ -69,21 +69,21 @@ void StatsView::finish(Time duration) {
                                                std::to_string(w.outcomes[static_cast<int>(Outcome::stopped)])});
     }
     text_ += name("Секунды") + cells({"в ходе", "готов", "ждёт", "остановлен"});
-    for (std::uint8_t id = kFirstWorker; id < kFirstWorker + kWorkers; ++id) {
+    for (std::uint8_t id = kFirstWorker; id <= kLastWorker; ++id) {
         const Worker& w = worker(id);
         text_ += name(workerName(id)) +
                  cells({seconds(w.time[0]), seconds(w.time[1]), seconds(w.time[2]), seconds(w.time[3])});
     }
     text_ += name("Буферы") + cells({"среднее", "полон, с", "пуст, с"});
-    for (int b = 1; b <= 2; ++b) {
+    for (std::uint8_t b = 1; b <= kBuffers; ++b) {
         const Buffer& f = buffer(b);
         const double mean = duration > 0 ? f.itemNanoseconds / static_cast<double>(duration) : f.count;
-        text_ += name(b == 1 ? "Буфер 1" : "Буфер 2") + cells({fixed(mean, 2), seconds(f.full), seconds(f.empty)});
+        text_ += name(bufferName(b)) + cells({fixed(mean, 2), seconds(f.full), seconds(f.empty)});
     }
     const double minutes = total / 60;
     const auto perMinute = [&](int n) { return fixed(minutes > 0 ? n / minutes : 0.0, 2); };
-    text_ += "Показано в минуту: строк " + perMinute(worker(4).items) + ", квадратов " +
-             perMinute(worker(6).items) + "\n";
+    text_ += "Показано в минуту: строк " + perMinute(worker(zolt::kTextConsumer).items) + ", квадратов " +
+             perMinute(worker(zolt::kSquareConsumer).items) + "\n";
 }
 
 }  // namespace record

@@ -33,8 +33,8 @@ public:
     void buffer(std::uint8_t buffer, std::uint16_t count, Time time) override;
     void finish(Time time) override;
 
-    const Worker& worker(std::uint8_t id) const { return workers_[id - kFirstWorker]; }
-    const Buffer& buffer(int b) const { return buffers_[b - 1]; }
+    const Worker& worker(std::uint8_t id) const { return workers_[workerIndex(id)]; }
+    const Buffer& buffer(int b) const { return buffers_[bufferIndex(b)]; }
     // The table, once finish() has been called.
     const std::string& text() const { return text_; }
 
@@ -43,7 +43,7 @@ private:
     void settle(Buffer& b, Time time);
 
     std::array<Worker, kWorkers> workers_{};
-    std::array<Buffer, 2> buffers_{};
+    std::array<Buffer, kBuffers> buffers_{};
     std::string text_;
 };
 

@@ -1,5 +1,6 @@
 // The one record of program-wide state, shared by the main flow and the two
-// interrupt handlers.
+// interrupt handlers. Data only: what acts on it lives above, in screen,
+// handlers, workers and control.
 #pragma once
 
 #include <array>
@@ -7,6 +8,7 @@
 #include <cstdint>
 
 #include "platform/platform.h"
+#include "state/threads.h"
 
 namespace zolt {
 
@@ -46,21 +48,6 @@ public:
     InterruptsOff& operator=(const InterruptsOff&) = delete;
 };
 
-using ThreadId = std::uint8_t;
-inline constexpr ThreadId kHeaderThread = 1;
-inline constexpr ThreadId kMusicThread = 2;
-inline constexpr ThreadId kTextProducer = 3;
-inline constexpr ThreadId kTextConsumer = 4;
-inline constexpr ThreadId kSquareProducer = 5;
-inline constexpr ThreadId kSquareConsumer = 6;
-
-using ThreadState = std::uint8_t;
-inline constexpr ThreadState kActive = 0;
-inline constexpr ThreadState kWaiting = 1;
-inline constexpr ThreadState kStopped = 2;
-
-inline constexpr std::uint16_t kBufferCapacity = 13;
-
 struct RunState {
     platform::String headerText;
     Shared<bool> quitRequested{false};
@@ -68,13 +55,13 @@ struct RunState {
     platform::InterruptHandler savedKeyboardVector = nullptr;
     platform::TextFile textFile;
     Shared<std::uint16_t> tickCount{0};
-    std::array<Shared<ThreadState>, 7> threadState{};        // [1..6] by ThreadId
+    std::array<Shared<ThreadState>, kLastThread + 1> threadState{};  // [1..6] by ThreadId
     std::uint8_t textRow = 0;
     std::array<platform::String, kBufferCapacity + 1> textBuffer{};  // [1..13]
     std::array<std::int32_t, kBufferCapacity + 1> squareBuffer{};   // [1..13]
     Shared<std::uint16_t> textCount{0};
     Shared<std::uint16_t> squareCount{0};
-    std::array<Shared<std::uint8_t>, 5> quantum{};            // [1..4] by worker index + 1
+    std::array<Shared<std::uint8_t>, kWorkers + 1> quantum{};  // [1..4] by quantumSlot
     Shared<std::uint8_t> currentWorker{0};
     std::uint8_t squareColumn = 0;
     std::uint8_t squareRow = 0;
@@ -92,8 +79,5 @@ extern RunState runState;
 
 // Every field as the program image holds it before start-up's first step.
 void loadRunState();
-
-void initRunState();
-void setCursorShape(std::uint8_t startLine, std::uint8_t endLine);
 
 }  // namespace zolt
