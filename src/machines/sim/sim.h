@@ -70,7 +70,11 @@ struct Options {
     std::function<void(int exitCode)> onExit;
 };
 
-// A key goes down at `seconds` and comes up 0.05 s later.
+// How long a scripted key is held: it comes up this many seconds after it
+// went down.
+inline constexpr double kKeyHoldSeconds = 0.05;
+
+// A key goes down at `seconds` and comes up kKeyHoldSeconds later.
 void pressKey(Options& options, double seconds, std::uint8_t makeCode);
 
 struct Outcome {

@@ -9,11 +9,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "control/program.h"
+#include "control/run_state.h"
 #include "platform/palette.h"
 #include "platform/pc_model.h"
 #include "platform/record.h"
@@ -40,13 +42,18 @@ bool running = false;
 platform::machine::PageSnapshot page{};
 constexpr sim::Clock kStepLimit = 60 * sim::kClockHz;  // a step finds no turn: it stops there
 
-// What the page draws under the screen, as it happens: quadruples of
-// (what, subject, value, virtual seconds). A worker or a buffer is counted
-// from 0.
+// What the page draws under the screen, as it happens. A worker or a buffer
+// is counted from 0; the page reads the entries field by field.
 enum What { kActivity = 0, kBuffer = 1, kKey = 2, kDrain = 3, kEnd = 4 };
 class Timeline final : public record::View {
 public:
-    std::vector<double> entries;
+    struct Entry {
+        What what;
+        int subject;
+        int value;
+        double seconds;
+    };
+    std::vector<Entry> entries;
     void activity(std::uint8_t worker, record::Activity a, record::Time t) override {
         add(kActivity, worker - record::kFirstWorker, static_cast<int>(a), t);
     }
@@ -59,8 +66,7 @@ public:
 
 private:
     void add(What what, int subject, int value, record::Time t) {
-        entries.insert(entries.end(), {static_cast<double>(what), static_cast<double>(subject),
-                                       static_cast<double>(value), static_cast<double>(t) / record::kSecond});
+        entries.push_back({what, subject, value, static_cast<double>(t) / record::kSecond});
     }
 };
 
@@ -144,12 +150,13 @@ EMSCRIPTEN_KEEPALIVE void zolt_step() {
     target = std::max(target, sim::now()) + kStepLimit;
 }
 
-// The name of worker i (from 0), as the trace and the statistics name it.
-EMSCRIPTEN_KEEPALIVE const char* zolt_worker_name(int i) {
-    return record::workerName(static_cast<std::uint8_t>(record::kFirstWorker + i));
-}
-EMSCRIPTEN_KEEPALIVE const double* zolt_timeline() { return runRecord->timeline.entries.data(); }
-EMSCRIPTEN_KEEPALIVE int zolt_timeline_count() { return static_cast<int>(runRecord->timeline.entries.size() / 4); }
+// The timeline's entries so far and the fields of entry i.
+EMSCRIPTEN_KEEPALIVE int zolt_timeline_count() { return static_cast<int>(runRecord->timeline.entries.size()); }
+static const Timeline::Entry& entryAt(int i) { return runRecord->timeline.entries.at(static_cast<std::size_t>(i)); }
+EMSCRIPTEN_KEEPALIVE int zolt_timeline_what(int i) { return entryAt(i).what; }
+EMSCRIPTEN_KEEPALIVE int zolt_timeline_subject(int i) { return entryAt(i).subject; }
+EMSCRIPTEN_KEEPALIVE int zolt_timeline_value(int i) { return entryAt(i).value; }
+EMSCRIPTEN_KEEPALIVE double zolt_timeline_seconds(int i) { return entryAt(i).seconds; }
 
 // The trace so far as a whole JSON document, and the statistics once the run
 // has ended; the text holds until the next call.
@@ -192,16 +199,26 @@ EMSCRIPTEN_KEEPALIVE double zolt_tone_divisor(int i) {
     return e && e->sounding ? platform::timer::fullDivisor(e->divisor) : 0;
 }
 
-// The sixteen CGA colours as r, g, b bytes.
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* zolt_palette() {
-    static std::uint8_t rgb[48];
-    for (int i = 0; i < 16; ++i) {
-        rgb[3 * i] = static_cast<std::uint8_t>(platform::kCga[i].r);
-        rgb[3 * i + 1] = static_cast<std::uint8_t>(platform::kCga[i].g);
-        rgb[3 * i + 2] = static_cast<std::uint8_t>(platform::kCga[i].b);
-    }
-    return rgb;
+// ---- What the page shows as the program and its record know it.
+EMSCRIPTEN_KEEPALIVE int zolt_page_bytes() { return platform::kPageBytes; }
+EMSCRIPTEN_KEEPALIVE int zolt_buffer_capacity() { return zolt::kBufferCapacity; }
+// The CGA colours by colour number, as 0xRRGGBB.
+EMSCRIPTEN_KEEPALIVE int zolt_colour_count() { return static_cast<int>(std::size(platform::kCga)); }
+EMSCRIPTEN_KEEPALIVE int zolt_colour(int i) {
+    const platform::Rgb& c = platform::kCga[i];
+    return c.r << 16 | c.g << 8 | c.b;
 }
+// The names of the workers and the buffers (from 0) and of the keys' row, as
+// the trace and the statistics name them (UTF-8).
+EMSCRIPTEN_KEEPALIVE int zolt_worker_count() { return record::kWorkers; }
+EMSCRIPTEN_KEEPALIVE const char* zolt_worker_name(int i) {
+    return record::workerName(static_cast<std::uint8_t>(record::kFirstWorker + i));
+}
+EMSCRIPTEN_KEEPALIVE int zolt_buffer_count() { return record::kBuffers; }
+EMSCRIPTEN_KEEPALIVE const char* zolt_buffer_name(int i) { return record::bufferName(static_cast<std::uint8_t>(i + 1)); }
+EMSCRIPTEN_KEEPALIVE const char* zolt_keys_name() { return record::kKeysName; }
+// How long a key of a script is held, in seconds, as zolt-sim's --key holds it.
+EMSCRIPTEN_KEEPALIVE double zolt_key_hold_seconds() { return sim::kKeyHoldSeconds; }
 
 EMSCRIPTEN_KEEPALIVE int zolt_tone_count() { return static_cast<int>(sim::speakerHistory().size()); }
 

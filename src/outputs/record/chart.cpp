@@ -142,9 +142,9 @@ void ChartView::finish(Time duration) {
         const char mark = k.value == 0x01 ? '*' : name.empty() ? '?' : name[0];
         keys[c] = keys[c] == ' ' ? mark : '+';
     }
-    text_ += row("Клавиши", keys);
+    text_ += row(kKeysName, keys);
 
-    for (int b = 0; b < 2; ++b) {
+    for (int b = 0; b < kBuffers; ++b) {
         const auto& points = buffers_[b];
         std::vector<double> sum(cells, 0.0);
         for (std::size_t i = 0; i < points.size(); ++i) {
@@ -158,7 +158,7 @@ void ChartView::finish(Time duration) {
             const int mean = length > 0 ? static_cast<int>(sum[c] / static_cast<double>(length) + 0.5) : 0;
             body += "0123456789ABCD"[std::clamp(mean, 0, 13)];
         }
-        text_ += row(b == 0 ? "Буфер 1" : "Буфер 2", body);
+        text_ += row(bufferName(static_cast<std::uint8_t>(b + 1)), body);
     }
 
     constexpr int kTickEvery = 16;

@@ -8,6 +8,11 @@ const char* workerName(std::uint8_t worker) {
     return worker >= kFirstWorker && worker < kFirstWorker + kWorkers ? kNames[worker - kFirstWorker] : "?";
 }
 
+const char* bufferName(std::uint8_t buffer) {
+    static const char* const kNames[kBuffers] = {"Буфер 1", "Буфер 2"};
+    return buffer >= 1 && buffer <= kBuffers ? kNames[buffer - 1] : "?";
+}
+
 const char* outcomeName(Outcome outcome) {
     switch (outcome) {
         case Outcome::item: return "Элемент";

@@ -21,8 +21,14 @@ inline constexpr int kWorkers = 4;                 // ThreadId 3 to 6
 inline constexpr std::uint8_t kFirstWorker = 3;
 inline constexpr Time kSecond = 1000000000;
 
+inline constexpr int kBuffers = 2;                 // buffer 1 and buffer 2
+
 // A worker's name as the state panel shows it.
 const char* workerName(std::uint8_t worker);
+// A buffer's name (buffer 1 or 2) in the chart, the statistics and the trace.
+const char* bufferName(std::uint8_t buffer);
+// The name of the keys' row in the chart and the page's timeline.
+inline constexpr char kKeysName[] = "Клавиши";
 // The name of a turn's outcome, as in the trace.
 const char* outcomeName(Outcome outcome);
 

@@ -75,10 +75,10 @@ void StatsView::finish(Time duration) {
                  cells({seconds(w.time[0]), seconds(w.time[1]), seconds(w.time[2]), seconds(w.time[3])});
     }
     text_ += name("Буферы") + cells({"среднее", "полон, с", "пуст, с"});
-    for (int b = 1; b <= 2; ++b) {
+    for (int b = 1; b <= kBuffers; ++b) {
         const Buffer& f = buffer(b);
         const double mean = duration > 0 ? f.itemNanoseconds / static_cast<double>(duration) : f.count;
-        text_ += name(b == 1 ? "Буфер 1" : "Буфер 2") + cells({fixed(mean, 2), seconds(f.full), seconds(f.empty)});
+        text_ += name(bufferName(static_cast<std::uint8_t>(b))) + cells({fixed(mean, 2), seconds(f.full), seconds(f.empty)});
     }
     const double minutes = total / 60;
     const auto perMinute = [&](int n) { return fixed(minutes > 0 ? n / minutes : 0.0, 2); };

@@ -72,7 +72,7 @@ void TraceView::turn(const Turn& t) {
 // Perfetto names a counter's track by the event's name and the argument's
 // key; an empty key leaves the name as the screen has it.
 void TraceView::buffer(std::uint8_t buffer, std::uint16_t count, Time time) {
-    open("C", buffer == 1 ? "Буфер 1" : "Буфер 2", 0, time);
+    open("C", bufferName(buffer), 0, time);
     out_ += ",\"args\":{\"\":" + std::to_string(count) + "}}";
 }
 
