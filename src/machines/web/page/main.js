@@ -71,6 +71,7 @@ function page(machine, glyphs, samples, sampleBytes) {
   const sound = new Sound(machine, clock);
   const timeline = new Timeline(byId('timeline', HTMLCanvasElement), machine);
   timeline.paintLegend(el('legend'));
+  screen.paintText(document.documentElement);
 
   function drawPanels() {
     clearTimeout(panelTimer);

@@ -9,6 +9,14 @@ const BLINK_MS = 229;        // half of 32 frames at 70 Hz
 /** @param {number} rgb 0xRRGGBB @returns {number} the pixel as ImageData holds it (r, g, b, a in memory order) */
 const pixelOf = (rgb) => ((0xFF << 24) | ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | (rgb >> 16)) >>> 0;
 
+/**
+ * @param {number} rgb 0xRRGGBB
+ * @returns {string} the colour in CSS
+ */
+export const cssColour = (rgb) => '#' + rgb.toString(16).padStart(6, '0');
+// The PC's usual text: light grey (7) on black (0).
+const TEXT_FG = 7, TEXT_BG = 0;
+
 export class Screen {
   /**
    * @param {HTMLCanvasElement} canvas
@@ -24,6 +32,7 @@ export class Screen {
     this.canvas = canvas;
     this.ctx = ctx;
     this.glyphs = glyphs;
+    this.palette = palette;
     this.colours = palette.map(pixelOf);
     this.pageBytes = pageBytes;
     this.rows = pageBytes / (2 * COLUMNS);
@@ -38,6 +47,16 @@ export class Screen {
     this.drawPending = false;
     this.blinkCells = false;
     this.blinkTimer = 0;
+  }
+
+  /**
+   * Gives `root` the PC's usual text colours as --text-fg and --text-bg, for
+   * the screen's surround and the program's own output beside it.
+   * @param {HTMLElement} root
+   */
+  paintText(root) {
+    root.style.setProperty('--text-fg', cssColour(this.palette[TEXT_FG]));
+    root.style.setProperty('--text-bg', cssColour(this.palette[TEXT_BG]));
   }
 
   /** Forgets what is shown: the next draw paints every cell. */

@@ -3,6 +3,8 @@
 // keys of the last minute, from the run's record as the machine keeps it,
 // with a line where the drain begins and where the run ends.
 
+import { cssColour } from './screen.js';
+
 /** @typedef {import('./machine.js').Machine} Machine */
 /** @typedef {Array<[number, number]>} Steps [virtual seconds, value from then on], in order */
 
@@ -16,9 +18,6 @@ const ACTIVITIES = [{ name: 'in-turn', colour: 10 }, { name: 'ready', colour: 8 
   { name: 'stopped', colour: 12 }];
 const BUFFER_COLOURS = [13, 11];
 const NAME_COLOUR = 7, KEY_COLOUR = 15;
-
-/** @param {number} rgb 0xRRGGBB @returns {string} */
-export const cssColour = (rgb) => '#' + rgb.toString(16).padStart(6, '0');
 
 /**
  * What the timeline has taken in of a run's record.
@@ -42,6 +41,7 @@ export class Timeline {
     const ctx = canvas.getContext('2d');
     if (!ctx) throw new Error('no 2d canvas');
     this.canvas = canvas;
+    canvas.style.background = BACKGROUND;  // under the names, which are drawn once
     this.ctx = ctx;
     this.machine = machine;
     this.css = machine.palette.map(cssColour);
