@@ -205,6 +205,7 @@ EMSCRIPTEN_KEEPALIVE int zolt_buffer_capacity() { return zolt::kBufferCapacity; 
 // The CGA colours by colour number, as 0xRRGGBB.
 EMSCRIPTEN_KEEPALIVE int zolt_colour_count() { return static_cast<int>(std::size(platform::kCga)); }
 EMSCRIPTEN_KEEPALIVE int zolt_colour(int i) {
+    if (i < 0 || i >= zolt_colour_count()) return 0;
     const platform::Rgb& c = platform::kCga[i];
     return c.r << 16 | c.g << 8 | c.b;
 }
