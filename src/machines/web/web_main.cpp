@@ -14,13 +14,13 @@
 #include <vector>
 
 #include "control/program.h"
+#include "platform/key_names.h"
 #include "platform/palette.h"
 #include "platform/pc_model.h"
 #include "platform/record.h"
 #include "outputs/record/run_model.h"
 #include "outputs/record/stats.h"
 #include "outputs/record/trace.h"
-#include "platform/scan_codes.h"
 #include "machines/sim/sim.h"
 #include "platform/timer_clock.h"
 
@@ -167,7 +167,12 @@ EMSCRIPTEN_KEEPALIVE const char* zolt_stats() {
 // Virtual time's unit: clocks of the PC's timer, this many a second.
 EMSCRIPTEN_KEEPALIVE double zolt_clock_hz() { return static_cast<double>(sim::kClockHz); }
 // The key that carries an ASCII character on the US layout; 0 for none.
-EMSCRIPTEN_KEEPALIVE int zolt_us_key(int c) { return c >= 0 ? platform::scan::usKey(static_cast<char32_t>(c)) : 0; }
+EMSCRIPTEN_KEEPALIVE int zolt_us_key(int c) { return c >= 0 ? platform::keys::usKey(static_cast<char32_t>(c)) : 0; }
+// The make code zolt-sim's --key gives a key name, -1 where it refuses it.
+EMSCRIPTEN_KEEPALIVE int zolt_key_code(const char* name) { return platform::keys::keyCode(name); }
+// The key of a KeyboardEvent.code: its make code, 0x100 | code for the
+// E0h-prefixed ones, -1 for none.
+EMSCRIPTEN_KEEPALIVE int zolt_key_for_event_code(const char* code) { return platform::keys::keyForEventCode(code); }
 
 EMSCRIPTEN_KEEPALIVE double zolt_now() { return static_cast<double>(sim::now()); }
 // The moment the machine has run to: every interrupt due by then is delivered.
