@@ -287,7 +287,7 @@ int main(int argc, char** argv) {
     // The window: three programs and the timer alone, side by side.
     std::vector<Clock::time_point> ticks;
     std::mutex ticksMutex;
-    posix::TickTimer timer(1, [&] {
+    terminal::TickTimer timer(1, [&] {
         const auto now = Clock::now();
         std::lock_guard g(ticksMutex);
         ticks.push_back(now);

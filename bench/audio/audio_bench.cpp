@@ -36,21 +36,21 @@ std::uint16_t randomDivisor(std::mt19937& r) {
 
 void synthesizerAlone() {
     std::mt19937 r(1);
-    std::vector<audio::ToneChange> changes;
+    std::vector<sound::ToneChange> changes;
     const double seconds = 600;
     for (double t = 0; t < seconds; t += kChangeSeconds)
-        changes.push_back({static_cast<std::int64_t>(t * audio::kTimerHz), true, randomDivisor(r)});
+        changes.push_back({static_cast<std::int64_t>(t * sound::kTimerHz), true, randomDivisor(r)});
     const double before = cpuSeconds();
-    const auto wave = audio::renderChanges(changes, 0, static_cast<std::int64_t>(seconds * audio::kTimerHz));
+    const auto wave = sound::renderChanges(changes, 0, static_cast<std::int64_t>(seconds * sound::kTimerHz));
     const double used = cpuSeconds() - before;
     std::printf("synthesizer: %.0f s of music in %.3f s of CPU: %.4f %% of a core (%zu frames)\n", seconds, used,
                 100 * used / seconds, wave.size());
 }
 
 // Passes everything on; notes the writer thread's own CPU time at the end.
-class ThreadClock final : public audio::Output {
+class ThreadClock final : public sound::Output {
 public:
-    ThreadClock(std::unique_ptr<audio::Output> inner, double& seconds) : inner_(std::move(inner)), seconds_(seconds) {}
+    ThreadClock(std::unique_ptr<sound::Output> inner, double& seconds) : inner_(std::move(inner)), seconds_(seconds) {}
     std::size_t periodFrames() const override { return inner_->periodFrames(); }
     Wait waitForRoom() override { return inner_->waitForRoom(); }
     bool write(const std::int16_t* f, std::size_t n) override { return inner_->write(f, n); }
@@ -62,7 +62,7 @@ public:
     }
 
 private:
-    std::unique_ptr<audio::Output> inner_;
+    std::unique_ptr<sound::Output> inner_;
     double& seconds_;
 };
 
@@ -79,13 +79,13 @@ double wakeupShare(std::size_t periodFrames, double seconds) {
 void wavInRealTime() {
     const auto path = std::filesystem::temp_directory_path() / ("zolt-audio-bench-" + std::to_string(::getpid()) + ".wav");
     std::string error;
-    auto out = audio::createWav(path.string(), error);
+    auto out = sound::createWav(path.string(), error);
     if (!out) {
         std::printf("wav: cannot create %s: %s\n", path.c_str(), error.c_str());
         return;
     }
     std::mt19937 r(2);
-    audio::Engine engine;
+    sound::Engine engine;
     const double seconds = 10;
     const std::size_t period = out->periodFrames();
     double threadCpu = 0;
@@ -109,7 +109,7 @@ void wavInRealTime() {
 // A device that plays frames at a steady 48 kHz from its first write and
 // holds `buffer` frames ahead; with buffer = period it paces like the file
 // output. Notes when each frame will be heard.
-class PlayingSink final : public audio::Output {
+class PlayingSink final : public sound::Output {
 public:
     PlayingSink(std::size_t period, std::size_t buffer, std::vector<std::int16_t>& frames, std::mutex& m,
                 Clock::time_point& start)
@@ -147,7 +147,7 @@ void latency(const char* what, std::size_t period, std::size_t buffer) {
     std::vector<std::int16_t> frames;
     std::mutex m;
     Clock::time_point start{};
-    audio::Engine engine;
+    sound::Engine engine;
     engine.start(std::make_unique<PlayingSink>(period, buffer, frames, m, start), 25);
     std::mt19937 r(3);
     std::vector<Clock::time_point> changes;

@@ -36,12 +36,12 @@ void initRunState() {
     showThreadState(kMusicThread);
     for (ThreadId id = kTextProducer; id <= kSquareConsumer; ++id) {
         putText(platform::cp866::text("Не запущен"), 66, static_cast<std::uint8_t>(id + 2), kAttrLabelGrey);
-        platform::record::stateShown(id, platform::record::Label::notStarted);
+        platform::events::stateShown(id, platform::events::Label::notStarted);
     }
     putText(platform::cp866::text("0.00 %"), 54, 21, kAttrPanelFill);
     putText(platform::cp866::text("0.00 %"), 54, 22, kAttrPanelFill);
-    platform::record::bufferCount(1, 0);
-    platform::record::bufferCount(2, 0);
+    platform::events::bufferCount(1, 0);
+    platform::events::bufferCount(2, 0);
     writeTimeValues(false);
     s.squareColumn = 0;
     s.squareRow = 0;

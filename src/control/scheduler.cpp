@@ -64,7 +64,7 @@ void drainAndExit() {
         s.threadState[kSquareConsumer] = kActive;
         s.currentWorker = 1;
     }
-    platform::record::drainBegins();
+    platform::events::drainBegins();
 
     IdleWatch watch(0b1010);
     while (s.textCount != 0 || s.squareCount != 0) {

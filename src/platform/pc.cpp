@@ -192,12 +192,12 @@ void outPort(std::uint16_t port, std::uint8_t value) {
 static void recordSpeaker(machine::SpeakerState before) {
     const machine::SpeakerState after = machine::speakerState();
     if (after.sounding != before.sounding || (after.sounding && after.divisor != before.divisor))
-        record::speakerChanges(after.sounding, after.divisor);
+        events::speakerChanges(after.sounding, after.divisor);
 }
 
 void toneStart(std::uint16_t frequency) {
     if (frequency <= 18) return;
-    const machine::SpeakerState before = record::recorder ? machine::speakerState() : machine::SpeakerState{};
+    const machine::SpeakerState before = events::recorder ? machine::speakerState() : machine::SpeakerState{};
     const std::uint8_t gate = inPort(0x61);
     if ((gate & 0x03) == 0) {
         outPort(0x61, static_cast<std::uint8_t>(gate | 0x03));
@@ -206,16 +206,16 @@ void toneStart(std::uint16_t frequency) {
     const std::uint16_t divisor = static_cast<std::uint16_t>(timer::kToneDividend / frequency);
     outPort(0x42, static_cast<std::uint8_t>(divisor & 0xFF));
     outPort(0x42, static_cast<std::uint8_t>(divisor >> 8));
-    if (record::recorder) recordSpeaker(before);
+    if (events::recorder) recordSpeaker(before);
 }
 
 void toneOff() {
-    const machine::SpeakerState before = record::recorder ? machine::speakerState() : machine::SpeakerState{};
+    const machine::SpeakerState before = events::recorder ? machine::speakerState() : machine::SpeakerState{};
     outPort(0x61, static_cast<std::uint8_t>(inPort(0x61) & ~0x03));
-    if (record::recorder) recordSpeaker(before);
+    if (events::recorder) recordSpeaker(before);
 }
 
-void record::deliver(record::Kind kind, std::uint8_t subject, std::uint16_t value) {
+void events::deliver(events::Kind kind, std::uint8_t subject, std::uint16_t value) {
     if (Recorder* r = recorder) r->record({now(), kind, subject, value});
 }
 
@@ -279,7 +279,7 @@ void deliverTimerTick() {
 }
 
 void deliverKeyboardByte(std::uint8_t scanCode) {
-    record::keyArrives(scanCode);
+    events::keyArrives(scanCode);
     port60.store(scanCode, std::memory_order_relaxed);
     if (auto h = getVector(kKeyboardVector)) h();
     noteActivity();

@@ -32,7 +32,7 @@
 
 #include <cstdint>
 
-namespace platform::record {
+namespace platform::events {
 
 enum class Kind : std::uint8_t { turnBegin, turnEnd, state, buffer, key, speaker, drain, end };
 
@@ -103,4 +103,4 @@ inline void programEnds(int exitCode) {
     if (recorder) deliver(Kind::end, 0, static_cast<std::uint16_t>(exitCode));
 }
 
-}  // namespace platform::record
+}  // namespace platform::events

@@ -12,15 +12,15 @@ void showThreadState(ThreadId id) {
     switch (runState.threadState[id].load()) {
         case kActive:
             putText(text("Активен "), 66, row, kAttrLightGreen);
-            platform::record::stateShown(id, platform::record::Label::active);
+            platform::events::stateShown(id, platform::events::Label::active);
             break;
         case kWaiting:
             putText(text("Ожидание "), 66, row, kAttrYellow);
-            platform::record::stateShown(id, platform::record::Label::waiting);
+            platform::events::stateShown(id, platform::events::Label::waiting);
             break;
         case kStopped:
             putText(text("Остановлен "), 66, row, kAttrLightRed);
-            platform::record::stateShown(id, platform::record::Label::stopped);
+            platform::events::stateShown(id, platform::events::Label::stopped);
             break;
         default: break;
     }

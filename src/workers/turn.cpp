@@ -12,7 +12,7 @@ namespace zolt {
 // between a test and its write and be overwritten, nor mix its label with the
 // turn's.
 void runTurn(const Worker& w) {
-    namespace record = platform::record;
+    namespace record = platform::events;
     RunState& s = runState;
     auto& state = s.threadState[w.id];
     const int k = w.id - 2;

@@ -9,7 +9,7 @@
 #include "machines/sim/sim.h"
 #include "wave.h"
 
-namespace audio::test {
+namespace sound::test {
 namespace {
 
 constexpr sim::Clock kTick = sim::kTickClocks;
@@ -130,4 +130,4 @@ TEST_F(MusicRun, SilentAfterTheEnd) {
 }
 
 }  // namespace
-}  // namespace audio::test
+}  // namespace sound::test

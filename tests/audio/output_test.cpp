@@ -19,7 +19,7 @@
 #include "outputs/sound/settings.h"
 #include "wave.h"
 
-namespace audio::test {
+namespace sound::test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -345,4 +345,4 @@ TEST(AlsaOutput, ADeviceWithoutAClockDoesNotMakeTheThreadSpin) {
 }
 
 }  // namespace
-}  // namespace audio::test
+}  // namespace sound::test

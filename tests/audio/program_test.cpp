@@ -13,7 +13,7 @@
 #include "pty_session.h"
 #include "wave.h"
 
-namespace audio::test {
+namespace sound::test {
 namespace {
 
 struct Tone {
@@ -100,4 +100,4 @@ TEST(Program, RecordsTheMusicToAWavFile) {
 }
 
 }  // namespace
-}  // namespace audio::test
+}  // namespace sound::test

@@ -8,7 +8,7 @@
 
 #include "wave.h"
 
-namespace audio::test {
+namespace sound::test {
 namespace {
 
 constexpr double kRate = kSampleRate;
@@ -181,4 +181,4 @@ TEST(Synth, PeriodsOfAnySizeMakeTheSameWave) {
 }
 
 }  // namespace
-}  // namespace audio::test
+}  // namespace sound::test

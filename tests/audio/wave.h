@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace audio::test {
+namespace sound::test {
 
 using Frames = std::vector<std::int16_t>;
 
@@ -102,4 +102,4 @@ inline void expectWholeWav(const Wav& w, std::size_t slackBytes = 0) {
     EXPECT_EQ(w.dataSize % 2, 0u);
 }
 
-}  // namespace audio::test
+}  // namespace sound::test

@@ -37,7 +37,7 @@ pm::PageSnapshot firstPage(int kind) {
     return p;
 }
 
-void check(const Emulator& e, const pm::PageSnapshot& page, term::ColourMode mode, const std::string& out) {
+void check(const Emulator& e, const pm::PageSnapshot& page, frame::ColourMode mode, const std::string& out) {
     const std::string stray = vtest::strayControls(out);
     if (!stray.empty()) {
         std::fprintf(stderr, "frame bytes: %s\n", stray.c_str());
@@ -58,8 +58,8 @@ void check(const Emulator& e, const pm::PageSnapshot& page, term::ColourMode mod
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider in(data, size);
-    term::Capabilities caps;
-    caps.colours = static_cast<term::ColourMode>(in.ConsumeIntegralInRange<int>(0, 3));
+    frame::Capabilities caps;
+    caps.colours = static_cast<frame::ColourMode>(in.ConsumeIntegralInRange<int>(0, 3));
     caps.repeat = in.ConsumeBool();
     caps.erase = in.ConsumeBool();
     caps.deleteCharacter = in.ConsumeBool();
@@ -69,12 +69,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     Emulator e(30, 100);
     e.write("\x1b[0m\x1b[?7l\x1b[2J");  // as the machine starts the screen
-    term::Screen shown;
+    frame::Screen shown;
     shown.columns = widthKnown ? e.cols() : 0;
     std::string out;
     const auto frame = [&] {
         out.clear();
-        term::renderFrame(page, shown, caps, out);
+        frame::renderFrame(page, shown, caps, out);
         e.write(out);
         check(e, page, caps.colours, out);
     };
@@ -127,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case 1: e.write("\x1b[0m\x1b[?7l\x1b[0m\x1b[2J"); break;
             default: {
                 out.clear();
-                term::renderSizeNotice(in.ConsumeIntegralInRange<int>(1, 79), in.ConsumeIntegralInRange<int>(1, 24), out);
+                frame::renderSizeNotice(in.ConsumeIntegralInRange<int>(1, 79), in.ConsumeIntegralInRange<int>(1, 24), out);
                 const std::string stray = vtest::strayControls(out);
                 if (!stray.empty()) {
                     std::fprintf(stderr, "size notice bytes: %s\n", stray.c_str());
@@ -147,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     frame();
     // Drawn once more from what it shows, nothing changes.
     out.clear();
-    term::renderFrame(page, shown, caps, out);
+    frame::renderFrame(page, shown, caps, out);
     if (!out.empty()) {
         std::fprintf(stderr, "an unchanged page sent %zu bytes\n", out.size());
         std::abort();

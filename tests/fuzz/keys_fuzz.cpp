@@ -70,7 +70,7 @@ void checkStream(const Bytes& scan, bool kitty) {
     }
 }
 
-void feed(term::KeyDecoder& d, const std::uint8_t* data, std::size_t size, Bytes& scan) {
+void feed(terminal::term::KeyDecoder& d, const std::uint8_t* data, std::size_t size, Bytes& scan) {
     d.feed(data, size, scan);
     d.takeReplies();
     d.takeSignalKeys();
@@ -91,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::vector<std::uint8_t> bytes = in.ConsumeRemainingBytes<std::uint8_t>();
 
-    term::KeyDecoder whole;
+    terminal::term::KeyDecoder whole;
     whole.setKittyProtocol(kitty);
     Bytes wholeScan;
     feed(whole, bytes.data(), bytes.size(), wholeScan);
@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // A key sends at most four bytes for each byte that made it.
     if (wholeScan.size() > 4 * bytes.size() + 2) fail("more scan bytes than input allows", wholeScan, 0);
 
-    term::KeyDecoder split, settled;
+    terminal::term::KeyDecoder split, settled;
     split.setKittyProtocol(kitty);
     settled.setKittyProtocol(kitty);
     Bytes splitScan, settledScan;
@@ -126,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Nothing is left over but a control string still open, which CAN
     // breaks off as the key it is: a plain key afterwards is exactly that key.
     static const std::uint8_t canE[] = {0x18, 'e'};
-    for (term::KeyDecoder* d : {&split, &settled}) {
+    for (terminal::term::KeyDecoder* d : {&split, &settled}) {
         Bytes after;
         feed(*d, canE, sizeof canE, after);
         if (after != Bytes{0x2D, 0xAD, 0x12, 0x92}) fail("state left over", after, 0);

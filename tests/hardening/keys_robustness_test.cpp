@@ -18,7 +18,7 @@ using Bytes = std::vector<std::uint8_t>;
 // Feeds `input` in pieces as a reader of the terminal would get them:
 // `sizes` cycles through the read sizes. Checks that no read gives more than
 // a bounded burst, and returns all the scan codes.
-Bytes feedInReads(term::KeyDecoder& d, const std::string& input, const std::vector<std::size_t>& sizes) {
+Bytes feedInReads(terminal::term::KeyDecoder& d, const std::string& input, const std::vector<std::size_t>& sizes) {
     Bytes all, scan;
     std::size_t pos = 0;
     for (std::size_t k = 0; pos < input.size(); ++k) {
@@ -35,7 +35,7 @@ Bytes feedInReads(term::KeyDecoder& d, const std::string& input, const std::vect
 }
 
 Bytes keysOf(const std::string& text) {
-    term::KeyDecoder d;
+    terminal::term::KeyDecoder d;
     Bytes scan;
     d.feed(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), scan);
     d.flush(scan);
@@ -87,7 +87,7 @@ TEST(KeyDecoderUnderLoad, APasteOf100KBGivesEveryKeyWhateverTheReads) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        term::KeyDecoder d;
+        terminal::term::KeyDecoder d;
         d.setKittyProtocol(c.kitty);
         const Bytes got = feedInReads(d, c.wrapped, c.reads);
         // The paste ends on a whole character: nothing waits for a silence.
@@ -122,7 +122,7 @@ TEST(KeyDecoderUnderLoad, AKeyHeldForAMinuteRepeatsWithoutBacklog) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        term::KeyDecoder d;
+        terminal::term::KeyDecoder d;
         d.setKittyProtocol(c.kitty);
         Bytes scan;
         if (!c.press.empty()) {
@@ -178,7 +178,7 @@ TEST(KeyDecoderUnderLoad, GarbageNeverStallsTheKeysAfterIt) {
     for (bool kitty : {false, true}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (kitty ? ", kitty protocol" : ""));
-            term::KeyDecoder d;
+            terminal::term::KeyDecoder d;
             d.setKittyProtocol(kitty);
             feedInReads(d, c.input, {512});
             Bytes scan;

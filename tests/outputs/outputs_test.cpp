@@ -294,7 +294,7 @@ TEST_F(Outputs, CastPlayedIntoATerminalShowsEveryScreenOfTheRun) {
         const auto event = nlohmann::json::parse(line);
         // What the terminal shows before this event is the screen up to it.
         for (; next != screens->end() && next->first < event[0].get<double>(); ++next, ++compared)
-            ASSERT_EQ(vtest::comparePage(terminal, next->second, term::ColourMode::TrueColour), "")
+            ASSERT_EQ(vtest::comparePage(terminal, next->second, frame::ColourMode::TrueColour), "")
                 << "at t=" << next->first;
         std::string out = event[2];
         terminal.write(out);
@@ -306,7 +306,7 @@ TEST_F(Outputs, CastPlayedIntoATerminalShowsEveryScreenOfTheRun) {
     }
     EXPECT_GT(compared, 30);
     EXPECT_TRUE(terminal.contains("Процесс 1"));
-    EXPECT_EQ(vtest::comparePage(terminal, outcome->page, term::ColourMode::TrueColour), "");
+    EXPECT_EQ(vtest::comparePage(terminal, outcome->page, frame::ColourMode::TrueColour), "");
     EXPECT_TRUE(terminal.cursorVisible);
 }
 
@@ -329,8 +329,8 @@ TEST_F(Outputs, WavIsTheSynthesizersRenderingOfTheRun) {
     EXPECT_EQ(le(40, 4), wav.size() - 44);
 
     // From power-on to the end of the run, frame for frame.
-    const std::vector<std::int16_t> want = audio::renderHistory(outcome->sound, 0, outcome->endTime);
-    ASSERT_EQ(static_cast<std::int64_t>(want.size()), audio::frameAtOrAfter(outcome->endTime));
+    const std::vector<std::int16_t> want = sound::renderHistory(outcome->sound, 0, outcome->endTime);
+    ASSERT_EQ(static_cast<std::int64_t>(want.size()), sound::frameAtOrAfter(outcome->endTime));
     ASSERT_EQ(wav.size() - 44, want.size() * 2);
     std::size_t sounding = 0;
     for (std::size_t i = 0; i < want.size(); ++i) {

@@ -22,7 +22,7 @@ using pkgtest::run;
 // Option name -> the name of its value ("" for a flag), by the table.
 std::map<std::string, std::string> tableOptions() {
     std::map<std::string, std::string> out;
-    for (const simcli::Option& o : simcli::options()) out[o.name] = o.value ? o.value : "";
+    for (const sim::cli::Option& o : sim::cli::options()) out[o.name] = o.value ? o.value : "";
     return out;
 }
 
@@ -67,11 +67,11 @@ class Parse : public testing::TestWithParam<ParseCase> {};
 
 TEST_P(Parse, GivesTheProgramItsArgumentsOrOneError) {
     const ParseCase& c = GetParam();
-    simcli::Settings settings;
+    sim::cli::Settings settings;
     std::optional<std::string> error;
     try {
-        simcli::parse(c.args, settings);
-    } catch (const simcli::UsageError& e) {
+        sim::cli::parse(c.args, settings);
+    } catch (const sim::cli::UsageError& e) {
         error = e.message;
     }
     if (c.error) {
@@ -88,18 +88,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, Parse, testing::ValuesIn(kParseCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Parse, TakesEveryOptionOfTheTable) {
-    for (const simcli::Option& o : simcli::options()) {
+    for (const sim::cli::Option& o : sim::cli::options()) {
         // A value every option with one accepts.
         const std::string value = !o.value ? "" : std::string(o.value).find(':') != std::string::npos ? "1:0x01" : "1";
         std::vector<std::string> args = {o.name};
         if (o.value) args.push_back(value);
-        simcli::Settings settings;
-        EXPECT_NO_THROW(simcli::parse(args, settings)) << o.name;
+        sim::cli::Settings settings;
+        EXPECT_NO_THROW(sim::cli::parse(args, settings)) << o.name;
     }
 }
 
 TEST(Help, HasOneLineOfAtMost80ColumnsForEachOption) {
-    const std::vector<std::string> help = lines(simcli::helpText());
+    const std::vector<std::string> help = lines(sim::cli::helpText());
     ASSERT_GE(help.size(), 1u);
     EXPECT_EQ(help[0].rfind("usage: zolt-sim ", 0), 0u);
     std::map<std::string, std::string> listed;
@@ -115,7 +115,7 @@ TEST(Help, HasOneLineOfAtMost80ColumnsForEachOption) {
 TEST(Help, TheProgramPrintsItAndItsVersion) {
     const auto help = run(std::string(ZOLT_SIM) + " --help");
     EXPECT_EQ(help.status, 0);
-    EXPECT_EQ(help.out, simcli::helpText());
+    EXPECT_EQ(help.out, sim::cli::helpText());
     EXPECT_EQ(help.err, "");
     const auto version = run(std::string(ZOLT_SIM) + " --version");
     EXPECT_EQ(version.status, 0);

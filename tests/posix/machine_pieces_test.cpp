@@ -11,7 +11,7 @@
 
 namespace {
 
-using posix::TickSchedule;
+using terminal::TickSchedule;
 
 constexpr std::int64_t kSecond = 1000000000;
 
@@ -54,7 +54,7 @@ TEST(TickSchedule, TimeScaleShortensThePeriodAndBadValuesAreRefused) {
         int scale;
     } cases[] = {{nullptr, 1}, {"", 1}, {"1", 1}, {"50", 50}, {"1000", 1000}, {"0", 0},
                  {"1001", 0}, {"-2", 0}, {"2x", 0}, {"1.5", 0}, {"99999999999", 0}};
-    for (const auto& c : cases) EXPECT_EQ(posix::parseTimeScale(c.text), c.scale) << (c.text ? c.text : "null");
+    for (const auto& c : cases) EXPECT_EQ(terminal::parseTimeScale(c.text), c.scale) << (c.text ? c.text : "null");
 }
 
 TEST(Messages, CodePage866InTheLocaleEncodingWithControlsVisible) {
@@ -79,7 +79,7 @@ TEST(Messages, CodePage866InTheLocaleEncodingWithControlsVisible) {
         {"\x94 名", "名前", utf8, "Ф 名"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(posix::terminalText(c.message, c.raw, c.codeset.c_str()), c.shown) << c.shown;
+        EXPECT_EQ(terminal::terminalText(c.message, c.raw, c.codeset.c_str()), c.shown) << c.shown;
 }
 
 // Every value from outside: no byte that a terminal could take for a

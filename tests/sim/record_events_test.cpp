@@ -15,7 +15,7 @@
 namespace zolt::test {
 namespace {
 
-namespace rec = platform::record;
+namespace rec = platform::events;
 const std::string kSample = ZOLT_SAMPLES_DIR "/threads.txt";
 
 class Collector final : public rec::Recorder {

@@ -30,7 +30,7 @@
 namespace zolt::test {
 namespace {
 
-namespace rec = platform::record;
+namespace rec = platform::events;
 using nlohmann::json;
 using tracecheck::ns;
 using tracecheck::readFile;

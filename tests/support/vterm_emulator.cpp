@@ -54,8 +54,8 @@ bool Emulator::contains(const std::string& text) const {
 
 // Empty when the emulated screen shows `page` at its top-left and nothing
 // outside it; else where it differs first.
-std::string comparePage(const Emulator& e, const pm::PageSnapshot& page, term::ColourMode mode) {
-    using term::ColourMode;
+std::string comparePage(const Emulator& e, const pm::PageSnapshot& page, frame::ColourMode mode) {
+    using frame::ColourMode;
     for (int row = 0; row < e.rows(); ++row) {
         for (int col = 0; col < e.cols(); ++col) {
             const VTermScreenCell cell = e.cell(row, col);

@@ -84,7 +84,7 @@ private:
 // Empty when the emulated screen shows `page` at its top-left (cells in
 // their background colour as spaces) and nothing outside it, not even a
 // background colour; else where it differs first.
-std::string comparePage(const Emulator& e, const pm::PageSnapshot& page, term::ColourMode mode);
+std::string comparePage(const Emulator& e, const pm::PageSnapshot& page, frame::ColourMode mode);
 
 // Empty when `out` holds only UTF-8 glyphs and CSI sequences of digits and
 // semicolons ending in one of `finals` (the differ's own); else the first

@@ -11,14 +11,15 @@
 
 #include "platform/cp866.h"
 #include "platform/pc_model.h"
+#include "machines/terminal/term/capabilities.h"
 #include "outputs/frame/frame.h"
 #include "vterm_emulator.h"
 
 namespace {
 
 namespace pm = platform::machine;
-using term::Capabilities;
-using term::ColourMode;
+using frame::Capabilities;
+using frame::ColourMode;
 
 void setCell(pm::PageSnapshot& p, int col, int row, std::uint8_t c, std::uint8_t a) {
     p[row * 160 + col * 2] = c;
@@ -63,7 +64,7 @@ protected:
     // Renders one frame, plays it and checks the screen.
     std::string frame(const pm::PageSnapshot& page) {
         std::string out;
-        term::renderFrame(page, shown_, GetParam().caps, out);
+        frame::renderFrame(page, shown_, GetParam().caps, out);
         emulator_.write(out);
         const std::string stray = strayControls(out);
         EXPECT_EQ(stray, "");
@@ -73,7 +74,7 @@ protected:
     }
 
     Emulator emulator_;
-    term::Screen shown_;
+    frame::Screen shown_;
 };
 
 pm::PageSnapshot everyByte() {
@@ -154,7 +155,7 @@ TEST_P(FrameTest, RunningHeaderStepsAreCheapAndStayInThePicture) {
         SCOPED_TRACE(std::to_string(c.cols) + "x" + std::to_string(c.rows) + ", header on row " +
                      std::to_string(c.headerRow + 1) + (c.widthKnown ? "" : ", width unknown"));
         Emulator emulator(c.rows, c.cols);
-        term::Screen shown;
+        frame::Screen shown;
         shown.columns = c.widthKnown ? c.cols : 0;
         pm::PageSnapshot page = everyAttribute();
         const int at = c.headerRow * 160;
@@ -169,7 +170,7 @@ TEST_P(FrameTest, RunningHeaderStepsAreCheapAndStayInThePicture) {
                 col = (col + 1) % 80;
             }
             std::string out;
-            term::renderFrame(page, shown, GetParam().caps, out);
+            frame::renderFrame(page, shown, GetParam().caps, out);
             emulator.write(out);
             ASSERT_EQ(strayControls(out), "");
             ASSERT_EQ(compare(emulator, page, GetParam().caps.colours), "") << "step " << step;
@@ -301,14 +302,14 @@ TEST(ColourDetection, PicksTheRichestTheTerminalHas) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.colorterm ? c.colorterm : "-") + " " + (c.term ? c.term : "-") + " " +
                      (c.sty ? c.sty : "-"));
-        EXPECT_EQ(term::detectColourMode(c.colorterm, c.term, c.sty), c.mode);
+        EXPECT_EQ(terminal::term::detectColourMode(c.colorterm, c.term, c.sty), c.mode);
     }
-    const Capabilities xterm = term::detectCapabilities(nullptr, "xterm-256color");
+    const Capabilities xterm = terminal::term::detectCapabilities(nullptr, "xterm-256color");
     EXPECT_TRUE(xterm.repeat);
     EXPECT_TRUE(xterm.erase);
     EXPECT_TRUE(xterm.deleteCharacter);
     EXPECT_TRUE(xterm.insertCharacter);
-    const Capabilities tmux = term::detectCapabilities(nullptr, "tmux-256color");
+    const Capabilities tmux = terminal::term::detectCapabilities(nullptr, "tmux-256color");
     EXPECT_FALSE(tmux.repeat);
     EXPECT_FALSE(tmux.erase);  // no background colour erase
 }
@@ -343,7 +344,7 @@ TEST(SizeNotice, FitsAnySizeAndSaysHowLarge) {
         vtest::Emulator e(c.rows, c.cols);
         e.write("\x1b[31mold text everywhere");
         std::string out;
-        term::renderSizeNotice(c.cols, c.rows, out);
+        frame::renderSizeNotice(c.cols, c.rows, out);
         EXPECT_EQ(strayControls(out), "");
         e.write(out);
         const std::string words = wordsOnScreen(e);

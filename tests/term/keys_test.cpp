@@ -24,7 +24,7 @@ std::string show(const Bytes& b) {
     return s;
 }
 
-Bytes feed(term::KeyDecoder& d, const std::string& input) {
+Bytes feed(terminal::term::KeyDecoder& d, const std::string& input) {
     Bytes scan;
     d.feed(reinterpret_cast<const std::uint8_t*>(input.data()), input.size(), scan);
     return scan;
@@ -32,7 +32,7 @@ Bytes feed(term::KeyDecoder& d, const std::string& input) {
 
 // Everything the input gives, a silence at the end included.
 std::string decode(const std::string& input, bool kitty = false) {
-    term::KeyDecoder d;
+    terminal::term::KeyDecoder d;
     d.setKittyProtocol(kitty);
     Bytes scan = feed(d, input);
     d.flush(scan);
@@ -106,7 +106,7 @@ TEST(KeyDecoder, ControlCharactersEscAndAlt) {
 }
 
 TEST(KeyDecoder, LoneEscWaitsForTheSilence) {
-    term::KeyDecoder d;
+    terminal::term::KeyDecoder d;
     EXPECT_EQ(show(feed(d, "\x1b")), "");
     EXPECT_TRUE(d.pending());
     EXPECT_EQ(show(feed(d, "[A")), "E0 48 E0 C8");  // it was an arrow after all
@@ -119,17 +119,17 @@ TEST(KeyDecoder, LoneEscWaitsForTheSilence) {
 }
 
 TEST(KeyDecoder, CtrlKeysThatWouldBeSignalsAreReported) {
-    term::KeyDecoder d;
+    terminal::term::KeyDecoder d;
     EXPECT_EQ(show(feed(d, "\x03")), "2E AE");
-    EXPECT_EQ(d.takeSignalKeys(), term::kCtrlC);
+    EXPECT_EQ(d.takeSignalKeys(), terminal::term::kCtrlC);
     EXPECT_EQ(d.takeSignalKeys(), 0u);
     feed(d, "\x1a\x1c");
-    EXPECT_EQ(d.takeSignalKeys(), term::kCtrlZ | term::kCtrlBackslash);
+    EXPECT_EQ(d.takeSignalKeys(), terminal::term::kCtrlZ | terminal::term::kCtrlBackslash);
     feed(d, "c\x1b[27;5;99~");  // a plain c, then Ctrl+c in xterm's modifyOtherKeys form
-    EXPECT_EQ(d.takeSignalKeys(), term::kCtrlC);
+    EXPECT_EQ(d.takeSignalKeys(), terminal::term::kCtrlC);
     d.setKittyProtocol(true);
     EXPECT_EQ(show(feed(d, "\x1b[1089::99;5u")), "2E");  // Ctrl+с on the Russian layout
-    EXPECT_EQ(d.takeSignalKeys(), term::kCtrlC);
+    EXPECT_EQ(d.takeSignalKeys(), terminal::term::kCtrlC);
     EXPECT_EQ(show(feed(d, "\x1b[1089::99;5:3u")), "AE");  // its release is no new press
     EXPECT_EQ(d.takeSignalKeys(), 0u);
     // A modifier field of 0 holds nothing: modifiers count from 1.
@@ -172,12 +172,12 @@ TEST(KeyDecoder, AnswersAreReportedOrSwallowed) {
                   {"\x1b[M !!e", "12 92"},             // X10 mouse: three raw bytes
               },
               false);
-    term::KeyDecoder d;
+    terminal::term::KeyDecoder d;
     EXPECT_EQ(show(feed(d, "\x1b[?15u" "e" "\x1b[?62;22c")), "12 92");
-    const term::Replies r = d.takeReplies();
+    const terminal::term::Replies r = d.takeReplies();
     EXPECT_EQ(r.keyboardFlags, 15);
     EXPECT_TRUE(r.deviceAttributes);
-    const term::Replies none = d.takeReplies();
+    const terminal::term::Replies none = d.takeReplies();
     EXPECT_EQ(none.keyboardFlags, -1);
     EXPECT_FALSE(none.deviceAttributes);
     feed(d, "\x1b[?0u");  // a terminal that knows the protocol with nothing pushed
@@ -259,7 +259,7 @@ TEST(KeyDecoder, ControlStringsAreSkippedWholeUpToTheirEnd) {
     }
     // A silence inside the string does not end it: what follows is still
     // part of it.
-    term::KeyDecoder d;
+    terminal::term::KeyDecoder d;
     EXPECT_EQ(show(feed(d, "\x1bP1$r")), "");
     EXPECT_FALSE(d.pending());
     Bytes scan;
@@ -282,7 +282,7 @@ TEST(KeyDecoder, ReadsSplitAnywhereGiveTheSameKeys) {
     for (bool kitty : {false, true}) {
         const std::string whole = decode(kStream, kitty);
         for (std::size_t cut = 0; cut <= kStream.size(); ++cut) {
-            term::KeyDecoder d;
+            terminal::term::KeyDecoder d;
             d.setKittyProtocol(kitty);
             Bytes scan = feed(d, kStream.substr(0, cut));
             const Bytes rest = feed(d, kStream.substr(cut));
@@ -290,7 +290,7 @@ TEST(KeyDecoder, ReadsSplitAnywhereGiveTheSameKeys) {
             d.flush(scan);
             EXPECT_EQ(show(scan), whole) << "cut at " << cut;
         }
-        term::KeyDecoder d;
+        terminal::term::KeyDecoder d;
         d.setKittyProtocol(kitty);
         Bytes scan;
         for (char c : kStream) {
@@ -307,7 +307,7 @@ TEST(KeyDecoder, RandomBytesNeitherCrashNorStall) {
     static const std::uint8_t favourites[] = {0x1B, '[', 'O', '?', ';', ':', '1', '5', '~', 'u', 'A', 0xD1,
                                               0x84, 0xE2, 0x80, 0x00, 0x7F, 'e', 'c', '<', 'M'};
     for (int round = 0; round < 200; ++round) {
-        term::KeyDecoder d;
+        terminal::term::KeyDecoder d;
         d.setKittyProtocol(round % 2 == 1);
         std::string input;
         const int n = 1 + static_cast<int>(rng() % 2000);

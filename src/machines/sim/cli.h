@@ -11,7 +11,7 @@
 #include "machines/sim/outputs.h"
 #include "machines/sim/sim.h"
 
-namespace simcli {
+namespace sim::cli {
 
 struct Settings {
     Settings() { options.until = sim::fromSeconds(86400); }  // one virtual day
@@ -49,4 +49,4 @@ void parse(const std::vector<std::string>& args, Settings& settings);
 std::string helpText();
 std::string versionText();
 
-}  // namespace simcli
+}  // namespace sim::cli

@@ -117,10 +117,10 @@ void Outputs::prepare(Options& options) {
                                   }});
     }
     if (cast_) {
-        recorder_ = std::make_unique<CastRecorder>();
+        recorder_ = std::make_unique<cast::Recorder>();
         // As the terminal machine's display is told: after every interrupt
         // and where the main flow pauses.
-        const auto sample = [this] { recorder_->sample(now()); };
+        const auto sample = [this] { recorder_->sample(toSeconds(now())); };
         options.afterInterrupt = sample;
         options.beforePause = sample;
     }
@@ -137,22 +137,22 @@ void Outputs::finish(const Outcome& outcome) {
         if (!p.file->write(png.data(), png.size())) fail(p.file->reason());
     }
     if (cast_) {
-        recorder_->finish(outcome.endTime, outcome.page);
+        recorder_->finish(toSeconds(outcome.endTime), outcome.page);
         if (!cast_->write(recorder_->text().data(), recorder_->text().size())) fail(cast_->reason());
     }
     if (wav_) {
-        const std::int64_t frames = audio::frameAtOrAfter(outcome.endTime);
-        if (frames * 2 > audio::kWavMaxDataBytes)
+        const std::int64_t frames = sound::frameAtOrAfter(outcome.endTime);
+        if (frames * 2 > sound::kWavMaxDataBytes)
             fail("--wav: the run's " + secondsText(outcome.endTime) + " s are more than a WAV file holds (" +
-                 std::to_string(audio::kWavMaxDataBytes / 2 / audio::kSampleRate) + " s); end it sooner with --until");
-        unsigned char header[audio::kWavHeaderBytes];
-        audio::fillWavHeader(header, static_cast<std::uint32_t>(frames * 2));
+                 std::to_string(sound::kWavMaxDataBytes / 2 / sound::kSampleRate) + " s); end it sooner with --until");
+        unsigned char header[sound::kWavHeaderBytes];
+        sound::fillWavHeader(header, static_cast<std::uint32_t>(frames * 2));
         bool ok = wav_->write(header, sizeof header);
         std::vector<unsigned char> bytes;
-        audio::renderHistory(outcome.sound, 0, outcome.endTime, [&](const std::int16_t* samples, std::size_t n) {
+        sound::renderHistory(outcome.sound, 0, outcome.endTime, [&](const std::int16_t* samples, std::size_t n) {
             if (!ok) return;
             bytes.resize(n * 2);
-            for (std::size_t i = 0; i < n; ++i) audio::putLe16(&bytes[2 * i], static_cast<std::uint16_t>(samples[i]));
+            for (std::size_t i = 0; i < n; ++i) sound::putLe16(&bytes[2 * i], static_cast<std::uint16_t>(samples[i]));
             ok = wav_->write(bytes.data(), bytes.size());
         });
         if (!ok) fail(wav_->reason());

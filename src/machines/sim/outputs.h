@@ -52,7 +52,7 @@ private:
     bool aspect_ = false;
     File* cast_ = nullptr;
     File* wav_ = nullptr;
-    std::unique_ptr<CastRecorder> recorder_;
+    std::unique_ptr<cast::Recorder> recorder_;
 };
 
 }  // namespace sim

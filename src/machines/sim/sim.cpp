@@ -143,7 +143,7 @@ double toSeconds(Clock t) { return static_cast<double>(t) / kClockHz; }
 
 void pressKey(Options& options, double seconds, std::uint8_t makeCode) {
     options.scanBytes.push_back({fromSeconds(seconds), makeCode});
-    options.scanBytes.push_back({fromSeconds(seconds + kKeyHoldSeconds), static_cast<std::uint8_t>(makeCode | 0x80)});
+    options.scanBytes.push_back({fromSeconds(seconds + kKeyReleaseSeconds), static_cast<std::uint8_t>(makeCode | 0x80)});
 }
 
 Outcome run(const Options& options, const std::function<void()>& entry) {
@@ -263,11 +263,11 @@ void waitForInterrupt() {
 void randomize() { machine::seedRandom(m.options->seed); }
 
 void halt(int exitCode) {
-    record::programEnds(exitCode);
+    events::programEnds(exitCode);
     sim::endProcess(exitCode);
 }
 
-std::int64_t record::now() {
+std::int64_t events::now() {
     // Whole seconds first, so that a clock of any size stays in range.
     return m.now / sim::kClockHz * 1000000000 + m.now % sim::kClockHz * 1000000000 / sim::kClockHz;
 }
@@ -277,7 +277,7 @@ void machine::runtimeError(int errorNumber) {
     const int code = errorNumber > 0 && errorNumber < 256 ? errorNumber : EIO;
     m.outcome.stderrText += "I/O error " + std::to_string(code) + " on " +
                             visibleText(machine::rawArgument(2), true) + ": " + std::strerror(code) + "\n";
-    record::programEnds(code);
+    events::programEnds(code);
     sim::endProcess(code);
 }
 

@@ -70,11 +70,8 @@ struct Options {
     std::function<void(int exitCode)> onExit;
 };
 
-// How long a scripted key is held: it comes up this many seconds after it
-// went down.
-inline constexpr double kKeyHoldSeconds = 0.05;
-
-// A key goes down at `seconds` and comes up kKeyHoldSeconds later.
+// A key goes down at `seconds` and comes up this much later.
+inline constexpr double kKeyReleaseSeconds = 0.05;
 void pressKey(Options& options, double seconds, std::uint8_t makeCode);
 
 struct Outcome {

@@ -39,20 +39,20 @@ void printScreen(const std::string& label, bool attrs) {
 int main(int argc, char** argv) {
     // Static, so that an exit from a failed output still removes every
     // temporary file.
-    static simcli::Settings settings;
+    static sim::cli::Settings settings;
     try {
-        simcli::parse(std::vector<std::string>(argv + 1, argv + argc), settings);
-    } catch (const simcli::UsageError& e) {
+        sim::cli::parse(std::vector<std::string>(argv + 1, argv + argc), settings);
+    } catch (const sim::cli::UsageError& e) {
         std::fprintf(stderr, "zolt-sim: %s (see zolt-sim --help)\n", e.message.c_str());
         return 2;
     }
     if (settings.help || settings.version) {
-        std::fputs((settings.help ? simcli::helpText() : simcli::versionText()).c_str(), stdout);
+        std::fputs((settings.help ? sim::cli::helpText() : sim::cli::versionText()).c_str(), stdout);
         return 0;
     }
     sim::Options& options = settings.options;
     const bool attrs = settings.attrs;
-    for (const simcli::Settings::Screen& screen : settings.screens) {
+    for (const sim::cli::Settings::Screen& screen : settings.screens) {
         const std::string label = screen.label;
         options.probes.push_back({sim::fromSeconds(screen.seconds), [label, attrs] { printScreen(label, attrs); }});
     }
@@ -76,9 +76,9 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    platform::record::recorder = settings.record.recorder();
+    platform::events::recorder = settings.record.recorder();
     const sim::Outcome outcome = sim::run(options, [] { zolt::runProgram(); });
-    platform::record::recorder = nullptr;
+    platform::events::recorder = nullptr;
     if (settings.sound) {
         for (const sim::SpeakerEvent& e : outcome.sound) {
             if (e.sounding)
@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
         }
     }
     std::string text;
-    const bool recorded = settings.record.finish(platform::record::now(), text, error);
+    const bool recorded = settings.record.finish(platform::events::now(), text, error);
     std::fwrite(text.data(), 1, text.size(), stdout);
     if (!outcome.stderrText.empty()) std::fputs(outcome.stderrText.c_str(), stderr);
     if (!recorded) {

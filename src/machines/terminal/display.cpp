@@ -21,7 +21,7 @@
 #include "machines/terminal/tty.h"
 #include "outputs/frame/frame.h"
 
-namespace posix::display {
+namespace terminal::display {
 namespace {
 
 namespace pm = platform::machine;
@@ -42,7 +42,7 @@ std::atomic<bool> resized{true};
 std::atomic<bool> redraw{false};
 
 // Under the terminal's lock.
-term::Screen shown;
+frame::Screen shown;
 bool cursorVisible = true;
 bool noticeShown = false;
 int cols = 0, rows = 0;
@@ -90,7 +90,7 @@ void composeFrame(const pm::PageSnapshot& page, pm::CursorShape shape, bool last
             tty::stopWaitingToGrow();
         }
         if (!noticeShown || redraw.exchange(false)) {
-            term::renderSizeNotice(cols, rows, out);
+            frame::renderSizeNotice(cols, rows, out);
             noticeShown = true;
         }
         return;
@@ -102,7 +102,7 @@ void composeFrame(const pm::PageSnapshot& page, pm::CursorShape shape, bool last
         shown.valid = false;
     }
     const std::size_t before = out.size();
-    term::renderFrame(page, shown, settings().terminal, out);
+    frame::renderFrame(page, shown, settings().terminal, out);
     const bool visible = last || !pm::cursorHidden(shape);
     if (visible && (out.size() != before || !cursorVisible || last))
         out += "\x1b[25;1H\x1b[?25h";
@@ -243,4 +243,4 @@ void drawLast() {
     tty::write(out);
 }
 
-}  // namespace posix::display
+}  // namespace terminal::display

@@ -4,7 +4,7 @@
 // cells shown, the cursor, the size) is guarded by the terminal's lock.
 #pragma once
 
-namespace posix::display {
+namespace terminal::display {
 
 // Main flow, in start(), before the timer: the page as the power-on left it,
 // so that the screen comes up only once the program draws.
@@ -34,4 +34,4 @@ void stopAndJoin();
 // the last picture stays, with the cursor below it as on the PC.
 void drawLast();
 
-}  // namespace posix::display
+}  // namespace terminal::display

@@ -19,7 +19,7 @@
 #include "machines/terminal/tty.h"
 #include "outputs/sound/audio.h"
 
-namespace posix::ending {
+namespace terminal::ending {
 namespace {
 
 std::atomic<bool> claimed{false};
@@ -53,10 +53,10 @@ void stopThreads() {
 // reported after the end; the status says so where it would say the run
 // went well.
 int closeRun(int code, std::string& reports) {
-    platform::record::programEnds(code);
-    audio::stop();
+    platform::events::programEnds(code);
+    sound::stop();
     int failure = 0;
-    const std::string audioReport = audio::failure(failure);
+    const std::string audioReport = sound::failure(failure);
     if (!audioReport.empty()) {
         reports += localeText(audioReport, settings().codeset.c_str());
         if (code == 0) code = failure > 0 && failure < 256 ? failure : EIO;
@@ -142,17 +142,17 @@ void byCrash(int sig) {
     tty::beginCrash();
     tty::waitForWorkInFlight();
     restoreAll();
-    audio::stopFromSignal();
+    sound::stopFromSignal();
     ::signal(sig, SIG_DFL);
     ::raise(sig);
 }
 
-}  // namespace posix::ending
+}  // namespace terminal::ending
 
-namespace posix {
+namespace terminal {
 
 void abandonStart(const std::string& why) { ending::withReport(2, "zolt: cannot start: " + why + "\n"); }
 
-}  // namespace posix
+}  // namespace terminal
 
-void platform::halt(int exitCode) { posix::ending::orderly(exitCode); }
+void platform::halt(int exitCode) { terminal::ending::orderly(exitCode); }

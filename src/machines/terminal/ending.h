@@ -6,7 +6,7 @@
 
 #include <string>
 
-namespace posix::ending {
+namespace terminal::ending {
 
 // The display and keyboard threads run their body through this: an end that
 // another flow has begun makes them leave their loop instead of waiting.
@@ -36,4 +36,4 @@ bool begun();
 // default action follows.
 void byCrash(int sig);
 
-}  // namespace posix::ending
+}  // namespace terminal::ending

@@ -11,7 +11,7 @@
 #include "machines/terminal/settings.h"
 #include "machines/terminal/tick_timer.h"
 
-namespace posix::irq {
+namespace terminal::irq {
 namespace {
 
 // The interrupt flag.
@@ -62,11 +62,11 @@ void releaseHeld() {
     }
 }
 
-}  // namespace posix::irq
+}  // namespace terminal::irq
 
 namespace platform {
 
-namespace irq = posix::irq;
+namespace irq = terminal::irq;
 
 void disableInterrupts() {
     if (irq::inHandler) return;
@@ -80,13 +80,13 @@ void enableInterrupts() {
 
 void delay(std::uint16_t milliseconds) {
     machine::noteActivity();
-    posix::display::noticeChanges();
-    std::this_thread::sleep_for(std::chrono::microseconds(milliseconds * 1000LL / posix::settings().timeScale));
+    terminal::display::noticeChanges();
+    std::this_thread::sleep_for(std::chrono::microseconds(milliseconds * 1000LL / terminal::settings().timeScale));
 }
 
 void waitForInterrupt() {
     const std::uint32_t before = activityCount();
-    posix::display::noticeChanges();
+    terminal::display::noticeChanges();
     std::unique_lock lk(irq::waitMutex);
     irq::waitCv.wait(lk, [&] { return activityCount() != before; });
 }

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace posix::irq {
+namespace terminal::irq {
 
 // Main flow, in start(): the timer thread, ticking `timeScale` times as fast
 // as the PC's. Throws std::system_error.
@@ -23,4 +23,4 @@ void deliverKeyboardByte(std::uint8_t b);
 // threads to be joined are never kept waiting for it.
 void releaseHeld();
 
-}  // namespace posix::irq
+}  // namespace terminal::irq

@@ -21,7 +21,7 @@
 #include "machines/terminal/tty.h"
 #include "machines/terminal/term/keys.h"
 
-namespace posix::keyboard {
+namespace terminal::keyboard {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
@@ -160,11 +160,11 @@ void stopAndJoin() {
     if (thread.get_id() != std::this_thread::get_id()) thread.join();
 }
 
-}  // namespace posix::keyboard
+}  // namespace terminal::keyboard
 
 namespace platform {
 
-namespace tty = posix::tty;
+namespace tty = terminal::tty;
 
 // Key waits of the start-up: raw, no echo, any key; the rest of the key's
 // bytes (an arrow's escape sequence) is read away too.
@@ -179,12 +179,12 @@ void waitForKey() {
         if (::poll(&fd, 1, -1) < 0 && errno == EINTR) continue;
         const ssize_t n = ::read(tty::fd(), buf, sizeof buf);
         if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-        if (n <= 0) posix::ending::bySignal(SIGHUP);  // no terminal any more
+        if (n <= 0) terminal::ending::bySignal(SIGHUP);  // no terminal any more
         break;
     }
     for (;;) {
         pollfd fd{tty::fd(), POLLIN, 0};
-        if (::poll(&fd, 1, posix::keyboard::kEscSettleMs) <= 0 || ::read(tty::fd(), buf, sizeof buf) <= 0) break;
+        if (::poll(&fd, 1, terminal::keyboard::kEscSettleMs) <= 0 || ::read(tty::fd(), buf, sizeof buf) <= 0) break;
     }
     std::lock_guard g(tty::lock());
     tty::leaveKeyWait();
@@ -199,7 +199,7 @@ void readLine() {
     for (;;) {
         const ssize_t n = ::read(STDIN_FILENO, &c, 1);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0 && terminal && posix::keyboard::hungUp(STDIN_FILENO, n)) posix::ending::bySignal(SIGHUP);
+        if (n <= 0 && terminal && terminal::keyboard::hungUp(STDIN_FILENO, n)) terminal::ending::bySignal(SIGHUP);
         if (n <= 0 || c == '\n') return;
     }
 }

@@ -5,7 +5,7 @@
 // its answers out of the input.
 #pragma once
 
-namespace posix::keyboard {
+namespace terminal::keyboard {
 
 // Main flow, in start(), before any thread: the pipe that wakes the thread
 // for the end. False with errno set when there is none.
@@ -28,4 +28,4 @@ void start();
 // joined unless it is this flow.
 void stopAndJoin();
 
-}  // namespace posix::keyboard
+}  // namespace terminal::keyboard

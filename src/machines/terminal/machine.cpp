@@ -28,7 +28,7 @@
 #include "machines/terminal/stderr_capture.h"
 #include "machines/terminal/tty.h"
 
-namespace posix {
+namespace terminal {
 namespace {
 
 namespace pm = platform::machine;
@@ -90,7 +90,7 @@ void start() {
     signals::start();
 }
 
-}  // namespace posix
+}  // namespace terminal
 
 namespace platform {
 
@@ -103,7 +103,7 @@ const auto processStart = std::chrono::steady_clock::now();
 }  // namespace
 
 void stdoutWrite(const String& text) {
-    writeStdout(posix::terminalText(text.view(), machine::rawArgument(2), posix::settings().codeset.c_str()));
+    writeStdout(terminal::terminalText(text.view(), machine::rawArgument(2), terminal::settings().codeset.c_str()));
 }
 
 void stdoutLineEnd() { writeStdout("\n"); }
@@ -113,17 +113,17 @@ void randomize() {
     machine::seedRandom(static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(t).count()));
 }
 
-std::int64_t record::now() {
+std::int64_t events::now() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - processStart).count();
 }
 
 void machine::runtimeError(int errorNumber) {
     const int code = errorNumber > 0 && errorNumber < 256 ? errorNumber : EIO;
-    const char* codeset = posix::settings().codeset.c_str();
-    const std::string report = posix::localeText("zolt: ошибка ввода-вывода при чтении файла ", codeset) +
+    const char* codeset = terminal::settings().codeset.c_str();
+    const std::string report = terminal::localeText("zolt: ошибка ввода-вывода при чтении файла ", codeset) +
                                platform::visibleText(machine::rawArgument(2), platform::isUtf8Codeset(codeset)) +
                                ": " + std::strerror(code) + " (" + std::to_string(code) + ")\n";
-    posix::ending::withReport(code, report);
+    terminal::ending::withReport(code, report);
 }
 
 }  // namespace platform

@@ -10,7 +10,7 @@
 //            one interrupt each
 // signal     signals.cpp: resize, stop and resume,      nothing; it holds the tty lock while stopped
 //            the signals' ends
-// (sound)    audio/: the wave                           its own state
+// (sound)    outputs/sound/: the wave                          its own state
 // Whichever flow ends the program (ending.cpp) stops the timer, then joins
 // the display and the keyboard thread; the signal thread is left to the exit.
 //
@@ -29,12 +29,12 @@
 // allocates nothing. It touches only atomics, what is set before any thread
 // (the descriptor, the saved modes), the size to give back (written before
 // its atomic flag), standard error's saved descriptor and buffer, and the
-// sound's stop (audio::stopFromSignal).
+// sound's stop (sound::stopFromSignal).
 #pragma once
 
 #include <string>
 
-namespace posix {
+namespace terminal {
 
 // Main flow, before any thread: reads the environment (time scale) and opens
 // the controlling terminal. False with one line in `error` when the program
@@ -50,4 +50,4 @@ void start();
 // terminal as it was, status 2.
 [[noreturn]] void abandonStart(const std::string& why);
 
-}  // namespace posix
+}  // namespace terminal

@@ -16,24 +16,24 @@ int main(int argc, char** argv) {
     platform::machine::powerOn();
     platform::machine::setCommandLine(argc, argv);
     std::string error;
-    if (!posix::configure(error)) {
+    if (!terminal::configure(error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
-    if (!audio::configure(error) || !record::startLiveTrace(error)) {
+    if (!sound::configure(error) || !record::startLiveTrace(error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 2;
     }
     // Descriptors, threads or memory that cannot be had end the program as a
     // refused start, never through std::terminate.
     try {
-        posix::start();
-        audio::start();
-        platform::machine::setSpeakerObserver([](platform::machine::SpeakerState s) { audio::speakerChanged(s); });
+        terminal::start();
+        sound::start();
+        platform::machine::setSpeakerObserver([](platform::machine::SpeakerState s) { sound::speakerChanged(s); });
         zolt::runProgram();
     } catch (const std::system_error& e) {
-        posix::abandonStart(e.code().message());
+        terminal::abandonStart(e.code().message());
     } catch (const std::bad_alloc&) {
-        posix::abandonStart("out of memory");
+        terminal::abandonStart("out of memory");
     }
 }

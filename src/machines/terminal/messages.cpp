@@ -8,7 +8,7 @@
 #include "platform/utf8.h"
 #include "platform/visible_text.h"
 
-namespace posix {
+namespace terminal {
 namespace {
 
 std::string fromUtf8(const std::string& text, const char* codeset) {
@@ -70,4 +70,4 @@ std::string terminalText(std::string_view message, std::string_view rawArgument,
     return text;
 }
 
-}  // namespace posix
+}  // namespace terminal

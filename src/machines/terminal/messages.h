@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace posix {
+namespace terminal {
 
 // Turns a message of code page 866 bytes into text for a terminal whose
 // locale uses `codeset` (nl_langinfo(CODESET)). When the message ends with
@@ -19,4 +19,4 @@ std::string terminalText(std::string_view cp866Message, std::string_view rawArgu
 // UTF-8 text in the locale's encoding; what it cannot hold becomes '?'.
 std::string localeText(const std::string& utf8, const char* codeset);
 
-}  // namespace posix
+}  // namespace terminal

@@ -3,9 +3,10 @@
 #include <cstdlib>
 #include <langinfo.h>
 
+#include "machines/terminal/term/capabilities.h"
 #include "machines/terminal/tick_schedule.h"
 
-namespace posix {
+namespace terminal {
 namespace {
 
 Settings current;
@@ -23,4 +24,4 @@ bool readSettings() {
 
 const Settings& settings() { return current; }
 
-}  // namespace posix
+}  // namespace terminal

@@ -6,12 +6,12 @@
 
 #include "outputs/frame/frame.h"
 
-namespace posix {
+namespace terminal {
 
 struct Settings {
     int timeScale = 1;         // ZOLT_TIME_SCALE: ticks and delays come this much sooner
     std::string codeset;       // the locale's, for messages and reports
-    term::Capabilities terminal;  // colours of the user's terminal
+    frame::Capabilities terminal;  // colours of the user's terminal
 };
 
 // Main flow, in configure(): false when ZOLT_TIME_SCALE is not a whole number
@@ -20,4 +20,4 @@ bool readSettings();
 
 const Settings& settings();
 
-}  // namespace posix
+}  // namespace terminal

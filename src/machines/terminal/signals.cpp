@@ -9,7 +9,7 @@
 #include "machines/terminal/keyboard.h"
 #include "machines/terminal/tty.h"
 
-namespace posix::signals {
+namespace terminal::signals {
 namespace {
 
 // Every signal whose default action ends the process or stops it: each ends
@@ -98,4 +98,4 @@ void installCrashHandler() {
 
 void start() { std::thread(signalLoop).detach(); }
 
-}  // namespace posix::signals
+}  // namespace terminal::signals

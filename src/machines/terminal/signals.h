@@ -4,7 +4,7 @@
 // (ending::byCrash), run on whatever thread they hit.
 #pragma once
 
-namespace posix::signals {
+namespace terminal::signals {
 
 // Main flow, in configure(), before any thread: the handled signals are
 // blocked, and every thread started from here on inherits the mask. A write
@@ -19,4 +19,4 @@ void installCrashHandler();
 // at once and so reads whatever start() set up before it.
 void start();
 
-}  // namespace posix::signals
+}  // namespace terminal::signals

@@ -9,7 +9,7 @@
 #include "platform/write_all.h"
 #include "machines/terminal/tty.h"
 
-namespace posix::capture {
+namespace terminal::capture {
 namespace {
 
 std::atomic<int> savedStderr{-1};  // taken by whoever gives it back first
@@ -56,4 +56,4 @@ void giveBack(std::int64_t deadline) {
     }
 }
 
-}  // namespace posix::capture
+}  // namespace terminal::capture

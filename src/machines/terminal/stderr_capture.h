@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace posix::capture {
+namespace terminal::capture {
 
 // Main flow, after the terminal is open and before any thread: whether
 // standard error is this terminal, so that reports are bounded as its
@@ -24,4 +24,4 @@ void giveBack(std::int64_t deadline);
 // `deadline` when standard error is the terminal.
 void report(const char* p, std::size_t n, std::int64_t deadline);
 
-}  // namespace posix::capture
+}  // namespace terminal::capture

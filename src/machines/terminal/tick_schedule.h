@@ -6,7 +6,7 @@
 
 #include "platform/timer_clock.h"
 
-namespace posix {
+namespace terminal {
 
 inline constexpr std::int64_t kTimerHz = platform::timer::kInputHz;
 inline constexpr std::int64_t kTickDivisor = platform::timer::kTickDivisor;
@@ -58,4 +58,4 @@ private:
     int scale_;
 };
 
-}  // namespace posix
+}  // namespace terminal

@@ -4,7 +4,7 @@
 
 #include "machines/terminal/tick_schedule.h"
 
-namespace posix {
+namespace terminal {
 namespace {
 
 std::int64_t nowNs() {
@@ -43,4 +43,4 @@ void TickTimer::run() {
     }
 }
 
-}  // namespace posix
+}  // namespace terminal

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <thread>
 
-namespace posix {
+namespace terminal {
 
 class TickTimer {
 public:
@@ -30,4 +30,4 @@ private:
     std::thread thread_;
 };
 
-}  // namespace posix
+}  // namespace terminal

@@ -12,7 +12,7 @@
 
 #include "platform/write_all.h"
 
-namespace posix::tty {
+namespace terminal::tty {
 namespace {
 
 // Sent at every end, picked without allocation from a signal handler: pop the
@@ -225,4 +225,4 @@ void restore(std::int64_t deadline) {
     }
 }
 
-}  // namespace posix::tty
+}  // namespace terminal::tty

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <string>
 
-namespace posix::tty {
+namespace terminal::tty {
 
 inline constexpr std::int64_t kNever = INT64_MAX;
 // How long the writes of an end (and those of a stop or a resume) may wait
@@ -93,4 +93,4 @@ void waitForWorkInFlight();
 // it was, pending input dropped, the size given back.
 void restore(std::int64_t deadline);
 
-}  // namespace posix::tty
+}  // namespace terminal::tty

@@ -16,13 +16,13 @@
 
 #include "control/program.h"
 #include "control/run_state.h"
+#include "platform/key_names.h"
 #include "platform/palette.h"
 #include "platform/pc_model.h"
 #include "platform/record.h"
 #include "outputs/record/run_model.h"
 #include "outputs/record/stats.h"
 #include "outputs/record/trace.h"
-#include "platform/scan_codes.h"
 #include "machines/sim/sim.h"
 #include "platform/timer_clock.h"
 
@@ -72,7 +72,7 @@ private:
 
 // The run's record: the live timeline, the trace and, after the end, the
 // statistics. A step pauses the machine where the next turn begins.
-struct Record final : platform::record::Recorder {
+struct Record final : platform::events::Recorder {
     record::RunModel model;
     Timeline timeline;
     std::string trace;
@@ -84,9 +84,9 @@ struct Record final : platform::record::Recorder {
         model.addView(traceView);
         model.addView(stats);
     }
-    void record(const platform::record::Event& e) override {
+    void record(const platform::events::Event& e) override {
         model.record(e);
-        if (stepping && e.kind == platform::record::Kind::turnBegin) {
+        if (stepping && e.kind == platform::events::Kind::turnBegin) {
             stepping = false;
             target = sim::now();
         }
@@ -136,7 +136,7 @@ EMSCRIPTEN_KEEPALIVE void zolt_start(double until) {
     options.input = "\n";
     platform::machine::closeAllFiles();
     runRecord = std::make_unique<Record>();
-    platform::record::recorder = runRecord.get();
+    platform::events::recorder = runRecord.get();
     running = true;
     sim::run(options, [] { zolt::runProgram(); });
 }
@@ -166,15 +166,18 @@ EMSCRIPTEN_KEEPALIVE const char* zolt_trace() {
 }
 EMSCRIPTEN_KEEPALIVE const char* zolt_stats() {
     if (!runRecord->model.ended()) return "";
-    runRecord->model.finish(platform::record::now());
+    runRecord->model.finish(platform::events::now());
     text = runRecord->stats.text();
     return text.c_str();
 }
 
 // Virtual time's unit: clocks of the PC's timer, this many a second.
 EMSCRIPTEN_KEEPALIVE double zolt_clock_hz() { return static_cast<double>(sim::kClockHz); }
-// The key that carries an ASCII character on the US layout; 0 for none.
-EMSCRIPTEN_KEEPALIVE int zolt_us_key(int c) { return c >= 0 ? platform::scan::usKey(static_cast<char32_t>(c)) : 0; }
+// The make code zolt-sim's --key gives a key name, -1 where it refuses it.
+EMSCRIPTEN_KEEPALIVE int zolt_key_code(const char* name) { return platform::keys::keyCode(name); }
+// The key of a KeyboardEvent.code: its make code, 0x100 | code for the
+// E0h-prefixed ones, -1 for none.
+EMSCRIPTEN_KEEPALIVE int zolt_key_for_event_code(const char* code) { return platform::keys::keyForEventCode(code); }
 
 EMSCRIPTEN_KEEPALIVE double zolt_now() { return static_cast<double>(sim::now()); }
 // The moment the machine has run to: every interrupt due by then is delivered.
@@ -218,8 +221,8 @@ EMSCRIPTEN_KEEPALIVE const char* zolt_worker_name(int i) {
 EMSCRIPTEN_KEEPALIVE int zolt_buffer_count() { return record::kBuffers; }
 EMSCRIPTEN_KEEPALIVE const char* zolt_buffer_name(int i) { return record::bufferName(static_cast<std::uint8_t>(i + 1)); }
 EMSCRIPTEN_KEEPALIVE const char* zolt_keys_name() { return record::kKeysName; }
-// How long a key of a script is held, in seconds, as zolt-sim's --key holds it.
-EMSCRIPTEN_KEEPALIVE double zolt_key_hold_seconds() { return sim::kKeyHoldSeconds; }
+// Seconds from a scripted key going down to its coming up, as zolt-sim's --key has it.
+EMSCRIPTEN_KEEPALIVE double zolt_key_release_seconds() { return sim::kKeyReleaseSeconds; }
 
 EMSCRIPTEN_KEEPALIVE int zolt_tone_count() { return static_cast<int>(sim::speakerHistory().size()); }
 

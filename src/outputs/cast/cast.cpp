@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-namespace sim {
+namespace cast {
 
 namespace {
 
@@ -26,29 +26,29 @@ void appendJsonString(std::string& out, const std::string& s) {
 
 }  // namespace
 
-CastRecorder::CastRecorder() {
+Recorder::Recorder() {
     text_ = "{\"version\": 2, \"width\": 80, \"height\": 25, \"idle_time_limit\": " + std::to_string(kIdleTimeLimit) +
             ", \"env\": {\"TERM\": \"xterm-256color\"}}\n";
 }
 
-void CastRecorder::sample(Clock time) {
+void Recorder::sample(double seconds) {
     namespace pm = platform::machine;
     const bool cursorVisible = !pm::cursorHidden(pm::cursorShape());
     const std::uint32_t writes = pm::pageWriteCount();
     if (shown_.valid && writes == pageWrites_ && cursorVisible == cursorVisible_) return;
     pageWrites_ = writes;
-    compose(time, pm::snapshotPage(), cursorVisible, false);
+    compose(seconds, pm::snapshotPage(), cursorVisible, false);
 }
 
-void CastRecorder::finish(Clock time, const platform::machine::PageSnapshot& page) {
-    compose(time, page, true, true);
+void Recorder::finish(double seconds, const platform::machine::PageSnapshot& page) {
+    compose(seconds, page, true, true);
 }
 
 // The cursor as the terminal machine keeps it: when shown, below the picture
 // at column 1 of row 25.
-void CastRecorder::compose(Clock time, const platform::machine::PageSnapshot& page, bool cursorVisible, bool last) {
+void Recorder::compose(double seconds, const platform::machine::PageSnapshot& page, bool cursorVisible, bool last) {
     std::string out;
-    term::renderFrame(page, shown_, terminal_, out);
+    frame::renderFrame(page, shown_, terminal_, out);
     if (cursorVisible && (!out.empty() || !cursorVisible_ || last))
         out += "\x1b[25;1H\x1b[?25h";
     else if (!cursorVisible && cursorVisible_)
@@ -56,10 +56,10 @@ void CastRecorder::compose(Clock time, const platform::machine::PageSnapshot& pa
     cursorVisible_ = cursorVisible;
     if (out.empty()) return;
     char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "[%.6f, \"o\", ", toSeconds(time));
+    std::snprintf(stamp, sizeof stamp, "[%.6f, \"o\", ", seconds);
     text_ += stamp;
     appendJsonString(text_, out);
     text_ += "]\n";
 }
 
-}  // namespace sim
+}  // namespace cast

@@ -8,7 +8,7 @@
 #include "platform/palette.h"
 #include "platform/utf8.h"
 
-namespace term {
+namespace frame {
 
 namespace pm = platform::machine;
 
@@ -399,4 +399,4 @@ void renderSizeNotice(int columns, int rows, std::string& out) {
     }
 }
 
-}  // namespace term
+}  // namespace frame

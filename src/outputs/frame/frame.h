@@ -6,7 +6,7 @@
 
 #include "platform/pc_model.h"
 
-namespace term {
+namespace frame {
 
 enum class ColourMode { TrueColour, Colour256, Colour16, Colour8 };
 
@@ -18,18 +18,6 @@ struct Capabilities {
     bool deleteCharacter = false;  // CSI P moves the rest of the row left
     bool insertCharacter = false;  // CSI @ moves the rest of the row right
 };
-
-// Picks the colour mode from the environment's COLORTERM, TERM and STY:
-// 24-bit for COLORTERM truecolor or 24bit, except under GNU screen (STY set
-// or TERM screen*), which drops 24-bit colour; else what TERM's terminfo
-// entry says (256 or 16). An entry of 8 colours understates xterm (256),
-// tmux (256) and screen (16); elsewhere 8 colours with bold for the bright
-// foregrounds, also for TERM=linux. 16 colours when TERM has no entry.
-ColourMode detectColourMode(const char* colorterm, const char* termName, const char* sty = nullptr);
-// The same, with the repeat, erase, delete- and insert-character
-// capabilities of TERM's terminfo entry (erase only where the entry also
-// promises background colour erase).
-Capabilities detectCapabilities(const char* colorterm, const char* termName, const char* sty = nullptr);
 
 // What the terminal is known to show. `valid` false forces a full repaint
 // (start, resize, resume).
@@ -71,4 +59,4 @@ void renderFrame(const platform::machine::PageSnapshot& page, Screen& shown, con
 // defaults.
 void renderSizeNotice(int columns, int rows, std::string& out);
 
-}  // namespace term
+}  // namespace frame

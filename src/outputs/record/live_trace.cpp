@@ -13,17 +13,17 @@ namespace {
 
 // Events come from every thread of the machine; one lock puts them in order,
 // and a stamp taken a little before another's never goes back in time.
-class LiveTrace final : public platform::record::Recorder {
+class LiveTrace final : public platform::events::Recorder {
 public:
     bool create(const std::string& path, std::string& error) {
         path_ = path;
         return output_.create(path, false, error);
     }
 
-    void record(const platform::record::Event& event) override {
+    void record(const platform::events::Event& event) override {
         std::lock_guard g(mutex_);
         if (closed_) return;
-        platform::record::Event e = event;
+        platform::events::Event e = event;
         if (e.time < last_) e.time = last_;
         last_ = e.time;
         model_.record(e);
@@ -69,7 +69,7 @@ bool startLiveTrace(std::string& error) {
         error = "zolt: ZOLT_TRACE: cannot create the trace file '" + platform::shownValue(path) + "': " + why;
         return false;
     }
-    platform::record::recorder = trace;
+    platform::events::recorder = trace;
     return true;
 }
 

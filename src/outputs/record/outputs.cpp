@@ -30,7 +30,7 @@ bool Outputs::open(std::string& error) {
     return true;
 }
 
-void Outputs::record(const platform::record::Event& event) {
+void Outputs::record(const platform::events::Event& event) {
     model_->record(event);
     if (trace_ && traceError_.empty()) trace_->flush(kTracePiece, traceError_);
 }

@@ -12,7 +12,7 @@
 
 namespace record {
 
-class Outputs final : public platform::record::Recorder {
+class Outputs final : public platform::events::Recorder {
 public:
     std::string tracePath;  // empty: no trace
     bool chart = false, stats = false;
@@ -21,8 +21,8 @@ public:
     // over. False with one line naming the option in `error`.
     bool open(std::string& error);
     // The recorder to set for the run; null when no output is asked for.
-    platform::record::Recorder* recorder() { return model_ ? this : nullptr; }
-    void record(const platform::record::Event& event) override;
+    platform::events::Recorder* recorder() { return model_ ? this : nullptr; }
+    void record(const platform::events::Event& event) override;
     // After the run, which ended or stopped at `end`: the trace written in
     // full, the chart and the statistics in `text`. False with one line in
     // `error`; the trace is then removed.

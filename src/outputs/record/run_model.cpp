@@ -68,7 +68,7 @@ void RunModel::record(const Event& e) {
     if (finished_) return;
     Worker* w = worker(e.subject);
     switch (e.kind) {
-        case platform::record::Kind::turnBegin:
+        case platform::events::Kind::turnBegin:
             if (!w) return;
             closeOpenTurn(e.time);
             w->inTurn = true;
@@ -78,10 +78,10 @@ void RunModel::record(const Event& e) {
             open_ = e.subject - kFirstWorker;
             update(e.subject, e.time);
             break;
-        case platform::record::Kind::turnEnd:
+        case platform::events::Kind::turnEnd:
             if (w && w->inTurn) closeTurn(e.subject, e.time, true, static_cast<Outcome>(e.value));
             break;
-        case platform::record::Kind::state: {
+        case platform::events::Kind::state: {
             if (!w) return;
             const auto label = static_cast<Label>(e.value);
             if (label != w->label) w->changed = true;
@@ -90,19 +90,19 @@ void RunModel::record(const Event& e) {
             update(e.subject, e.time);
             break;
         }
-        case platform::record::Kind::buffer:
+        case platform::events::Kind::buffer:
             if (open_ >= 0) {
                 workers_[open_].changed = true;
                 ++workers_[open_].items;
             }
             tell([&](View& v) { v.buffer(e.subject, e.value, e.time); });
             break;
-        case platform::record::Kind::key:
+        case platform::events::Kind::key:
             tell([&](View& v) { v.key(static_cast<std::uint8_t>(e.value), e.time); });
             break;
-        case platform::record::Kind::speaker:
+        case platform::events::Kind::speaker:
             break;
-        case platform::record::Kind::drain:
+        case platform::events::Kind::drain:
             // The shutdown stops the producers and makes the consumers active
             // without writing their labels.
             for (std::uint8_t id = kFirstWorker; id < kFirstWorker + kWorkers; ++id) {
@@ -111,7 +111,7 @@ void RunModel::record(const Event& e) {
             }
             tell([&](View& v) { v.drain(e.time); });
             break;
-        case platform::record::Kind::end:
+        case platform::events::Kind::end:
             // Ended from another flow (a signal) while a turn was running.
             closeOpenTurn(e.time);
             ended_ = true;

@@ -12,9 +12,9 @@
 
 namespace record {
 
-using platform::record::Event;
-using platform::record::Label;
-using platform::record::Outcome;
+using platform::events::Event;
+using platform::events::Label;
+using platform::events::Outcome;
 using Time = std::int64_t;  // nanoseconds
 
 inline constexpr int kWorkers = 4;                 // ThreadId 3 to 6
@@ -62,7 +62,7 @@ public:
 // A turn that changed nothing on the screen (a waiting worker drawn again
 // while its buffer still blocks it) is left out: it takes no time, and how
 // many of them come depends only on how often the scheduler draws.
-class RunModel final : public platform::record::Recorder {
+class RunModel final : public platform::events::Recorder {
 public:
     void addView(View& view) { views_.push_back(&view); }
     void record(const Event& event) override;

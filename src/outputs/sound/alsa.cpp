@@ -7,7 +7,7 @@
 
 #include "outputs/sound/engine.h"
 
-namespace audio {
+namespace sound {
 
 namespace {
 
@@ -136,4 +136,4 @@ std::unique_ptr<Output> openAlsa(const std::string& device, std::string& error) 
     return std::make_unique<AlsaOutput>(pcm, period, buffer);
 }
 
-}  // namespace audio
+}  // namespace sound

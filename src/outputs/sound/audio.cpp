@@ -8,7 +8,7 @@
 #include "outputs/sound/settings.h"
 #include "platform/visible_text.h"
 
-namespace audio {
+namespace sound {
 
 bool parseSettings(const char* audio, const char* volume, Settings& settings, std::string& error) {
     settings = Settings{};
@@ -111,4 +111,4 @@ std::string failure(int& errorNumber) {
 
 void stopFromSignal() { freezeWavFromSignal(); }
 
-}  // namespace audio
+}  // namespace sound

@@ -7,7 +7,7 @@
 
 #include "platform/pc_model.h"
 
-namespace audio {
+namespace sound {
 
 // Reads ZOLT_AUDIO and ZOLT_VOLUME. On a bad value, a WAV file that cannot be
 // created or a named ALSA device that cannot be opened, returns false with
@@ -30,4 +30,4 @@ std::string failure(int& errorNumber);
 // possible with async-signal-safe calls only.
 void stopFromSignal();
 
-}  // namespace audio
+}  // namespace sound

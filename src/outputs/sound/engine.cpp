@@ -2,7 +2,7 @@
 
 #include <vector>
 
-namespace audio {
+namespace sound {
 
 namespace {
 
@@ -92,4 +92,4 @@ void Engine::run(int volume) {
     output_->finish();
 }
 
-}  // namespace audio
+}  // namespace sound

@@ -15,7 +15,7 @@
 
 #include "outputs/sound/synth.h"
 
-namespace audio {
+namespace sound {
 
 // Where the frames go. Used by the writer thread alone once it runs.
 class Output {
@@ -94,4 +94,4 @@ private:
     std::thread thread_;
 };
 
-}  // namespace audio
+}  // namespace sound

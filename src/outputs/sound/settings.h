@@ -3,7 +3,7 @@
 
 #include <string>
 
-namespace audio {
+namespace sound {
 
 struct Settings {
     enum class Kind { automatic, none, alsa, wav };
@@ -16,4 +16,4 @@ struct Settings {
 // value returns false with one printable line in `error`.
 bool parseSettings(const char* audio, const char* volume, Settings& settings, std::string& error);
 
-}  // namespace audio
+}  // namespace sound

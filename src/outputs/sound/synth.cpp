@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace audio {
+namespace sound {
 
 namespace {
 
@@ -115,4 +115,4 @@ std::vector<std::int16_t> renderChanges(const std::vector<ToneChange>& changes, 
     return out;
 }
 
-}  // namespace audio
+}  // namespace sound

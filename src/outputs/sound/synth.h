@@ -10,7 +10,7 @@
 
 #include "platform/timer_clock.h"
 
-namespace audio {
+namespace sound {
 
 inline constexpr std::int64_t kTimerHz = platform::timer::kInputHz;
 inline constexpr int kSampleRate = 48000;
@@ -100,4 +100,4 @@ void renderHistory(const Events& events, std::int64_t start, std::int64_t end, c
     renderChanges(toneChanges(events), start, end, sink, volume, sampleRate);
 }
 
-}  // namespace audio
+}  // namespace sound

@@ -11,7 +11,7 @@
 #include "outputs/sound/engine.h"
 #include "outputs/sound/wav_format.h"
 
-namespace audio {
+namespace sound {
 
 namespace {
 
@@ -154,4 +154,4 @@ void freezeWavFromSignal() {
     writeSizes(fd, signalView.dataBytes.load(std::memory_order_acquire));
 }
 
-}  // namespace audio
+}  // namespace sound

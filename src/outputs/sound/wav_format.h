@@ -7,7 +7,7 @@
 
 #include "outputs/sound/synth.h"
 
-namespace audio {
+namespace sound {
 
 inline constexpr std::size_t kWavHeaderBytes = 44;
 // The sizes are 32-bit: a file holds what fits (about 12 hours).
@@ -37,4 +37,4 @@ inline void fillWavHeader(unsigned char* h, std::uint32_t dataBytes) {
     putLe32(h + 40, dataBytes);
 }
 
-}  // namespace audio
+}  // namespace sound

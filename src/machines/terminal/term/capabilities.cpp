@@ -1,17 +1,19 @@
-#include "outputs/frame/frame.h"
+#include "machines/terminal/term/capabilities.h"
 
 #include <string_view>
 
 #include "machines/terminal/term/terminfo.h"
 
-namespace term {
+namespace terminal::term {
+
+using frame::ColourMode;
 
 ColourMode detectColourMode(const char* colorterm, const char* termName, const char* sty) {
     return detectCapabilities(colorterm, termName, sty).colours;
 }
 
-Capabilities detectCapabilities(const char* colorterm, const char* termName, const char* sty) {
-    Capabilities caps;
+frame::Capabilities detectCapabilities(const char* colorterm, const char* termName, const char* sty) {
+    frame::Capabilities caps;
     terminfo::Entry entry;
     const int colours = terminfo::read(termName, entry) ? entry.colours : -1;
     caps.repeat = entry.repeat;
@@ -48,4 +50,4 @@ Capabilities detectCapabilities(const char* colorterm, const char* termName, con
     return caps;
 }
 
-}  // namespace term
+}  // namespace terminal::term

@@ -5,7 +5,7 @@
 #include "machines/terminal/term/key_tables.h"
 #include "platform/utf8.h"
 
-namespace term {
+namespace terminal::term {
 
 namespace {
 
@@ -372,4 +372,4 @@ unsigned KeyDecoder::takeSignalKeys() {
     return s;
 }
 
-}  // namespace term
+}  // namespace terminal::term

@@ -16,7 +16,7 @@
 #include <cstddef>
 #include <vector>
 
-namespace term {
+namespace terminal::term {
 
 // Answers of the terminal to the machine's questions, taken out of the input.
 struct Replies {
@@ -93,4 +93,4 @@ private:
     unsigned signals_ = 0;
 };
 
-}  // namespace term
+}  // namespace terminal::term

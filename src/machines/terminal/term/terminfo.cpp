@@ -3,7 +3,7 @@
 #include <curses.h>
 #include <term.h>
 
-namespace terminfo {
+namespace terminal::term::terminfo {
 
 bool read(const char* termName, Entry& entry) {
     if (termName == nullptr || *termName == '\0') return false;
@@ -26,4 +26,4 @@ bool read(const char* termName, Entry& entry) {
     return true;
 }
 
-}  // namespace terminfo
+}  // namespace terminal::term::terminfo

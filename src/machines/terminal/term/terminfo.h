@@ -1,9 +1,9 @@
 // The terminfo entry of a terminal type, read through the system's terminfo
-// library. Its header cannot meet namespace term in one translation unit (it
+// library. Its header cannot meet namespace terminal::term in one translation unit (it
 // declares a global struct term), hence this separate seam.
 #pragma once
 
-namespace terminfo {
+namespace terminal::term::terminfo {
 
 struct Entry {
     int colours = -1;
@@ -17,4 +17,4 @@ struct Entry {
 // False when the terminal type has no entry.
 bool read(const char* termName, Entry& entry);
 
-}  // namespace terminfo
+}  // namespace terminal::term::terminfo

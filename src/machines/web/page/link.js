@@ -20,7 +20,7 @@ import { MAX_SPEED, toClock } from './clock.js';
  * What the parameters need of the machine.
  * @typedef {object} KeyScript
  * @property {number} hz clocks a virtual second
- * @property {number} keyHoldSeconds
+ * @property {number} keyReleaseSeconds
  * @property {(name: string) => number} keyCode the make code of a key name, -1 when refused
  */
 
@@ -71,7 +71,7 @@ export function parseParams(search, samples, m) {
       const make = k ? m.keyCode(k[2]) : -1;
       if (!k || make < 0 || make > 0xFF) { errors.push('keys: "' + item + '" is not T:NAME'); continue; }
       const t = Number(k[1]);
-      p.keys.push([toClock(t, m.hz), make], [toClock(t + m.keyHoldSeconds, m.hz), make | 0x80]);
+      p.keys.push([toClock(t, m.hz), make], [toClock(t + m.keyReleaseSeconds, m.hz), make | 0x80]);
     }
     p.keys.sort((x, y) => x[0] - y[0]);
   }

@@ -2,8 +2,6 @@
 // The machine: zolt.wasm, the virtual-time PC with the program in it. This is
 // the only module that touches the wasm module and its memory; the rest of the
 // page sees named operations, plain values and copies.
-import { fallbackKeyCode, fallbackKeyForEventCode } from './keys_fallback.js';
-
 /**
  * What the machine tells the page while it runs.
  * @typedef {object} MachineHooks
@@ -80,7 +78,7 @@ export class Machine {
       (_, i) => mod.UTF8ToString(mod._zolt_buffer_name(i)));
     this.keysName = mod.UTF8ToString(mod._zolt_keys_name());
     /** Seconds a key of a script is held down. */
-    this.keyHoldSeconds = mod._zolt_key_hold_seconds();
+    this.keyReleaseSeconds = mod._zolt_key_release_seconds();
   }
 
   // ---- Runs.
@@ -160,13 +158,9 @@ export class Machine {
   /** @returns {string} the statistics once the run has ended, '' before */
   stats() { return this.mod.UTF8ToString(this.mod._zolt_stats()); }
 
-  // ---- Keys, by the machine's one key table where the module has it.
+  // ---- Keys, by the machine's one key table.
   /** @param {string} name a key name as zolt-sim's --key takes it @returns {number} its make code, -1 when refused */
-  keyCode(name) {
-    const { mod } = this;
-    if (mod._zolt_key_code) return this.withString(mod._zolt_key_code, name);
-    return fallbackKeyCode(name, mod._zolt_us_key);
-  }
+  keyCode(name) { return this.withString(this.mod._zolt_key_code, name); }
   /**
    * The scan-code bytes of a KeyboardEvent.code going down and coming up;
    * null for a key the PC has not.
@@ -174,9 +168,7 @@ export class Machine {
    * @returns {{ press: number[], release: number[] } | null}
    */
   eventKey(code) {
-    const { mod } = this;
-    const key = mod._zolt_key_for_event_code ? this.withString(mod._zolt_key_for_event_code, code)
-      : fallbackKeyForEventCode(code);
+    const key = this.withString(this.mod._zolt_key_for_event_code, code);
     if (key < 0) return null;
     const make = key & 0xFF;
     return key & 0x100 ? { press: [0xE0, make], release: [0xE0, make | 0x80] } : { press: [make], release: [make | 0x80] };

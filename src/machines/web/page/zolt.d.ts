@@ -62,14 +62,13 @@ interface ZoltModule {
   _zolt_buffer_count(): number;
   _zolt_buffer_name(i: number): ZoltPointer;
   _zolt_keys_name(): ZoltPointer;
-  _zolt_key_hold_seconds(): number;
+  _zolt_key_release_seconds(): number;
 
-  // Keys.
-  _zolt_us_key(c: number): number;
-  /** The make code of a key name as zolt-sim's --key takes it, -1 when refused (a build with the key table). */
-  _zolt_key_code?: (name: ZoltPointer) => number;
-  /** The make code for a KeyboardEvent.code, 0x100 | code for an E0h key, -1 for none (a build with the key table). */
-  _zolt_key_for_event_code?: (code: ZoltPointer) => number;
+  // Keys, from the one key table.
+  /** The make code of a key name as zolt-sim's --key takes it, -1 when refused. */
+  _zolt_key_code(name: ZoltPointer): number;
+  /** The make code for a KeyboardEvent.code, 0x100 | code for an E0h key, -1 for none. */
+  _zolt_key_for_event_code(code: ZoltPointer): number;
 }
 
 /** Defined by zolt.js (emscripten's MODULARIZE). */
