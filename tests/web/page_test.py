@@ -258,6 +258,30 @@ class Canvas(PageTest):
                                      % (cell, ch, attr, x, y))
 
 
+    def test_the_legend_and_the_text_boxes_take_the_palette_of_the_module(self):
+        # A worker stopped by P: every activity is on the timeline.
+        self.paused_at('seed=42&keys=0.5:P', 5)
+        cga = palette()
+        rgb = lambda css: tuple(int(x) for x in re.findall(r'[0-9]+', css)[:3])  # noqa: E731
+        swatches = [rgb(c) for c in self.b.js(
+            'return ["in-turn", "ready", "waiting", "stopped"].map((c) =>'
+            ' getComputedStyle(document.querySelector("#legend ." + c), "::before").backgroundColor)')]
+        on_timeline = {tuple(p) for p in self.b.js(
+            'const c = document.getElementById("timeline"), d = c.getContext("2d").getImageData(0, 0, c.width,'
+            ' c.height).data, seen = {}; for (let i = 0; i < d.length; i += 4) seen[d.slice(i, i + 3).join()] = 1;'
+            ' return Object.keys(seen).map((k) => k.split(",").map(Number))')}
+        self.assertEqual(len(set(swatches)), 4, swatches)
+        for colour in swatches:
+            self.assertIn(colour, cga)
+            self.assertIn(colour, on_timeline)
+        # The program's own output is grey on black, as the PC's text.
+        for box in ['stdout', 'stats']:
+            with self.subTest(box=box):
+                style = 'getComputedStyle(document.getElementById("%s"))' % box
+                self.assertEqual([rgb(c) for c in self.b.js('return [%s.color, %s.backgroundColor]' % (style, style))],
+                                 [cga[7], cga[0]])
+
+
 class Keys(PageTest):
     def value(self, label):
         rows, _ = page_text(self.b.page())

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/scan_codes.h"
+#include "platform/key_names.h"
 
 #ifndef ZOLT_VERSION
 #error "ZOLT_VERSION comes from the project's version in CMake"
@@ -25,22 +25,16 @@ double parseSeconds(const std::string& text, const char* option) {
 }
 
 int parseByte(const std::string& text, const char* option) {
-    char* end = nullptr;
-    const long v = std::strtol(text.c_str(), &end, 16);
-    if (text.size() < 3 || text.compare(0, 2, "0x") != 0 || *end != '\0' || v < 0 || v > 255)
-        fail(std::string("bad byte for ") + option + ": " + sim::quoted(text));
-    return static_cast<int>(v);
+    const int v = platform::keys::hexByte(text);
+    if (v < 0) fail(std::string("bad byte for ") + option + ": " + sim::quoted(text));
+    return v;
 }
 
-// Scan code set 1 make codes by key name.
 int makeCode(const std::string& name) {
-    if (name == "Esc" || name == "esc" || name == "ESC") return platform::scan::kEsc;
-    if (name.size() == 1) {
-        const char c = name[0];
-        if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) return platform::scan::usKey(c);
-    }
-    if (name.size() > 2 && name.compare(0, 2, "0x") == 0) return parseByte(name, "--key");
-    fail("unknown key name " + sim::quoted(name));
+    const platform::keys::NameLookup key = platform::keys::lookUpName(name);
+    if (key.raw) return parseByte(name, "--key");
+    if (key.code < 0) fail("unknown key name " + sim::quoted(name));
+    return key.code;
 }
 
 std::pair<std::string, std::string> splitAt(const std::string& value, const char* option) {

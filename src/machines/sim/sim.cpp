@@ -143,7 +143,7 @@ double toSeconds(Clock t) { return static_cast<double>(t) / kClockHz; }
 
 void pressKey(Options& options, double seconds, std::uint8_t makeCode) {
     options.scanBytes.push_back({fromSeconds(seconds), makeCode});
-    options.scanBytes.push_back({fromSeconds(seconds + 0.05), static_cast<std::uint8_t>(makeCode | 0x80)});
+    options.scanBytes.push_back({fromSeconds(seconds + kKeyReleaseSeconds), static_cast<std::uint8_t>(makeCode | 0x80)});
 }
 
 Outcome run(const Options& options, const std::function<void()>& entry) {

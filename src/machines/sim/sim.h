@@ -70,7 +70,8 @@ struct Options {
     std::function<void(int exitCode)> onExit;
 };
 
-// A key goes down at `seconds` and comes up 0.05 s later.
+// A key goes down at `seconds` and comes up this much later.
+inline constexpr double kKeyReleaseSeconds = 0.05;
 void pressKey(Options& options, double seconds, std::uint8_t makeCode);
 
 struct Outcome {

@@ -9,18 +9,20 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "control/program.h"
+#include "state/threads.h"
+#include "platform/key_names.h"
 #include "platform/palette.h"
 #include "platform/pc_model.h"
 #include "platform/record.h"
 #include "outputs/record/run_model.h"
 #include "outputs/record/stats.h"
 #include "outputs/record/trace.h"
-#include "platform/scan_codes.h"
 #include "machines/sim/sim.h"
 #include "platform/timer_clock.h"
 
@@ -40,13 +42,18 @@ bool running = false;
 platform::machine::PageSnapshot page{};
 constexpr sim::Clock kStepLimit = 60 * sim::kClockHz;  // a step finds no turn: it stops there
 
-// What the page draws under the screen, as it happens: quadruples of
-// (what, subject, value, virtual seconds). A worker or a buffer is counted
-// from 0.
+// What the page draws under the screen, as it happens. A worker or a buffer
+// is counted from 0; the page reads the entries field by field.
 enum What { kActivity = 0, kBuffer = 1, kKey = 2, kDrain = 3, kEnd = 4 };
 class Timeline final : public record::View {
 public:
-    std::vector<double> entries;
+    struct Entry {
+        What what;
+        int subject;
+        int value;
+        double seconds;
+    };
+    std::vector<Entry> entries;
     void activity(std::uint8_t worker, record::Activity a, record::Time t) override {
         add(kActivity, record::workerIndex(worker), static_cast<int>(a), t);
     }
@@ -59,8 +66,7 @@ public:
 
 private:
     void add(What what, int subject, int value, record::Time t) {
-        entries.insert(entries.end(), {static_cast<double>(what), static_cast<double>(subject),
-                                       static_cast<double>(value), static_cast<double>(t) / record::kSecond});
+        entries.push_back({what, subject, value, static_cast<double>(t) / record::kSecond});
     }
 };
 
@@ -144,12 +150,13 @@ EMSCRIPTEN_KEEPALIVE void zolt_step() {
     target = std::max(target, sim::now()) + kStepLimit;
 }
 
-// The name of worker i (from 0), as the trace and the statistics name it.
-EMSCRIPTEN_KEEPALIVE const char* zolt_worker_name(int i) {
-    return record::workerName(zolt::workerThread(i));
-}
-EMSCRIPTEN_KEEPALIVE const double* zolt_timeline() { return runRecord->timeline.entries.data(); }
-EMSCRIPTEN_KEEPALIVE int zolt_timeline_count() { return static_cast<int>(runRecord->timeline.entries.size() / 4); }
+// The timeline's entries so far and the fields of entry i.
+EMSCRIPTEN_KEEPALIVE int zolt_timeline_count() { return static_cast<int>(runRecord->timeline.entries.size()); }
+static const Timeline::Entry& entryAt(int i) { return runRecord->timeline.entries.at(static_cast<std::size_t>(i)); }
+EMSCRIPTEN_KEEPALIVE int zolt_timeline_what(int i) { return entryAt(i).what; }
+EMSCRIPTEN_KEEPALIVE int zolt_timeline_subject(int i) { return entryAt(i).subject; }
+EMSCRIPTEN_KEEPALIVE int zolt_timeline_value(int i) { return entryAt(i).value; }
+EMSCRIPTEN_KEEPALIVE double zolt_timeline_seconds(int i) { return entryAt(i).seconds; }
 
 // The trace so far as a whole JSON document, and the statistics once the run
 // has ended; the text holds until the next call.
@@ -166,8 +173,11 @@ EMSCRIPTEN_KEEPALIVE const char* zolt_stats() {
 
 // Virtual time's unit: clocks of the PC's timer, this many a second.
 EMSCRIPTEN_KEEPALIVE double zolt_clock_hz() { return static_cast<double>(sim::kClockHz); }
-// The key that carries an ASCII character on the US layout; 0 for none.
-EMSCRIPTEN_KEEPALIVE int zolt_us_key(int c) { return c >= 0 ? platform::scan::usKey(static_cast<char32_t>(c)) : 0; }
+// The make code zolt-sim's --key gives a key name, -1 where it refuses it.
+EMSCRIPTEN_KEEPALIVE int zolt_key_code(const char* name) { return platform::keys::keyCode(name); }
+// The key of a KeyboardEvent.code: its make code, 0x100 | code for the
+// E0h-prefixed ones, -1 for none.
+EMSCRIPTEN_KEEPALIVE int zolt_key_for_event_code(const char* code) { return platform::keys::keyForEventCode(code); }
 
 EMSCRIPTEN_KEEPALIVE double zolt_now() { return static_cast<double>(sim::now()); }
 // The moment the machine has run to: every interrupt due by then is delivered.
@@ -192,16 +202,27 @@ EMSCRIPTEN_KEEPALIVE double zolt_tone_divisor(int i) {
     return e && e->sounding ? platform::timer::fullDivisor(e->divisor) : 0;
 }
 
-// The sixteen CGA colours as r, g, b bytes.
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* zolt_palette() {
-    static std::uint8_t rgb[48];
-    for (int i = 0; i < 16; ++i) {
-        rgb[3 * i] = static_cast<std::uint8_t>(platform::kCga[i].r);
-        rgb[3 * i + 1] = static_cast<std::uint8_t>(platform::kCga[i].g);
-        rgb[3 * i + 2] = static_cast<std::uint8_t>(platform::kCga[i].b);
-    }
-    return rgb;
+// ---- What the page shows as the program and its record know it.
+EMSCRIPTEN_KEEPALIVE int zolt_page_bytes() { return platform::kPageBytes; }
+EMSCRIPTEN_KEEPALIVE int zolt_buffer_capacity() { return zolt::kBufferCapacity; }
+// The CGA colours by colour number, as 0xRRGGBB.
+EMSCRIPTEN_KEEPALIVE int zolt_colour_count() { return static_cast<int>(std::size(platform::kCga)); }
+EMSCRIPTEN_KEEPALIVE int zolt_colour(int i) {
+    if (i < 0 || i >= zolt_colour_count()) return 0;
+    const platform::Rgb& c = platform::kCga[i];
+    return c.r << 16 | c.g << 8 | c.b;
 }
+// The names of the workers and the buffers (from 0) and of the keys' row, as
+// the trace and the statistics name them (UTF-8).
+EMSCRIPTEN_KEEPALIVE int zolt_worker_count() { return record::kWorkers; }
+EMSCRIPTEN_KEEPALIVE const char* zolt_worker_name(int i) {
+    return record::workerName(zolt::workerThread(i));
+}
+EMSCRIPTEN_KEEPALIVE int zolt_buffer_count() { return record::kBuffers; }
+EMSCRIPTEN_KEEPALIVE const char* zolt_buffer_name(int i) { return record::bufferName(static_cast<std::uint8_t>(i + 1)); }
+EMSCRIPTEN_KEEPALIVE const char* zolt_keys_name() { return record::kKeysName; }
+// Seconds from a scripted key going down to its coming up, as zolt-sim's --key has it.
+EMSCRIPTEN_KEEPALIVE double zolt_key_release_seconds() { return sim::kKeyReleaseSeconds; }
 
 EMSCRIPTEN_KEEPALIVE int zolt_tone_count() { return static_cast<int>(sim::speakerHistory().size()); }
 

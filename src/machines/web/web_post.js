@@ -1,4 +1,6 @@
+// @ts-check
 // Inside the module: what the page needs to drop a run whose stack sleeps.
+/** @param {number} idleStack */
 Module['zoltAbandon'] = function (idleStack) {
   if (Asyncify.currData) {
     _free(Asyncify.currData);

@@ -147,7 +147,7 @@ void ChartView::finish(Time duration) {
         const char mark = k.value == 0x01 ? '*' : name.empty() ? '?' : name[0];
         keys[c] = keys[c] == ' ' ? mark : '+';
     }
-    text_ += row("Клавиши", keys);
+    text_ += row(kKeysName, keys);
 
     for (std::uint8_t b = 1; b <= kBuffers; ++b) {
         const auto& points = buffers_[bufferIndex(b)];

@@ -35,6 +35,8 @@ inline const char* workerName(std::uint8_t worker) { return isWorker(worker) ? z
 inline const char* bufferName(std::uint8_t buffer) {
     return buffer >= 1 && buffer <= kBuffers ? zolt::bufferName(buffer) : "?";
 }
+// The name of the keys' row in the chart and the page's timeline.
+inline constexpr char kKeysName[] = "Клавиши";
 // The name of a turn's outcome, as in the trace.
 const char* outcomeName(Outcome outcome);
 

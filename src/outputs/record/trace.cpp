@@ -1,6 +1,6 @@
 #include "outputs/record/trace.h"
 
-#include "platform/scan_codes.h"
+#include "platform/key_names.h"
 
 namespace record {
 namespace {
@@ -37,12 +37,7 @@ void metadata(std::string& out, int tid, const char* name, int sortIndex) {
 }  // namespace
 
 // The names zolt-sim's --key takes.
-std::string keyName(std::uint8_t code) {
-    if (code == platform::scan::kEsc) return "Esc";
-    for (const char c : std::string_view("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ"))
-        if (platform::scan::usKey(c) == code) return {c};
-    return {};
-}
+std::string keyName(std::uint8_t code) { return std::string(platform::keys::nameOf(code)); }
 
 TraceView::TraceView(std::string& out) : out_(out) {
     out_ += "{\"displayTimeUnit\":\"ms\",\"traceEvents\":[\n";

@@ -6,23 +6,27 @@ namespace terminal::term::keys {
 
 namespace {
 
-constexpr int kUp = kExtended | 0x48, kDown = kExtended | 0x50, kLeft = kExtended | 0x4B, kRight = kExtended | 0x4D;
-constexpr int kHome = kExtended | 0x47, kEnd = kExtended | 0x4F, kInsert = kExtended | 0x52;
-constexpr int kDelete = kExtended | 0x53, kPageUp = kExtended | 0x49, kPageDown = kExtended | 0x51;
-constexpr int kKeypad5 = 0x4C, kKeypadEnter = kExtended | 0x1C, kKeypadSlash = kExtended | 0x35;
-constexpr int kMenu = kExtended | 0x5D;
-constexpr int kF11 = 0x57, kF12 = 0x58;
+constexpr int kUp = byEvent("ArrowUp"), kDown = byEvent("ArrowDown");
+constexpr int kLeft = byEvent("ArrowLeft"), kRight = byEvent("ArrowRight");
+constexpr int kHome = byEvent("Home"), kEnd = byEvent("End"), kInsert = byEvent("Insert");
+constexpr int kDelete = byEvent("Delete"), kPageUp = byEvent("PageUp"), kPageDown = byEvent("PageDown");
+constexpr int kKeypad5 = byEvent("Numpad5"), kKeypadEnter = byEvent("NumpadEnter");
+constexpr int kKeypadSlash = byEvent("NumpadDivide"), kKeypadStar = byEvent("NumpadMultiply");
+constexpr int kKeypadMinus = byEvent("NumpadSubtract"), kKeypadPlus = byEvent("NumpadAdd");
+constexpr int kKeypadDot = byEvent("NumpadDecimal");
+constexpr int kKeypadEquals = 0x59;  // keypad =, a key the page never sends
+constexpr int kMenu = byEvent("ContextMenu");
+constexpr int kF11 = byEvent("F11"), kF12 = byEvent("F12");
 
 // The keypad's digit keys 0-9 with Num Lock on.
-constexpr int kKeypadDigits[10] = {0x52, 0x4F, 0x50, 0x51, 0x4B, 0x4C, 0x4D, 0x47, 0x48, 0x49};
+constexpr int kKeypadDigits[10] = {byEvent("Numpad0"), byEvent("Numpad1"), byEvent("Numpad2"), byEvent("Numpad3"),
+                                   byEvent("Numpad4"), byEvent("Numpad5"), byEvent("Numpad6"), byEvent("Numpad7"),
+                                   byEvent("Numpad8"), byEvent("Numpad9")};
 
-// The ЙЦУКЕН letters а..я by alphabet position, as the keys they sit on.
-constexpr std::uint8_t kRussianLetters[32] = {
-    0x21, 0x33, 0x20, 0x16, 0x26, 0x14, 0x27, 0x19,  // а б в г д е ж з
-    0x30, 0x10, 0x13, 0x25, 0x2F, 0x15, 0x24, 0x22,  // и й к л м н о п
-    0x23, 0x2E, 0x31, 0x12, 0x1E, 0x1A, 0x11, 0x2D,  // р с т у ф х ц ч
-    0x17, 0x18, 0x1B, 0x1F, 0x32, 0x28, 0x34, 0x2C,  // ш щ ъ ы ь э ю я
-};
+// The ЙЦУКЕН letters а..я by alphabet position, as the US characters of the
+// keys they sit on.
+constexpr char kRussianLetters[] = "f,dult;pbqrkvyjghcnea[wxio]sm'.z";
+static_assert(sizeof kRussianLetters == 33);
 
 constexpr char32_t kNumeroSign = 0x2116;  // № on the key of 3
 
@@ -49,13 +53,13 @@ constexpr std::array<Final, 128> kFinals = [] {
     f['S'] = {kF1 + 3, true};
     // The keypad in application mode.
     f['M'] = {kKeypadEnter};
-    f['j'] = {0x37};  // *
-    f['k'] = {0x4E};  // +
-    f['l'] = {0x53};  // , as .
-    f['m'] = {0x4A};  // -
-    f['n'] = {0x53};  // .
+    f['j'] = {kKeypadStar};
+    f['k'] = {kKeypadPlus};
+    f['l'] = {kKeypadDot};  // , as .
+    f['m'] = {kKeypadMinus};
+    f['n'] = {kKeypadDot};
     f['o'] = {kKeypadSlash};
-    f['X'] = {0x59};  // =
+    f['X'] = {kKeypadEquals};
     f['I'] = {kTab};
     for (int d = 0; d < 10; ++d) f['p' + d] = {kKeypadDigits[d]};
     return f;
@@ -65,40 +69,40 @@ constexpr std::array<Final, 128> kFinals = [] {
 int kittyFunctionalKey(int code) {
     if (code >= 57399 && code <= 57408) return kKeypadDigits[code - 57399];
     switch (code) {
-    case 57358: return 0x3A;  // Caps Lock
-    case 57359: return 0x46;  // Scroll Lock
-    case 57360: return 0x45;  // Num Lock
+    case 57358: return byEvent("CapsLock");
+    case 57359: return byEvent("ScrollLock");
+    case 57360: return byEvent("NumLock");
     case 57361: return kPrintScreen;
     case 57362: return kPause;
     case 57363: return kMenu;
-    case 57409: return 0x53;  // keypad .
+    case 57409: return kKeypadDot;
     case 57410: return kKeypadSlash;
-    case 57411: return 0x37;  // keypad *
-    case 57412: return 0x4A;  // keypad -
-    case 57413: return 0x4E;  // keypad +
+    case 57411: return kKeypadStar;
+    case 57412: return kKeypadMinus;
+    case 57413: return kKeypadPlus;
     case 57414: return kKeypadEnter;
-    case 57415: return 0x59;  // keypad =
-    case 57416: return 0x53;  // keypad separator
-    case 57417: return 0x4B;  // keypad arrows and the rest, Num Lock off
-    case 57418: return 0x4D;
-    case 57419: return 0x48;
-    case 57420: return 0x50;
-    case 57421: return 0x49;
-    case 57422: return 0x51;
-    case 57423: return 0x47;
-    case 57424: return 0x4F;
-    case 57425: return 0x52;
-    case 57426: return 0x53;
+    case 57415: return kKeypadEquals;
+    case 57416: return kKeypadDot;  // keypad separator
+    case 57417: return kKeypadDigits[4];  // keypad arrows and the rest, Num Lock off
+    case 57418: return kKeypadDigits[6];
+    case 57419: return kKeypadDigits[8];
+    case 57420: return kKeypadDigits[2];
+    case 57421: return kKeypadDigits[9];
+    case 57422: return kKeypadDigits[3];
+    case 57423: return kKeypadDigits[7];
+    case 57424: return kKeypadDigits[1];
+    case 57425: return kKeypadDigits[0];
+    case 57426: return kKeypadDot;
     case 57427: return kKeypad5;
-    case 57441: return 0x2A;  // left Shift
-    case 57442: return 0x1D;  // left Ctrl
-    case 57443: return 0x38;  // left Alt
-    case 57444: return kExtended | 0x5B;  // left Super
-    case 57447: return 0x36;  // right Shift
-    case 57448: return kExtended | 0x1D;  // right Ctrl
-    case 57449: return kExtended | 0x38;  // right Alt
-    case 57450: return kExtended | 0x5C;  // right Super
-    case 57453: return kExtended | 0x38;  // AltGr
+    case 57441: return byEvent("ShiftLeft");
+    case 57442: return byEvent("ControlLeft");
+    case 57443: return byEvent("AltLeft");
+    case 57444: return byEvent("MetaLeft");
+    case 57447: return byEvent("ShiftRight");
+    case 57448: return byEvent("ControlRight");
+    case 57449: return byEvent("AltRight");
+    case 57450: return byEvent("MetaRight");
+    case 57453: return byEvent("AltRight");  // AltGr
     default: return 0;
     }
 }
@@ -107,20 +111,20 @@ int kittyFunctionalKey(int code) {
 
 int russianPunctuationKey(char32_t c) {
     switch (c) {
-    case '"': return 0x03;
-    case ';': return 0x05;
-    case ':': return 0x07;
-    case '?': return 0x08;
-    case '.': case ',': return 0x35;
-    case '/': return 0x2B;
+    case '"': return asciiKey('2');
+    case ';': return asciiKey('4');
+    case ':': return asciiKey('6');
+    case '?': return asciiKey('7');
+    case '.': case ',': return asciiKey('/');
+    case '/': return asciiKey('\\');
     default: return 0;
     }
 }
 
 int russianLetterKey(char32_t c) {
-    if (c >= 0x0410 && c <= 0x042F) return kRussianLetters[c - 0x0410];
-    if (c >= 0x0430 && c <= 0x044F) return kRussianLetters[c - 0x0430];
-    if (c == 0x0401 || c == 0x0451) return 0x29;  // Ё ё
+    if (c >= 0x0410 && c <= 0x042F) return asciiKey(kRussianLetters[c - 0x0410]);
+    if (c >= 0x0430 && c <= 0x044F) return asciiKey(kRussianLetters[c - 0x0430]);
+    if (c == 0x0401 || c == 0x0451) return asciiKey('`');  // Ё ё
     return 0;
 }
 

@@ -4,30 +4,38 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
-#include "platform/scan_codes.h"
+#include "platform/key_names.h"
 
 namespace terminal::term::keys {
 
 // A key: its set 1 make code, kExtended for the E0h-prefixed ones, or one of
 // the two keys with longer codes. 0 is no key.
-inline constexpr int kExtended = 0x100;
+inline constexpr int kExtended = platform::keys::kExtended;
 inline constexpr int kPrintScreen = 0x200;
 inline constexpr int kPause = 0x201;
 
-inline constexpr int kEsc = platform::scan::kEsc;
-inline constexpr int kBackspace = platform::scan::kBackspace;
-inline constexpr int kTab = platform::scan::kTab;
-inline constexpr int kEnter = platform::scan::kEnter;
-inline constexpr int kSpace = platform::scan::kSpace;
-inline constexpr int kKeyC = platform::scan::usKey('c');
-inline constexpr int kKeyZ = platform::scan::usKey('z');
-inline constexpr int kKeyBackslash = platform::scan::usKey('\\');
-inline constexpr int kF1 = 0x3B;
+// A key by the name the browser gives it (KeyboardEvent.code).
+consteval int byEvent(std::string_view event) {
+    const int k = platform::keys::forEvent(event);
+    if (k < 0) throw "no such key";  // not a constant: the build stops
+    return k;
+}
+
+inline constexpr int kEsc = platform::keys::kEsc;
+inline constexpr int kBackspace = platform::keys::kBackspace;
+inline constexpr int kTab = platform::keys::kTab;
+inline constexpr int kEnter = platform::keys::kEnter;
+inline constexpr int kSpace = platform::keys::kSpace;
+inline constexpr int kKeyC = byEvent("KeyC");
+inline constexpr int kKeyZ = byEvent("KeyZ");
+inline constexpr int kKeyBackslash = byEvent("Backslash");
+inline constexpr int kF1 = byEvent("F1");
 
 // The key of a character typed on the US layout (shifted ones on their own
 // key); 0 for none.
-constexpr int asciiKey(char32_t c) { return platform::scan::usKey(c); }
+constexpr int asciiKey(char32_t c) { return platform::keys::usKey(c); }
 // The characters that the Russian layout puts on other keys than the US one;
 // 0 for the others.
 int russianPunctuationKey(char32_t c);

@@ -1,0 +1,241 @@
+// @ts-check
+// The page's clock: runs the machine at a pace (a speed times real time),
+// pauses, steps to the next turn and seeks. Virtual time is counted in clocks
+// of the PC's timer; a seek is a run of its own from the start-up with the
+// keys before the moment, as fast as the machine goes.
+
+/** @typedef {import('./machine.js').Machine} Machine */
+/** @typedef {import('./machine.js').RunSettings} RunSettings */
+/** @typedef {'setup' | 'running' | 'paused' | 'ended'} RunState */
+
+/**
+ * What the rest of the page does when the clock moves.
+ * @typedef {object} ClockHooks
+ * @property {() => void} silence the speaker stops now: a pause, a dropped run
+ * @property {() => void} sound running again: the speaker as it is now
+ * @property {() => void} started a run has started from its start-up (or a seek)
+ * @property {() => void} advanced the machine has run on
+ * @property {(later: boolean) => void} settled after a run on; later: it goes on running, so the panels may wait
+ * @property {() => void} status the figures around the screen
+ */
+
+export const MAX_SPEED = 1024;
+
+/** @param {number} seconds @param {number} hz @returns {number} clocks */
+export const toClock = (seconds, hz) => Math.round(seconds * hz);
+
+export class Clock {
+  /** @param {Machine} machine @param {ClockHooks} hooks */
+  constructor(machine, hooks) {
+    this.machine = machine;
+    this.hooks = hooks;
+    /** @type {RunState} */
+    this.state = 'setup';
+    /** @type {RunSettings | null} */
+    this.run = null;
+    /** @type {Array<[number, number]>} [clock, byte] of this run, in order */
+    this.keys = [];
+    /** @type {number | null} */
+    this.exitCode = null;
+    /** @type {number[]} what the program wrote to standard output */
+    this.stdoutBytes = [];
+    this.speed = 1;
+    this.untilClock = Infinity;   // pause there
+    this.furthest = 0;            // virtual seconds the runs since the last begin reached
+    this.anchorReal = 0;          // the page's clock: anchorClock at anchorReal
+    this.anchorClock = 0;
+    this.endClock = 0;
+    /** @type {(() => void) | null} wakes the sleeping program */
+    this.wake = null;
+    this.waitNext = 0;
+    this.timer = 0;
+    this.catchingUp = false;
+    machine.connect({
+      wait: (next, wakeUp) => {
+        this.wake = wakeUp;
+        this.waitNext = next;
+        if (!this.catchingUp) this.schedule();
+      },
+      exit: (code) => {
+        this.wake = null;
+        this.exitCode = code;
+        this.endClock = machine.now();
+        this.state = 'ended';
+      },
+      stdout: (bytes) => { this.stdoutBytes.push(...bytes); },
+    });
+  }
+
+  /** @param {number} clock @returns {number} virtual seconds */
+  toSeconds(clock) { return clock / this.machine.hz; }
+
+  /** @returns {number} the clock the page is at */
+  clockNow() {
+    if (this.state !== 'running') return this.anchorClock;
+    const c = this.anchorClock + Math.floor((performance.now() - this.anchorReal) * this.speed * this.machine.hz / 1000);
+    return Math.min(c, this.untilClock);
+  }
+  /** @param {number} clock */
+  reanchor(clock) {
+    this.anchorReal = performance.now();
+    this.anchorClock = clock;
+  }
+  /** @returns {number} virtual seconds the machine has run to */
+  time() {
+    if (this.state === 'setup') return 0;
+    if (this.state === 'ended') return this.toSeconds(this.endClock);
+    return this.toSeconds(this.machine.reached());
+  }
+
+  // ---- The machine's waits.
+  schedule() {
+    clearTimeout(this.timer);
+    this.timer = 0;
+    if (!this.wake || this.state !== 'running') return;
+    const now = this.clockNow();
+    if (now >= this.untilClock && this.waitNext > this.untilClock) {
+      this.setPaused(true);
+      return;
+    }
+    const ms = Math.max(0, (Math.min(this.waitNext, this.untilClock) - now) * 1000 / (this.machine.hz * this.speed));
+    this.timer = setTimeout(() => {
+      this.timer = 0;
+      if (this.clockNow() < Math.min(this.waitNext, this.untilClock)) this.schedule();
+      else this.resume(this.clockNow());
+    }, ms);
+  }
+  /**
+   * Lets the machine run up to `clock`.
+   * @param {number} clock
+   */
+  resume(clock) {
+    this.machine.target(clock);
+    const w = this.wake;
+    this.wake = null;
+    if (w) w();
+    this.afterRun();
+  }
+  afterRun() {
+    this.furthest = Math.max(this.furthest, this.time());
+    this.hooks.advanced();
+    const live = this.state === 'running' && this.wake !== null;
+    if (live) this.schedule();
+    this.hooks.settled(live);
+  }
+
+  // ---- Runs.
+  /**
+   * A run from the start-up, at full speed to `at`, then paced (or paused there).
+   * @param {RunSettings} settings
+   * @param {number} at clock
+   * @param {Array<[number, number]>} scripted [clock, byte] in order
+   * @param {boolean} paused
+   */
+  startRun(settings, at, scripted, paused) {
+    this.abandon();
+    this.run = settings;
+    this.keys = scripted.slice();
+    this.exitCode = null;
+    this.stdoutBytes = [];
+    this.machine.prepare(settings, this.keys);
+    this.state = 'running';
+    this.catchingUp = true;
+    try {
+      this.machine.start(at);
+    } finally {
+      this.catchingUp = false;
+    }
+    if (/** @type {RunState} */ (this.state) !== 'ended') {  // it may have ended on the way
+      this.reanchor(at);
+      if (paused) this.state = 'paused';
+    }
+    this.hooks.started();
+    this.afterRun();
+    this.hooks.settled(false);  // a new run shows everything at once
+  }
+  /** Drops the run, if one sleeps. */
+  abandon() {
+    clearTimeout(this.timer);
+    this.timer = 0;
+    this.wake = null;
+    this.machine.abandon();
+    this.hooks.silence();
+  }
+  /** Back to the setup form. */
+  leave() {
+    this.state = 'setup';
+    this.abandon();
+    this.run = null;
+  }
+
+  /** @param {boolean} paused */
+  setPaused(paused) {
+    if (this.state !== 'running' && this.state !== 'paused') return;
+    if (paused === (this.state === 'paused')) return;
+    const c = this.clockNow();
+    if (paused) {
+      // Everything due by now is delivered, then time stands.
+      this.state = 'paused';
+      clearTimeout(this.timer);
+      this.timer = 0;
+      this.reanchor(c);
+      this.resume(c);
+      this.hooks.silence();
+    } else {
+      this.state = 'running';
+      this.reanchor(c);
+      if (this.untilClock <= c) this.untilClock = Infinity;
+      this.hooks.sound();
+      this.schedule();
+    }
+    this.hooks.status();
+  }
+
+  /** @param {number | string} x */
+  setSpeed(x) {
+    x = Number(x);
+    if (!(x > 0 && x <= MAX_SPEED)) throw new RangeError('speed must be a number above 0 and at most ' + MAX_SPEED);
+    this.reanchor(this.clockNow());
+    this.speed = x;
+    this.schedule();
+    this.hooks.status();
+  }
+
+  /**
+   * Goes to virtual second t; keys after it are dropped.
+   * @param {number | string} t
+   */
+  seek(t) {
+    if (!this.run) throw new Error('no run to seek in');
+    t = Number(t);
+    if (!(t >= 0)) throw new RangeError('time must be a number of seconds, 0 or more');
+    const c = toClock(t, this.machine.hz);
+    this.startRun(this.run, c, this.keys.filter(([k]) => k <= c), this.state !== 'running');
+  }
+
+  /** Paused: runs on to where the next turn begins. */
+  step() {
+    if (this.state !== 'paused' || !this.wake) return;
+    this.machine.step();
+    const w = this.wake;
+    this.wake = null;
+    w();
+    if (this.state === 'paused') this.reanchor(this.machine.reached());
+    this.afterRun();
+  }
+
+  /**
+   * Feeds scan-code bytes now (a key of the keyboard or of the page).
+   * @param {number[]} bytes
+   */
+  feedKey(bytes) {
+    if (!this.wake || (this.state !== 'running' && this.state !== 'paused')) return;
+    let c = Math.max(this.clockNow(), this.machine.reached());
+    if (this.keys.length) c = Math.max(c, this.keys[this.keys.length - 1][0]);
+    for (const b of bytes) {
+      this.keys.push([c, b]);
+      this.machine.scan(c, b);
+    }
+    this.resume(c);
+  }
+}

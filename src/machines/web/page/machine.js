@@ -1,0 +1,194 @@
+// @ts-check
+// The machine: zolt.wasm, the virtual-time PC with the program in it. This is
+// the only module that touches the wasm module and its memory; the rest of the
+// page sees named operations, plain values and copies.
+/**
+ * What the machine tells the page while it runs.
+ * @typedef {object} MachineHooks
+ * @property {(next: number, wakeUp: () => void) => void} wait the program sleeps until clock `next` or a key
+ * @property {(code: number) => void} exit the process ended; its stack is abandoned
+ * @property {(bytes: Uint8Array) => void} stdout code page 866 bytes the program wrote
+ */
+
+/** @typedef {'activity' | 'buffer' | 'key' | 'drain' | 'end'} EntryKind */
+/**
+ * One entry of the run's timeline: a worker's activity, a buffer's count, a
+ * scan code, the drain's beginning or the end (with the exit status).
+ * @typedef {object} TimelineEntry
+ * @property {EntryKind} kind
+ * @property {number} subject the worker or the buffer, from 0
+ * @property {number} value the activity (record::Activity), the count, the byte or the exit status
+ * @property {number} seconds virtual seconds
+ */
+
+/**
+ * What a run starts from.
+ * @typedef {object} RunSettings
+ * @property {string} pos where the header is: a or b (any case)
+ * @property {string} name the text file's name in the machine's folder
+ * @property {Uint8Array | null} bytes its contents; null: there is no such file
+ * @property {string | null} sample the bundled sample it is, if one
+ * @property {string} seed decimal digits
+ */
+
+/** @type {EntryKind[]} web_main.cpp's What, in order */
+const KINDS = ['activity', 'buffer', 'key', 'drain', 'end'];
+const FOLDER = 'text';
+
+export class Machine {
+  /**
+   * Loads zolt.js's module.
+   * @returns {Promise<Machine>}
+   */
+  static async load() {
+    /** @type {MachineHooks | null} */
+    let hooks = null;
+    const connected = () => {
+      if (!hooks) throw new Error('the machine runs with nobody connected');
+      return hooks;
+    };
+    const mod = await createZolt({
+      zoltWait: (next, wakeUp) => connected().wait(next, wakeUp),
+      zoltExit: (code) => connected().exit(code),
+      zoltStdout: (bytes) => connected().stdout(bytes),
+      print: (t) => console.log(t),
+      printErr: (t) => console.warn(t),
+    });
+    return new Machine(mod, (h) => { hooks = h; });
+  }
+
+  /**
+   * @param {ZoltModule} mod
+   * @param {(hooks: MachineHooks) => void} connect
+   */
+  constructor(mod, connect) {
+    this.mod = mod;
+    /** Connects the one who paces the machine. */
+    this.connect = connect;
+    this.idleStack = mod.stackSave();
+    /** Clocks of the PC's timer a virtual second. */
+    this.hz = mod._zolt_clock_hz();
+    this.pageBytes = mod._zolt_page_bytes();
+    this.bufferCapacity = mod._zolt_buffer_capacity();
+    /** The CGA colours by colour number, as 0xRRGGBB. */
+    this.palette = Array.from({ length: mod._zolt_colour_count() }, (_, i) => mod._zolt_colour(i));
+    this.workerNames = Array.from({ length: mod._zolt_worker_count() },
+      (_, i) => mod.UTF8ToString(mod._zolt_worker_name(i)));
+    this.bufferNames = Array.from({ length: mod._zolt_buffer_count() },
+      (_, i) => mod.UTF8ToString(mod._zolt_buffer_name(i)));
+    this.keysName = mod.UTF8ToString(mod._zolt_keys_name());
+    /** Seconds a key of a script is held down. */
+    this.keyReleaseSeconds = mod._zolt_key_release_seconds();
+  }
+
+  // ---- Runs.
+  /**
+   * Sets up a run from the start-up: its text file, arguments, seed and keys.
+   * @param {RunSettings} settings
+   * @param {Array<[number, number]>} scripted [clock, byte] in time order
+   */
+  prepare(settings, scripted) {
+    const { mod } = this;
+    mod.FS.mkdirTree('/' + FOLDER);
+    const path = '/' + FOLDER + '/' + settings.name;
+    try { mod.FS.unlink(path); } catch (e) { /* not there yet */ }
+    if (settings.bytes) mod.FS.writeFile(path, settings.bytes);
+    mod._zolt_reset();
+    this.withString(mod._zolt_arg, settings.pos);
+    this.withString(mod._zolt_arg, FOLDER + '/' + settings.name);
+    this.withString(mod._zolt_seed, settings.seed);
+    for (const [c, b] of scripted) mod._zolt_scan(c, b);
+  }
+  /**
+   * Runs the prepared program until it would wait beyond `clock`.
+   * @param {number} clock
+   */
+  start(clock) { this.mod._zolt_start(clock); }
+  /**
+   * Lets the program run up to `clock` once it is woken.
+   * @param {number} clock
+   */
+  target(clock) { this.mod._zolt_target(clock); }
+  /** Lets the program run on to where the next turn begins. */
+  step() { this.mod._zolt_step(); }
+  /**
+   * A scan-code byte at `clock`: into the script before a run, fed during one.
+   * @param {number} clock
+   * @param {number} byte
+   */
+  scan(clock, byte) { this.mod._zolt_scan(clock, byte); }
+  /** @returns {number} the clock the program is at */
+  now() { return this.mod._zolt_now(); }
+  /** @returns {number} the clock up to which every interrupt is delivered */
+  reached() { return this.mod._zolt_reached(); }
+  /** Drops the run whose stack sleeps. */
+  abandon() { this.mod.zoltAbandon(this.idleStack); }
+
+  // ---- The cell page.
+  /** @returns {Uint8Array} a copy of the page */
+  page() {
+    const at = this.mod._zolt_page();
+    return this.mod.HEAPU8.slice(at, at + this.pageBytes);
+  }
+  /** @param {Uint8Array} shown @returns {boolean} whether the page is other than `shown` */
+  pageDiffers(shown) {
+    const h = this.mod.HEAPU8, at = this.mod._zolt_page();
+    for (let i = 0; i < this.pageBytes; i++) if (h[at + i] !== shown[i]) return true;
+    return false;
+  }
+
+  // ---- The record.
+  /** @returns {number} how many changes the speaker has had */
+  toneCount() { return this.mod._zolt_tone_count(); }
+  /** @param {number} i @returns {[number, number]} the speaker's ith change: virtual seconds, Hz or 0 for off */
+  tone(i) {
+    const d = this.mod._zolt_tone_divisor(i);
+    return [this.mod._zolt_tone_time(i) / this.hz, d ? this.hz / d : 0];
+  }
+  /** @returns {number} */
+  timelineCount() { return this.mod._zolt_timeline_count(); }
+  /** @param {number} i @returns {TimelineEntry} */
+  timelineEntry(i) {
+    const { mod } = this;
+    return { kind: KINDS[mod._zolt_timeline_what(i)], subject: mod._zolt_timeline_subject(i),
+      value: mod._zolt_timeline_value(i), seconds: mod._zolt_timeline_seconds(i) };
+  }
+  /** @returns {string} the trace so far as a JSON document */
+  trace() { return this.mod.UTF8ToString(this.mod._zolt_trace()); }
+  /** @returns {string} the statistics once the run has ended, '' before */
+  stats() { return this.mod.UTF8ToString(this.mod._zolt_stats()); }
+
+  // ---- Keys, by the machine's one key table.
+  /** @param {string} name a key name as zolt-sim's --key takes it @returns {number} its make code, -1 when refused */
+  keyCode(name) { return this.withString(this.mod._zolt_key_code, name); }
+  /**
+   * The scan-code bytes of a KeyboardEvent.code going down and coming up;
+   * null for a key the PC has not.
+   * @param {string} code
+   * @returns {{ press: number[], release: number[] } | null}
+   */
+  eventKey(code) {
+    const key = this.withString(this.mod._zolt_key_for_event_code, code);
+    if (key < 0) return null;
+    const make = key & 0xFF;
+    return key & 0x100 ? { press: [0xE0, make], release: [0xE0, make | 0x80] } : { press: [make], release: [make | 0x80] };
+  }
+
+  /**
+   * Calls `fn` with `text` as a NUL-ended UTF-8 string in the module's memory.
+   * @template T
+   * @param {(at: ZoltPointer) => T} fn
+   * @param {string} text
+   * @returns {T}
+   */
+  withString(fn, text) {
+    const bytes = new TextEncoder().encode(text + '\0');
+    const p = this.mod._malloc(bytes.length);
+    this.mod.HEAPU8.set(bytes, p);
+    try {
+      return fn(p);
+    } finally {
+      this.mod._free(p);
+    }
+  }
+}

@@ -1,0 +1,274 @@
+// @ts-check
+// The page's wiring: the setup form, the controls, the keys, the figures
+// around the screen and window.zolt. The machine runs until it would wait
+// beyond the moment the page's clock allows and then sleeps until the clock
+// (or a key) wakes it.
+
+import { Clock, toClock } from './clock.js';
+import { button, byId, download, el, input, put, select, showMessage } from './dom.js';
+import { fromCp866, looksUtf8, plainName, utf8ToCp866 } from './files.js';
+import { parseParams, randomSeed, replayLink, seedError } from './link.js';
+import { Machine } from './machine.js';
+import { Screen } from './screen.js';
+import { Sound, tonesOf } from './sound.js';
+import { Timeline } from './timeline.js';
+
+/** @typedef {import('./machine.js').RunSettings} RunSettings */
+
+// The keys the program acts on are kept from the browser.
+const USED = new Set(['Escape', 'Digit1', 'Digit2', 'Digit3', 'Digit4', 'Digit5', 'Digit6', 'Digit7', 'Digit8',
+  'Digit9', 'Digit0', 'KeyE', 'KeyR', 'KeyI', 'KeyO', 'KeyP', 'KeyJ', 'KeyK', 'KeyL']);
+// The figures beside the screen follow twice a second, the timeline (a
+// minute across its width) once a second: redrawing costs the page more than
+// running the machine.
+const PANEL_MS = 500, TIMELINE_MS = 1000;
+
+/** @param {string} url @returns {Promise<Uint8Array>} */
+async function fetchBytes(url) {
+  const r = await fetch(url);
+  if (!r.ok) throw new Error(url + ': ' + r.status);
+  return new Uint8Array(await r.arrayBuffer());
+}
+
+/**
+ * The page once the machine, the glyphs and the samples are there.
+ * @param {Machine} machine
+ * @param {Uint8Array} glyphs
+ * @param {Record<string, string>} samples name to file name
+ * @param {Record<string, Uint8Array>} sampleBytes
+ */
+function page(machine, glyphs, samples, sampleBytes) {
+  const canvas = byId('screen', HTMLCanvasElement);
+  const speedMenu = select('speed'), slider = input('slider'), stats = el('stats');
+  const speeds = Array.from(speedMenu.options, (o) => Number(o.value));
+  /** @type {{ name: string, bytes: Uint8Array | null, utf8: boolean } | null} null: none chosen; bytes null: unreadable */
+  let userFile = null;
+  /** @type {Array<[number, number]>} keys of the URL, for the first start from the form */
+  let pendingKeys = [];
+  let panelTimer = 0, timelineDrawn = -Infinity;
+
+  /** @type {Clock} */
+  const clock = new Clock(machine, {
+    silence: () => sound.silence(),
+    sound: () => sound.sync(),
+    started: () => {
+      sound.rewind();
+      timeline.reset();
+      stats.textContent = '';
+    },
+    advanced: () => sound.play(),
+    settled: (later) => {
+      if (!later) drawPanels();
+      else if (!panelTimer) panelTimer = setTimeout(drawPanels, PANEL_MS);
+      screen.update();
+    },
+    status: showStatus,
+  });
+  const shownPage = () => (clock.state === 'setup' ? new Uint8Array(machine.pageBytes) : machine.page());
+  const screen = new Screen(canvas, glyphs, machine.palette, machine.pageBytes, shownPage,
+    (shown) => machine.pageDiffers(shown));
+  /** @type {Sound} */
+  const sound = new Sound(machine, clock);
+  const timeline = new Timeline(byId('timeline', HTMLCanvasElement), machine);
+  timeline.paintLegend(el('legend'));
+  screen.paintText(document.documentElement);
+
+  function drawPanels() {
+    clearTimeout(panelTimer);
+    panelTimer = 0;
+    const at = performance.now();
+    if (clock.state !== 'running' || at - timelineDrawn >= TIMELINE_MS - PANEL_MS / 2) {
+      timelineDrawn = at;
+      if (clock.state !== 'setup') timeline.draw(clock.time());
+    }
+    showStatus();
+  }
+
+  function showStatus() {
+    const { state } = clock, t = clock.time(), pause = button('pause');
+    put(el('clock'), 'textContent', t.toFixed(1) + ' s');
+    put(pause, 'textContent', state === 'paused' ? 'Resume' : 'Pause');
+    put(pause, 'disabled', state === 'ended');
+    put(button('step'), 'disabled', state !== 'paused');
+    put(slider, 'max', String(Math.max(60, Math.ceil(clock.furthest * 1.25))));
+    if (document.activeElement !== slider) put(slider, 'value', String(Math.round(t * 10) / 10));
+    put(el('ended'), 'hidden', state !== 'ended');
+    if (state === 'ended') put(el('exit-status'), 'textContent', 'exit status ' + clock.exitCode);
+    put(el('stdout'), 'hidden', clock.stdoutBytes.length === 0);
+    if (clock.stdoutBytes.length) put(el('stdout'), 'textContent', fromCp866(clock.stdoutBytes));
+    put(stats, 'hidden', state !== 'ended');
+    if (state === 'ended' && !stats.textContent) put(stats, 'textContent', machine.stats());
+  }
+
+  function fitScreen() {
+    screen.fit(input('aspect').checked, window.innerWidth - 40, window.innerHeight - 260);
+  }
+  function setVolume() {
+    sound.setVolume(input('mute').checked ? 0 : Number(input('volume').value) / 100);
+  }
+  /** @param {number | string} x */
+  function setSpeed(x) {
+    clock.setSpeed(x);
+    if (speeds.includes(clock.speed)) speedMenu.value = String(clock.speed);
+  }
+
+  /** @param {RunSettings} settings @param {Array<[number, number]>} scripted */
+  function begin(settings, scripted) {
+    el('setup').hidden = true;
+    el('run').hidden = false;
+    el('seed-shown').textContent = settings.seed;
+    input('seed').value = settings.seed;
+    screen.forget();
+    clock.furthest = 0;
+    fitScreen();
+    clock.startRun(settings, 0, scripted, false);
+    canvas.focus();
+  }
+  /** @returns {RunSettings} the settings of the run shown */
+  const current = () => {
+    if (!clock.run) throw new Error('no run');
+    return clock.run;
+  };
+
+  function startFromForm() {
+    const choice = select('sample').value, pos = select('pos').value;
+    let settings;
+    const seed = input('seed').value.trim() || randomSeed();
+    if (choice === '') {
+      if (!userFile) { showMessage('Choose a file first.'); return; }
+      const bytes = userFile.bytes && input('convert').checked ? utf8ToCp866(userFile.bytes) : userFile.bytes;
+      settings = { pos, name: userFile.name, bytes, sample: null, seed };
+    } else {
+      settings = { pos, name: samples[choice], bytes: sampleBytes[choice], sample: choice, seed };
+    }
+    if (seedError(seed)) {
+      showMessage(seedError(seed));
+      return;
+    }
+    showMessage('');
+    begin(settings, pendingKeys);
+    pendingKeys = [];
+  }
+
+  function wire() {
+    el('setup').addEventListener('submit', (e) => { e.preventDefault(); startFromForm(); });
+    select('sample').addEventListener('change', () => {
+      const own = select('sample').value === '';
+      el('file-label').hidden = !own;
+      el('convert-label').hidden = !own || !userFile || !userFile.utf8;
+    });
+    input('file').addEventListener('change', () => {
+      const f = input('file').files?.[0];
+      if (!f) return;
+      const name = plainName(f.name);
+      f.arrayBuffer().then((buf) => {
+        const bytes = new Uint8Array(buf);
+        userFile = { name, bytes, utf8: looksUtf8(bytes) };
+        input('convert').checked = userFile.utf8;
+        el('convert-label').hidden = !userFile.utf8;
+      }, () => {
+        // Unreadable: the program is given a name it cannot open, as it would be.
+        userFile = { name, bytes: null, utf8: false };
+      });
+    });
+    /** @param {KeyboardEvent} e @param {'press' | 'release'} way */
+    const onKey = (e, way) => {
+      const key = machine.eventKey(e.code);
+      if (!key) return;
+      if (USED.has(e.code)) e.preventDefault();
+      clock.feedKey(key[way]);
+    };
+    canvas.addEventListener('keydown', (e) => onKey(e, 'press'));
+    canvas.addEventListener('keyup', (e) => onKey(e, 'release'));
+    canvas.addEventListener('pointerdown', () => canvas.focus());
+    document.addEventListener('pointerdown', () => sound.start(), { capture: true });
+    document.addEventListener('keydown', () => sound.start(), { capture: true });
+    button('pause').addEventListener('click', () => clock.setPaused(clock.state === 'running'));
+    speedMenu.addEventListener('change', () => setSpeed(speedMenu.value));
+    slider.addEventListener('change', () => clock.seek(slider.value));
+    slider.addEventListener('input', () => { el('clock').textContent = Number(slider.value).toFixed(1) + ' s'; });
+    button('restart').addEventListener('click', () => begin(current(), []));
+    button('reseed').addEventListener('click', () => begin({ ...current(), seed: randomSeed() }, []));
+    button('again').addEventListener('click', () => {
+      clock.leave();
+      el('run').hidden = true;
+      el('setup').hidden = false;
+      input('seed').value = randomSeed();
+    });
+    input('aspect').addEventListener('change', fitScreen);
+    window.addEventListener('resize', fitScreen);
+    input('volume').addEventListener('input', setVolume);
+    input('mute').addEventListener('change', setVolume);
+    setVolume();
+    button('step').addEventListener('click', () => clock.step());
+    /** @param {string} ext */
+    const name = (ext) => 'zolt-' + current().seed + ext;
+    button('trace').addEventListener('click', () =>
+      download(name('.json'), new Blob([machine.trace()], { type: 'application/json' })));
+    button('png').addEventListener('click', () => canvas.toBlob((b) => { if (b) download(name('.png'), b); }));
+    button('link').addEventListener('click', () => {
+      const link = replayLink(current(), clock.keys, machine.hz, location);
+      if (navigator.clipboard) navigator.clipboard.writeText(link).catch(() => {});
+      download(name('.url'), new Blob(['[InternetShortcut]\r\nURL=' + link + '\r\n']));
+    });
+  }
+
+  window.zolt = {
+    page: shownPage,
+    time: () => clock.time(),
+    state: () => clock.state,
+    exitCode: () => clock.exitCode,
+    seed: () => (clock.run ? clock.run.seed : null),
+    tones: (from) => tonesOf(machine, clock, from),
+    pause: () => clock.setPaused(true),
+    resume: () => clock.setPaused(false),
+    seek: (t) => clock.seek(t),
+    setSpeed,
+    step: () => clock.step(),
+    stats: () => (clock.state === 'ended' ? machine.stats() : ''),
+    trace: () => (clock.run ? machine.trace() : ''),
+    replayLink: () => (clock.run ? replayLink(clock.run, clock.keys, machine.hz, location) : null),
+    ready: false,
+  };
+
+  const sel = select('sample');
+  for (const name of Object.keys(samples)) sel.add(new Option(name, name));
+  sel.add(new Option('a file from this computer…', ''));
+  wire();
+
+  const { p, errors } = parseParams(location.search, samples, machine);
+  select('pos').value = p.pos.toLowerCase();
+  sel.value = p.sample;
+  input('seed').value = p.seed || randomSeed();
+  if (speeds.includes(p.speed)) speedMenu.value = String(p.speed);
+  clock.speed = p.speed;
+  window.zolt.ready = true;
+  if (errors.length) {
+    showMessage('The run cannot start:\n' + errors.join('\n'));
+    el('setup').hidden = false;
+    return;
+  }
+  if (p.until !== null) clock.untilClock = toClock(p.until, machine.hz);
+  if (p.autostart) {
+    begin({ pos: p.pos, name: samples[p.sample], bytes: sampleBytes[p.sample], sample: p.sample,
+      seed: input('seed').value }, p.keys);
+  } else {
+    pendingKeys = p.keys;
+    el('setup').hidden = false;
+  }
+}
+
+async function main() {
+  const [samples, glyphs, machine] = await Promise.all([
+    fetch('samples.json').then((r) => r.json()),
+    fetchBytes('glyphs.bin'),
+    Machine.load(),
+  ]);
+  // Every sample is fetched now, so that the page needs nothing more once loaded.
+  /** @type {Record<string, Uint8Array>} */
+  const sampleBytes = {};
+  for (const name of Object.keys(samples)) sampleBytes[name] = await fetchBytes('samples/' + samples[name]);
+  page(machine, glyphs, samples, sampleBytes);
+}
+
+main().catch((e) => { showMessage('zolt could not load: ' + e.message); console.error(e); });

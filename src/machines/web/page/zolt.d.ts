@@ -1,0 +1,99 @@
+// The shape of zolt.js for the type check: the factory it defines, the
+// module it makes (web_main.cpp's exports, web_post.js's addition and the
+// runtime methods the build exports), and window.zolt.
+
+/** What the page hands the module: the waits, the end and standard output (web_library.js). */
+interface ZoltHooks {
+  zoltWait(next: number, wakeUp: () => void): void;
+  zoltExit(code: number): void;
+  zoltStdout(bytes: Uint8Array): void;
+  print(text: string): void;
+  printErr(text: string): void;
+}
+
+/** A pointer into the module's memory. */
+type ZoltPointer = number;
+
+interface ZoltModule {
+  readonly HEAPU8: Uint8Array;
+  readonly FS: {
+    mkdirTree(path: string): void;
+    unlink(path: string): void;
+    writeFile(path: string, data: Uint8Array): void;
+  };
+  stackSave(): number;
+  UTF8ToString(at: ZoltPointer): string;
+  zoltAbandon(idleStack: number): void;
+  _malloc(bytes: number): ZoltPointer;
+  _free(at: ZoltPointer): void;
+
+  // Before a run, and the run.
+  _zolt_reset(): void;
+  _zolt_arg(utf8: ZoltPointer): void;
+  _zolt_seed(digits: ZoltPointer): void;
+  _zolt_scan(clock: number, byte: number): void;
+  _zolt_start(until: number): void;
+  _zolt_target(clock: number): void;
+  _zolt_step(): void;
+  _zolt_now(): number;
+  _zolt_reached(): number;
+  _zolt_clock_hz(): number;
+  _zolt_page(): ZoltPointer;
+
+  // The record.
+  _zolt_timeline_count(): number;
+  _zolt_timeline_what(i: number): number;
+  _zolt_timeline_subject(i: number): number;
+  _zolt_timeline_value(i: number): number;
+  _zolt_timeline_seconds(i: number): number;
+  _zolt_trace(): ZoltPointer;
+  _zolt_stats(): ZoltPointer;
+  _zolt_tone_count(): number;
+  _zolt_tone_time(i: number): number;
+  _zolt_tone_divisor(i: number): number;
+
+  // What the page shows as the program knows it.
+  _zolt_page_bytes(): number;
+  _zolt_buffer_capacity(): number;
+  _zolt_colour_count(): number;
+  _zolt_colour(i: number): number;
+  _zolt_worker_count(): number;
+  _zolt_worker_name(i: number): ZoltPointer;
+  _zolt_buffer_count(): number;
+  _zolt_buffer_name(i: number): ZoltPointer;
+  _zolt_keys_name(): ZoltPointer;
+  _zolt_key_release_seconds(): number;
+
+  // Keys, from the one key table.
+  /** The make code of a key name as zolt-sim's --key takes it, -1 when refused. */
+  _zolt_key_code(name: ZoltPointer): number;
+  /** The make code for a KeyboardEvent.code, 0x100 | code for an E0h key, -1 for none. */
+  _zolt_key_for_event_code(code: ZoltPointer): number;
+}
+
+/** Defined by zolt.js (emscripten's MODULARIZE). */
+declare function createZolt(hooks: ZoltHooks): Promise<ZoltModule>;
+
+/** What the page offers scripts and tests. */
+interface ZoltApi {
+  page(): Uint8Array;
+  time(): number;
+  state(): string;
+  exitCode(): number | null;
+  seed(): string | null;
+  tones(from?: number): Array<[number, number]>;
+  pause(): void;
+  resume(): void;
+  seek(t: number | string): void;
+  setSpeed(x: number | string): void;
+  step(): void;
+  stats(): string;
+  trace(): string;
+  replayLink(): string | null;
+  ready: boolean;
+}
+
+interface Window {
+  zolt: ZoltApi;
+  webkitAudioContext?: typeof AudioContext;
+}
