@@ -45,6 +45,8 @@ TEST(Settings, ValuesOfTheTwoVariables) {
         {"alsa:hw:1,0", "7", Settings::Kind::alsa, "hw:1,0", 7},
         {"wav:/tmp/a b.wav", "050", Settings::Kind::wav, "/tmp/a b.wav", 50},
         {"wav:wav:x", nullptr, Settings::Kind::wav, "wav:x", 25},
+        // An empty variable is an unset one, as for every variable.
+        {"", "", Settings::Kind::automatic, "", 25},
     };
     for (const Case& c : good) {
         SCOPED_TRACE(std::string(c.audio ? c.audio : "(unset)") + " / " + (c.volume ? c.volume : "(unset)"));
@@ -64,9 +66,9 @@ TEST(Settings, ValuesOfTheTwoVariables) {
         const char* named;
     };
     const Bad bad[] = {
-        {"", nullptr, "ZOLT_AUDIO"},        {"wave:x.wav", nullptr, "ZOLT_AUDIO"}, {"wav:", nullptr, "ZOLT_AUDIO"},
+        {" ", nullptr, "ZOLT_AUDIO"},       {"wave:x.wav", nullptr, "ZOLT_AUDIO"}, {"wav:", nullptr, "ZOLT_AUDIO"},
         {"alsa:", nullptr, "ZOLT_AUDIO"},   {"AUTO", nullptr, "ZOLT_AUDIO"},       {"none ", nullptr, "ZOLT_AUDIO"},
-        {"x\x1b[2J\n", nullptr, "ZOLT_AUDIO"}, {nullptr, "", "ZOLT_VOLUME"},       {nullptr, "101", "ZOLT_VOLUME"},
+        {"x\x1b[2J\n", nullptr, "ZOLT_AUDIO"}, {nullptr, " ", "ZOLT_VOLUME"},      {nullptr, "101", "ZOLT_VOLUME"},
         {nullptr, "-1", "ZOLT_VOLUME"},     {nullptr, "25%", "ZOLT_VOLUME"},       {nullptr, " 25", "ZOLT_VOLUME"},
         {nullptr, "1e2", "ZOLT_VOLUME"},    {nullptr, "0x10", "ZOLT_VOLUME"},      {nullptr, "1000", "ZOLT_VOLUME"},
     };

@@ -1,10 +1,11 @@
 #include "machines/sim/cli.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "platform/key_names.h"
+#include "platform/user_values.h"
 
 #ifndef ZOLT_VERSION
 #error "ZOLT_VERSION comes from the project's version in CMake"
@@ -17,11 +18,9 @@ namespace {
 [[noreturn]] void fail(std::string message) { throw UsageError{std::move(message)}; }
 
 double parseSeconds(const std::string& text, const char* option) {
-    char* end = nullptr;
-    const double v = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || !(v >= 0) || v > 1e9)
-        fail(std::string("bad time for ") + option + ": " + sim::quoted(text));
-    return v;
+    const auto v = platform::values::seconds(text, sim::kLatestSeconds);
+    if (!v) fail(std::string("bad time for ") + option + ": " + sim::quoted(text));
+    return *v;
 }
 
 int parseByte(const std::string& text, const char* option) {
@@ -48,9 +47,9 @@ std::pair<std::string, std::string> splitAt(const std::string& value, const char
 const Option kOptions[] = {
     {"--seed", "N", "seed of the random generator (default 1)",
      [](Settings& s, const std::string& v) {
-         char* end = nullptr;
-         s.options.seed = std::strtoull(v.c_str(), &end, 10);
-         if (v.empty() || *end) fail("bad seed " + sim::quoted(v));
+         const auto seed = platform::values::whole(v, 0, std::numeric_limits<std::uint64_t>::max());
+         if (!seed) fail("bad seed " + sim::quoted(v) + ": --seed takes a whole number from 0 to 18446744073709551615");
+         s.options.seed = *seed;
      }},
     {"--key", "T:NAME", "press key NAME (Esc, 0-9, A-Z, 0xNN) at virtual second T",
      [](Settings& s, const std::string& v) {

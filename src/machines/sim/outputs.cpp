@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "outputs/sound/synth.h"
+#include "platform/user_values.h"
 #include "outputs/sound/wav_format.h"
 #include "outputs/picture/screen_png.h"
 #include "platform/visible_text.h"
@@ -43,9 +44,9 @@ mode_t currentUmask() {
 }
 
 bool parseTime(const std::string& text, double& seconds) {
-    char* end = nullptr;
-    seconds = std::strtod(text.c_str(), &end);
-    return !text.empty() && *end == '\0' && seconds >= 0 && seconds <= 1e9;
+    const auto v = platform::values::seconds(text, kLatestSeconds);
+    if (v) seconds = *v;
+    return v.has_value();
 }
 
 std::string secondsText(Clock t) {

@@ -23,6 +23,8 @@ inline constexpr Clock kTickClocks = platform::timer::kTickDivisor;
 inline constexpr Clock kNever = std::numeric_limits<Clock>::max();
 
 Clock fromSeconds(double seconds);
+// The latest virtual second that an option may name.
+inline constexpr double kLatestSeconds = 1e9;
 double toSeconds(Clock t);
 
 struct ScanByte {

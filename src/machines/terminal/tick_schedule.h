@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "platform/user_values.h"
 #include "platform/timer_clock.h"
 
 namespace terminal {
@@ -15,14 +16,8 @@ inline constexpr std::int64_t kTickDivisor = platform::timer::kTickDivisor;
 // number 1..1000 by which every tick and every delay comes sooner. Returns 0
 // for anything else.
 inline int parseTimeScale(const char* text) {
-    if (text == nullptr || *text == '\0') return 1;
-    int value = 0;
-    for (const char* c = text; *c; ++c) {
-        if (*c < '0' || *c > '9') return 0;
-        value = value * 10 + (*c - '0');
-        if (value > 1000) return 0;
-    }
-    return value;
+    if (!platform::values::given(text)) return 1;
+    return static_cast<int>(platform::values::whole(text, 1, 1000).value_or(0));
 }
 
 // Tick n falls at start + n x kTickDivisor / kTimerHz s (divided by the time scale),

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "outputs/record/trace_output.h"
+#include "platform/user_values.h"
 #include "platform/visible_text.h"
 #include "platform/write_all.h"
 
@@ -61,7 +62,7 @@ private:
 
 bool startLiveTrace(std::string& error) {
     const char* path = std::getenv("ZOLT_TRACE");
-    if (!path) return true;
+    if (!platform::values::given(path)) return true;  // empty is unset, as for every variable
     // Never destroyed: a thread may report an event while the process ends.
     static LiveTrace* const trace = new LiveTrace;
     std::string why;

@@ -6,13 +6,14 @@
 
 #include "outputs/sound/engine.h"
 #include "outputs/sound/settings.h"
+#include "platform/user_values.h"
 #include "platform/visible_text.h"
 
 namespace sound {
 
 bool parseSettings(const char* audio, const char* volume, Settings& settings, std::string& error) {
     settings = Settings{};
-    if (audio) {
+    if (platform::values::given(audio)) {
         const std::string a = audio;
         if (a == "auto") {
             settings.kind = Settings::Kind::automatic;
@@ -30,17 +31,14 @@ bool parseSettings(const char* audio, const char* volume, Settings& settings, st
             return false;
         }
     }
-    if (volume) {
-        const std::string v = volume;
-        int value = -1;
-        if (!v.empty() && v.size() <= 3 && v.find_first_not_of("0123456789") == std::string::npos)
-            value = std::atoi(v.c_str());
-        if (value < 0 || value > 100) {
-            error = "zolt: ZOLT_VOLUME='" + platform::shownValue(v) +
+    if (platform::values::given(volume)) {
+        const auto value = platform::values::whole(volume, 0, 100);
+        if (!value) {
+            error = "zolt: ZOLT_VOLUME='" + platform::shownValue(volume) +
                     "' is not a level; use a whole number from 0 to 100";
             return false;
         }
-        settings.volume = value;
+        settings.volume = static_cast<int>(*value);
     }
     return true;
 }

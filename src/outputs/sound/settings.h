@@ -12,8 +12,9 @@ struct Settings {
     int volume = 25;     // per cent
 };
 
-// `audio` and `volume` are the variables' values, null when unset. On a bad
-// value returns false with one printable line in `error`.
+// `audio` and `volume` are the variables' values, null when unset; an empty
+// one is unset too. On a bad value returns false with one printable line in
+// `error`.
 bool parseSettings(const char* audio, const char* volume, Settings& settings, std::string& error);
 
 }  // namespace sound
