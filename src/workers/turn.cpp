@@ -10,7 +10,7 @@ namespace zolt {
 // between a test and its write and be overwritten, nor mix its label with the
 // turn's.
 void runTurn(const Worker& w) {
-    namespace record = platform::events;
+    namespace events = platform::events;
     RunState& s = runState;
     auto& state = s.threadState[w.id];
     const int k = quantumSlot(w.id);
@@ -20,7 +20,7 @@ void runTurn(const Worker& w) {
         InterruptsOff off;
         if (state == kStopped) return;
         if (state == kWaiting && !w.blocked()) state = kActive;
-        record::turnBegins(w.id);
+        events::turnBegins(w.id);
         showThreadState(w.id);
         s.tickCount = 0;
     }
@@ -31,19 +31,19 @@ void runTurn(const Worker& w) {
             if (w.blocked()) {
                 state = kWaiting;
                 showThreadState(w.id);
-                record::turnEnds(w.id, record::Outcome::waited);
+                events::turnEnds(w.id, events::Outcome::waited);
                 return;
             }
         }
         w.itemStep();
         moved = true;
-        record::bufferCount(buffer, w.count());
+        events::bufferCount(buffer, w.count());
         writeFillField(buffer, w.count(), w.fillLimit);
         platform::delay(kPauseMs);
     }
     const auto timeIsUp = [&] {
         showLabel(w.id, record::Label::timeUp);
-        record::turnEnds(w.id, moved ? record::Outcome::item : record::Outcome::timeOut);
+        events::turnEnds(w.id, moved ? events::Outcome::item : events::Outcome::timeOut);
     };
     ThreadState last;
     {
@@ -55,7 +55,7 @@ void runTurn(const Worker& w) {
         }
     }
     if (last != kActive) {
-        record::turnEnds(w.id, last == kStopped ? record::Outcome::stopped : record::Outcome::waited);
+        events::turnEnds(w.id, last == kStopped ? events::Outcome::stopped : events::Outcome::waited);
         return;
     }
     // With a quantum of 0 the state is tested once, before the pause.
