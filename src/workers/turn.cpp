@@ -42,7 +42,7 @@ void runTurn(const Worker& w) {
         platform::delay(kPauseMs);
     }
     const auto timeIsUp = [&] {
-        showLabel(w.id, record::Label::timeUp);
+        showLabel(w.id, events::Label::timeUp);
         events::turnEnds(w.id, moved ? events::Outcome::item : events::Outcome::timeOut);
     };
     ThreadState last;
