@@ -14,5 +14,5 @@ target_include_directories(frame_fuzz_emulator PUBLIC ${CMAKE_SOURCE_DIR}/tests/
 target_include_directories(frame_fuzz_emulator SYSTEM PUBLIC ${ZOLT_FUZZ_VTERM_INCLUDE_DIR})
 target_link_libraries(frame_fuzz_emulator PUBLIC ${ZOLT_FUZZ_VTERM_LIBRARY})
 
-zolt_fuzz_target(frame_fuzz frame_fuzz.cpp ${term_dir}/frame.cpp)
+zolt_fuzz_target(frame_fuzz frame_fuzz.cpp ${CMAKE_SOURCE_DIR}/src/outputs/frame/frame.cpp)
 target_link_libraries(frame_fuzz PRIVATE frame_fuzz_emulator zolt_pc zolt_sim_machine zolt_logic)
