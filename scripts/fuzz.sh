@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (address and undefined-behaviour
-# sanitizers on) and runs each for a while from its corpus in tests/fuzz.
+# sanitizers on; the preset fuzz, in build-fuzz/) and runs each for a while
+# from its corpus in tests/fuzz.
 # Usage: scripts/fuzz.sh [SECONDS_EACH]   (default 60)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
-build=$top/build-fuzz
-CXX=clang++ cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DZOLT_SANITIZE=address,undefined -DZOLT_FUZZ=ON >/dev/null
+"$top/scripts/install-packages.sh" program tests
+cd "$top"
+build=$("$top/scripts/configure.sh" fuzz)
 targets=$(cd "$top/tests/fuzz" && ls *_fuzz.cpp | sed 's/\.cpp$//')
-cmake --build "$build" -j"$(nproc)" --target $targets
+cmake --build --preset fuzz -j"$(nproc)" --target $targets
 for t in $targets; do
   name=${t%_fuzz}
   work=$(mktemp -d)

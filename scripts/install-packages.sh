@@ -1,11 +1,21 @@
 #!/usr/bin/env bash
-# Installs the Debian packages named in the given lists (one a line, # for
-# comments) that are not installed yet, with sudo when not root.
-# Usage: scripts/install-packages.sh LIST...
+# Installs the Debian packages of the given purposes of scripts/packages.txt
+# (program, tests, package, browser) that are not installed yet, with sudo
+# when not root.
+# Usage: scripts/install-packages.sh PURPOSE...
 set -euo pipefail
+list=$(dirname "$0")/packages.txt
+[ $# -gt 0 ] || { echo "usage: $0 PURPOSE... (program, tests, package, browser)" >&2; exit 2; }
 wanted=()
-for list in "$@"; do
-  mapfile -t -O ${#wanted[@]} wanted < <(grep -v -e '^#' -e '^[[:space:]]*$' "$list")
+for purpose in "$@"; do
+  if ! grep -qx "\[$purpose\]" "$list"; then
+    echo "install-packages.sh: no purpose '$purpose' in $list" >&2
+    exit 2
+  fi
+  # The names between the purpose's [header] and the next one.
+  mapfile -t -O ${#wanted[@]} wanted < <(awk -v want="[$purpose]" '
+    /^\[/ { inside = ($0 == want); next }
+    inside && !/^#/ && NF { print $1 }' "$list")
 done
 missing=()
 for p in "${wanted[@]}"; do

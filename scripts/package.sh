@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Debian package zolt_VERSION_ARCH.deb from a release build and
-# checks it with lintian.
+# Builds the Debian package zolt_VERSION_ARCH.deb from a release build and the
+# browser edition, and checks it with lintian.
 # Usage: scripts/package.sh [--build DIR] [OUTPUT_DIR]
 #   --build DIR   package what is already built in DIR instead of setting up
-#                 and building afresh in build-package/
+#                 and building the preset package
 #   OUTPUT_DIR    where the package goes (default: the checkout)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,14 +15,13 @@ fi
 out=$(mkdir -p "${1:-$top}" && cd "${1:-$top}" && pwd)
 
 if [ -z "$build" ]; then
-  "$top/scripts/install-packages.sh" "$top/scripts/packages-package.txt"
-  build=$top/build-package
+  "$top/scripts/install-packages.sh" program package
   # Debian's hardening and reproducibility flags; source paths are mapped away.
-  cd "$top"
   export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-  "$top/scripts/setup.sh" "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOLT_TESTS=OFF \
+  build=$("$top/scripts/configure.sh" package \
     -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS) $(dpkg-buildflags --get CPPFLAGS)" \
-    -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
+    -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)")
+  (cd "$top" && cmake --build --preset package -j"$(nproc)")
 fi
 
 if grep -Eq '^ZOLT_(SANITIZE:STRING=.+|FUZZ:BOOL=ON)$' "$build/CMakeCache.txt"; then
@@ -33,7 +32,20 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 stage=$work/stage
+# The browser edition is built here, so that every package holds the same
+# one, and under web.sh's lock until it is installed, so that no build of it
+# meanwhile can leave half a site to pack.
+exec 9<"$top/scripts/web.sh"
+flock 9
+ZOLT_SITE_LOCKED=1 "$top/scripts/web.sh" --build | tee "$work/web.log" >&2
+site=$(sed -n 's/^site: //p' "$work/web.log")
+installs=$(sed -n 's/^ZOLT_WEB_DIR:PATH=//p' "$build/CMakeCache.txt")
+if [ "$installs" != "$site" ]; then
+  echo "package.sh: $build installs the browser edition of $installs, not the site built in $site" >&2
+  exit 1
+fi
 DESTDIR=$stage cmake --install "$build" --prefix /usr >/dev/null
+exec 9<&-
 strip --remove-section=.comment --remove-section=.note "$stage"/usr/bin/*
 
 version=$("$stage/usr/bin/zolt-sim" --version | awk '{ print $NF }')

@@ -1,26 +1,22 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs (once) and builds.
-# Usage: scripts/setup.sh [--program] [BUILD_DIR [extra cmake arguments...]]
-#   --program  only what building and running zolt needs (scripts/packages.txt)
-#              and only the target zolt; without it also the packages of
-#              scripts/packages-test.txt and every target, the tests too.
+# Installs the Debian packages a build needs (once), then configures and
+# builds it with its preset of CMakePresets.json, which names its folder.
+# Usage: scripts/setup.sh [PRESET [extra cmake arguments...]]
+#   PRESET  program: zolt and zolt-sim alone, in build/ (the packages of
+#           the purpose "program"); plain (the default): everything with the
+#           tests, in build/; asan, tsan, fuzz: the tests' sanitized builds;
+#           package: the release build of the Debian package.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-lists=("$top/scripts/packages.txt")
-targets=()
-tests=ON
-if [ "${1:-}" = "--program" ]; then
-  shift
-  targets=(--target zolt)
-  tests=OFF
-else
-  lists+=("$top/scripts/packages-test.txt")
-fi
-build=${1:-$top/build}
+preset=${1:-plain}
 shift || true
+case $preset in
+  program) purposes=(program) ;;
+  package) purposes=(program package) ;;
+  *) purposes=(program tests) ;;
+esac
+"$top/scripts/install-packages.sh" "${purposes[@]}"
 
-"$top/scripts/install-packages.sh" "${lists[@]}"
-
-jobs=$(nproc)
-cmake -S "$top" -B "$build" -DZOLT_TESTS="$tests" "$@" >/dev/null
-cmake --build "$build" -j"$jobs" "${targets[@]}"
+"$top/scripts/configure.sh" "$preset" "$@" >/dev/null
+cd "$top"
+cmake --build --preset "$preset" -j"$(nproc)"

@@ -3,7 +3,8 @@
 # whose page tests run there), then the same tests built with
 # AddressSanitizer and UndefinedBehaviorSanitizer, then the real
 # machine's threaded tests under ThreadSanitizer, then a short run of every
-# fuzz target. The last line sums up the test counts.
+# fuzz target. The builds and test runs are the presets of CMakePresets.json.
+# The last line sums up the test counts.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -11,33 +12,34 @@ jobs=$(nproc)
 summary=$(mktemp)
 trap 'rm -f "$summary"' EXIT
 
-# Runs ctest in a build and keeps its counts for the closing line.
+# Runs a test preset and keeps its counts for the closing line.
 run_ctest() {
-  local dir=$1; shift
   local log
   log=$(mktemp)
   local rc=0
-  (cd "$dir" && ctest --output-on-failure -j"$jobs" "$@") 2>&1 | tee "$log" || rc=$?
+  (cd "$top" && ctest --preset "$1" -j"$jobs") 2>&1 | tee "$log" || rc=$?
   sed -n 's/.*tests passed, \([0-9]*\) tests failed out of \([0-9]*\).*/\2 \1/p' "$log" >> "$summary"
   rm -f "$log"
   return $rc
 }
 
+# Every package at once: the tests of the manual pages, of the Debian package
+# and of the browser page need them all.
+"$top/scripts/install-packages.sh" program tests package browser
+
 echo "== plain build"
-# The tests of the manual pages and of the Debian package need these too.
-"$top/scripts/install-packages.sh" "$top/scripts/packages-package.txt"
-"$top/scripts/setup.sh" "$top/build"
+"$top/scripts/setup.sh" plain
 "$top/scripts/web.sh" --build >/dev/null
-run_ctest "$top/build"
+run_ctest plain
 
 echo "== address and undefined-behaviour sanitizers"
-"$top/scripts/setup.sh" "$top/build-asan" -DCMAKE_BUILD_TYPE=Debug -DZOLT_SANITIZE=address,undefined
 # The page tests drive the browser build, which no sanitizer changes.
-ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 run_ctest "$top/build-asan" -LE web
+"$top/scripts/setup.sh" asan
+run_ctest asan
 
 echo "== thread sanitizer (real machine)"
-"$top/scripts/setup.sh" "$top/build-tsan" -DCMAKE_BUILD_TYPE=Debug -DZOLT_SANITIZE=thread
-TSAN_OPTIONS=halt_on_error=1 run_ctest "$top/build-tsan" -L threads
+"$top/scripts/setup.sh" tsan
+run_ctest tsan
 
 echo "== short fuzz runs"
 "$top/scripts/fuzz.sh" "${ZOLT_FUZZ_SECONDS:-60}"

@@ -1,23 +1,27 @@
 #!/usr/bin/env bash
-# Sets up and builds zolt for the browser into build-web/site/ (a folder of
-# static files) and serves it on http://127.0.0.1:8080/ (PORT chooses another
-# port). With --build it only builds.
+# Sets up and builds zolt for the browser (the presets web-host, which makes
+# the glyph table, and web, whose site/ is a folder of static files) and
+# serves the site on http://127.0.0.1:8080/ (PORT chooses another port).
+# With --build it only builds; its last line names the site.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-"$top/scripts/install-packages.sh" "$top/scripts/packages-web.txt"
-
-# Debian's emscripten needs its node modules and Debian's own python3.
-export PATH=/usr/bin:$PATH NODE_PATH=/usr/share/nodejs
+"$top/scripts/install-packages.sh" program browser
+cd "$top"
 jobs=$(nproc)
 
-# The glyph table is made by a host tool.
-cmake -S "$top" -B "$top/build-web-host" -DZOLT_SIM_ONLY=ON -DZOLT_TESTS=OFF >/dev/null
-cmake --build "$top/build-web-host" --target zolt_glyphs -j"$jobs" >/dev/null
-
-emcmake cmake -S "$top" -B "$top/build-web" -DZOLT_SIM_ONLY=ON -DZOLT_TESTS=OFF -DCMAKE_BUILD_TYPE=Release \
-  -DZOLT_GLYPH_ATLAS="$top/build-web-host/src/outputs/picture/glyphs.bin" >/dev/null
-cmake --build "$top/build-web" -j"$jobs"
-echo "site: $top/build-web/site"
+# One build of the site at a time, under a lock on this script;
+# scripts/package.sh holds it from its build of the site to the install and
+# says so in ZOLT_SITE_LOCKED.
+if [ -z "${ZOLT_SITE_LOCKED:-}" ]; then
+  exec 9<"$top/scripts/web.sh"
+  flock 9
+fi
+"$top/scripts/configure.sh" web-host >/dev/null
+cmake --build --preset web-host -j"$jobs" >/dev/null
+site=$("$top/scripts/configure.sh" web)/site
+cmake --build --preset web -j"$jobs"
+exec 9<&-
+echo "site: $site"
 
 [ "${1:-}" = --build ] && exit 0
-exec /usr/bin/python3 "$top/scripts/serve.py" "$top/build-web/site" "${PORT:-8080}"
+exec /usr/bin/python3 "$top/scripts/serve.py" "$site" "${PORT:-8080}"

@@ -44,6 +44,10 @@ TEST_F(Install, PutsEveryFileInItsPlace) {
 
 TEST_F(Install, ZoltSimRuns) { pkgtest::expectSimRuns(prefix_ + "/bin", prefix_ + "/share/doc/zolt/samples"); }
 
+TEST_F(Install, ZoltAnswersHelpAndVersionWithoutATerminal) {
+    pkgtest::expectZoltAnswersHelpAndVersion(prefix_ + "/bin");
+}
+
 TEST_F(Install, ZoltStartsInATerminalAndEndsByEsc) {
     pkgtest::expectZoltEndsByEsc(prefix_ + "/bin", prefix_ + "/share/doc/zolt/samples");
 }

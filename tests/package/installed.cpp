@@ -26,6 +26,32 @@ void expectZoltEndsByEsc(const std::string& bin, const std::string& samples) {
     ptytest::expectEnd(session, ptytest::exited(0));
 }
 
+void expectZoltAnswersHelpAndVersion(const std::string& bin) {
+    const Result help = run("setsid -w " + bin + "/zolt --help </dev/null");
+    EXPECT_EQ(help.status, 0) << help.err;
+    EXPECT_EQ(help.err, "");
+    const auto text = lines(help.out);
+    ASSERT_FALSE(text.empty());
+    EXPECT_EQ(text[0], "usage: zolt POSITION TEXTFILE");
+    for (const char* option : {"  --help ", "  --version "})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option << " is not in\n" << help.out;
+    for (const std::string& line : text) EXPECT_LE(line.size(), 80u) << line;
+
+    const Result version = run("setsid -w " + bin + "/zolt --version </dev/null");
+    EXPECT_EQ(version.status, 0) << version.err;
+    EXPECT_EQ(version.out, "zolt " ZOLT_VERSION "\n");
+    EXPECT_EQ(version.err, "");
+
+    // Only the whole argument is an option: the rest is the program's, which
+    // here finds no terminal.
+    for (const char* other : {"--help a", "--hel", "-h"}) {
+        const Result r = run("setsid -w " + bin + "/zolt " + other + " </dev/null");
+        EXPECT_EQ(r.status, 2) << other;
+        EXPECT_EQ(r.out, "") << other;
+        EXPECT_NE(r.err.find("no terminal"), std::string::npos) << other << ": " << r.err;
+    }
+}
+
 void expectNoSourcePaths(const std::string& bin) {
     for (const char* program : {"zolt", "zolt-sim"}) {
         const std::string bytes = readFile(bin + "/" + program);

@@ -12,6 +12,10 @@ void expectSimRuns(const std::string& bin, const std::string& samples);
 // zolt starts in a pseudo-terminal on the installed sample and ends by Esc,
 // with the terminal put back.
 void expectZoltEndsByEsc(const std::string& bin, const std::string& samples);
+// zolt --help and --version answer on standard output with status 0, away
+// from any terminal (setsid, standard input from /dev/null), so that no wait
+// for a key can hold them.
+void expectZoltAnswersHelpAndVersion(const std::string& bin);
 // No program holds a path into the source tree.
 void expectNoSourcePaths(const std::string& bin);
 // The page renders with man without a warning and names the version.

@@ -56,10 +56,12 @@ TEST_F(Package, HoldsExactlyTheFilesAUserGets) {
         "usr/share/bash-completion", "usr/share/bash-completion/completions",
         "usr/share/bash-completion/completions/zolt-sim",
     };
-    std::set<std::string> have = pkgtest::tree(root_);
-    // The browser edition, when it was built, is checked by the install test.
-    std::erase_if(have, [](const std::string& p) { return p.rfind("usr/share/zolt", 0) == 0; });
-    EXPECT_EQ(have, want);
+    // The browser edition, which package.sh builds before it packs it.
+    want.insert({"usr/share/zolt", "usr/share/zolt/web"});
+    for (const std::string& f : pkgtest::tree(ZOLT_WEB_DIR)) want.insert("usr/share/zolt/web/" + f);
+    EXPECT_EQ(pkgtest::tree(root_), want);
+    for (const std::string f : {"index.html", "zolt.js", "zolt.wasm", "glyphs.bin"})
+        EXPECT_EQ(pkgtest::readFile(root_ + "/usr/share/zolt/web/" + f), pkgtest::readFile(ZOLT_WEB_DIR "/" + f)) << f;
 }
 
 TEST_F(Package, DependsOnTheLibrariesTheProgramsUse) {
@@ -81,6 +83,7 @@ TEST_F(Package, ItsProgramsRunUnpacked) {
     pkgtest::expectNoSourcePaths(root_ + "/usr/bin");
     pkgtest::expectSimRuns(root_ + "/usr/bin", root_ + "/usr/share/doc/zolt/samples");
     pkgtest::expectZoltEndsByEsc(root_ + "/usr/bin", root_ + "/usr/share/doc/zolt/samples");
+    pkgtest::expectZoltAnswersHelpAndVersion(root_ + "/usr/bin");
     for (const char* page : {"zolt", "zolt-sim"})
         pkgtest::expectManRenders(root_ + "/usr/share/man/man1/" + page + ".1.gz");
 }

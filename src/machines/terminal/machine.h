@@ -1,5 +1,5 @@
 // The real machine on a Linux terminal: what main() calls before it hands
-// over to the program. docs/maintaining.md tells how the pieces meet.
+// over to the program. doc/maintainers/maintaining.md tells how the pieces meet.
 //
 // Thread     Runs                                       Owns
 // main flow  the program, the start-up waits            the interrupt flag while interrupts are off

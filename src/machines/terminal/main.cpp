@@ -1,6 +1,7 @@
 // zolt on a Linux terminal.
 #include <clocale>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <string>
 #include <system_error>
@@ -11,7 +12,34 @@
 #include "outputs/sound/audio.h"
 #include "outputs/record/live_trace.h"
 
+#ifndef ZOLT_VERSION
+#error "ZOLT_VERSION comes from the project's version in CMake"
+#endif
+
+namespace {
+
+constexpr const char* kHelp =
+    "usage: zolt POSITION TEXTFILE\n"
+    "Runs zolt on this terminal: a running header, random speaker music and two\n"
+    "producer/consumer pipelines under a random scheduler, driven by keys.\n"
+    "  POSITION   a or A: the header along the top row; b or B: the bottom row\n"
+    "  TEXTFILE   any readable file, shown as code page 866 text\n"
+    "  --help     print this help and exit\n"
+    "  --version  print the version and exit\n"
+    "Keys: Esc ends; 1 to 8 the quanta; 9 0 the header's pace, E R the music's;\n"
+    "I O P J K L stop and restart the header, the music and the four workers.\n"
+    "The manual page zolt(1) tells the rest.\n";
+constexpr const char* kVersion = "zolt " ZOLT_VERSION "\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    // Answered before the PC starts, so they need no terminal and wait for
+    // no key; any other command line is the program's own to judge.
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "--version") == 0)) {
+        std::fputs(std::strcmp(argv[1], "--help") == 0 ? kHelp : kVersion, stdout);
+        return 0;
+    }
     std::setlocale(LC_CTYPE, "");
     platform::machine::powerOn();
     platform::machine::setCommandLine(argc, argv);
