@@ -24,6 +24,7 @@
 #include "platform/pc_model.h"
 #include "outputs/picture/screen_png.h"
 #include "machines/sim/sim.h"
+#include "read_file.h"
 #include "run_sim.h"
 #include "vterm_emulator.h"
 
@@ -35,6 +36,7 @@ namespace pm = platform::machine;
 const char* const kSample = ZOLT_SAMPLES_DIR "/threads.txt";
 
 using Result = simtest::SimRun;
+using testsupport::readFile;
 
 // Runs zolt-sim in `dir` with these arguments.
 Result runSim(const fs::path& dir, const std::vector<std::string>& args) {
@@ -46,11 +48,6 @@ fs::path freshDir(const std::string& name) {
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
-}
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
 }
 
 struct Rgb {

@@ -12,11 +12,12 @@
 
 #include "command.h"
 #include "machines/sim/cli.h"
+#include "read_file.h"
 
 namespace {
 
 using pkgtest::lines;
-using pkgtest::readFile;
+using testsupport::readFile;
 using pkgtest::run;
 
 // Option name -> the name of its value ("" for a flag), by the table.

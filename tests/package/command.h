@@ -6,15 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "run_process.h"
+
 namespace pkgtest {
 
-struct Result {
-    int status = -1;  // exit status; -1 when it did not exit
-    std::string out, err;
-};
-Result run(const std::string& command);
+using Result = testsupport::RunResult;
+inline Result run(const std::string& command) { return testsupport::runShell(command); }
 
-std::string readFile(const std::string& path);
 std::vector<std::string> lines(const std::string& text);
 // A fresh directory under /tmp, removed with everything in it at the end of
 // the test process.

@@ -8,6 +8,7 @@
 
 #include "command.h"
 #include "installed.h"
+#include "read_file.h"
 
 namespace {
 
@@ -38,8 +39,8 @@ TEST_F(Install, PutsEveryFileInItsPlace) {
         for (const std::string& f : pkgtest::tree(ZOLT_WEB_DIR)) want.insert("share/zolt/web/" + f);
     }
     EXPECT_EQ(pkgtest::tree(prefix_), want);
-    EXPECT_EQ(pkgtest::readFile(prefix_ + "/share/doc/zolt/samples/threads.txt"),
-              pkgtest::readFile(ZOLT_SOURCE_DIR "/samples/threads.txt"));
+    EXPECT_EQ(testsupport::readFile(prefix_ + "/share/doc/zolt/samples/threads.txt"),
+              testsupport::readFile(ZOLT_SOURCE_DIR "/samples/threads.txt"));
 }
 
 TEST_F(Install, ZoltSimRuns) { pkgtest::expectSimRuns(prefix_ + "/bin", prefix_ + "/share/doc/zolt/samples"); }

@@ -4,6 +4,7 @@
 
 #include "command.h"
 #include "pty_session.h"
+#include "read_file.h"
 
 namespace pkgtest {
 
@@ -54,7 +55,7 @@ void expectZoltAnswersHelpAndVersion(const std::string& bin) {
 
 void expectNoSourcePaths(const std::string& bin) {
     for (const char* program : {"zolt", "zolt-sim"}) {
-        const std::string bytes = readFile(bin + "/" + program);
+        const std::string bytes = testsupport::readFile(bin + "/" + program);
         ASSERT_FALSE(bytes.empty()) << program;
         EXPECT_EQ(bytes.find(ZOLT_SOURCE_DIR), std::string::npos) << program << " names " << ZOLT_SOURCE_DIR;
     }

@@ -10,10 +10,11 @@
 
 #include "command.h"
 #include "installed.h"
+#include "read_file.h"
 
 namespace {
 
-using pkgtest::readFile;
+using testsupport::readFile;
 using pkgtest::run;
 
 class Page : public testing::TestWithParam<const char*> {

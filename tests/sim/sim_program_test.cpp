@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "support/run_sim.h"
+#include "run_sim.h"
 
 namespace {
 

@@ -3,64 +3,20 @@
 // error kept apart.
 #pragma once
 
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
+#include "run_process.h"
+
 namespace simtest {
 
-struct SimRun {
-    int status = -1;  // exit code; -1 when it did not exit
-    std::string out, err;
-};
-
-struct SimOptions {
-    std::string dir;           // working folder; empty: the test's own
-    long fileSizeLimit = -1;   // bytes a file may grow to, with SIGXFSZ ignored; -1: none
-};
-
-inline std::string takeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::string s{std::istreambuf_iterator<char>(in), {}};
-    std::remove(path.c_str());
-    return s;
-}
+using SimRun = testsupport::RunResult;
+using SimOptions = testsupport::RunOptions;
 
 inline SimRun runSim(const std::string& binary, const std::vector<std::string>& args, const SimOptions& o = {}) {
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string base = std::string(tmp && *tmp ? tmp : "/tmp") + "/zolt-sim-run-" + std::to_string(::getpid());
-    const std::string outPath = base + ".out", errPath = base + ".err";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (!o.dir.empty() && ::chdir(o.dir.c_str()) != 0) ::_exit(127);
-        if (o.fileSizeLimit >= 0) {
-            std::signal(SIGXFSZ, SIG_IGN);
-            const rlimit small{static_cast<rlim_t>(o.fileSizeLimit), static_cast<rlim_t>(o.fileSizeLimit)};
-            ::setrlimit(RLIMIT_FSIZE, &small);
-        }
-        if (!std::freopen("/dev/null", "r", stdin) || !std::freopen(outPath.c_str(), "w", stdout) ||
-            !std::freopen(errPath.c_str(), "w", stderr))
-            ::_exit(127);
-        std::vector<char*> argv{const_cast<char*>(binary.c_str())};
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        ::execv(binary.c_str(), argv.data());
-        ::_exit(127);
-    }
-    SimRun r;
-    int status = 0;
-    if (pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status)) r.status = WEXITSTATUS(status);
-    r.out = takeFile(outPath);
-    r.err = takeFile(errPath);
-    return r;
+    std::vector<std::string> argv{binary};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return testsupport::run(argv, o);
 }
 
 }  // namespace simtest

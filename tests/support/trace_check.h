@@ -6,21 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace tracecheck {
-
-inline std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Microseconds with three decimals back to whole nanoseconds.
 inline long long ns(const nlohmann::json& micros) { return std::llround(micros.get<double>() * 1000); }

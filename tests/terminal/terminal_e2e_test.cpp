@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <cerrno>
 #include <fstream>
-#include <sys/wait.h>
+#include <sys/types.h>
 
+#include "read_file.h"
+#include "run_process.h"
 #include "tmux_session.h"
 
 namespace {
@@ -419,9 +421,8 @@ TEST(TerminalRun, ClosingTheTerminalEndsTheProgram) {
         t.closeTerminal();
         // Gone, or a zombie that its new parent has not reaped yet.
         const auto ended = [&] {
-            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-            std::string line;
-            if (!std::getline(stat, line)) return true;
+            const std::string line = testsupport::readFile("/proc/" + std::to_string(pid) + "/stat");
+            if (line.empty()) return true;
             const auto close = line.rfind(')');
             return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
         };
@@ -433,9 +434,9 @@ TEST(TerminalRun, ClosingTheTerminalEndsTheProgram) {
 TEST(NoTerminal, SaysSoAndEndsAtOnce) {
     const std::string cmd = "cd " + e2e::shellQuote(ZOLT_SAMPLES_DIR) + " && timeout 20 setsid -w " +
                             e2e::shellQuote(ZOLT_BINARY) + " a threads.txt </dev/null >/dev/null 2>&1";
-    const int status = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 2);
+    const testsupport::RunResult r = testsupport::runShell(cmd);
+    ASSERT_NE(r.status, -1);
+    EXPECT_EQ(r.status, 2);
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ using ptytest::Status;
 // (the end of a text file) comes last.
 const std::string& everyByteFile() {
     static const std::string path = [] {
-        const std::string p = "/tmp/zolt-hardening-every-byte-" + std::to_string(::getpid()) + ".txt";
+        const std::string p = "/tmp/zolt-terminal-every-byte-" + std::to_string(::getpid()) + ".txt";
         std::ofstream f(p, std::ios::binary);
         for (int round = 0; round < 3; ++round)
             for (int b = 0; b < 256; ++b)
@@ -428,7 +428,7 @@ std::string controlIn(const std::string& text, bool utf8) {
 }
 
 TEST(TerminalConditions, ValuesFromOutsideReachTheTerminalAsTextOnly) {
-    const std::string dir = "/tmp/zolt-hardening-" + std::to_string(::getpid());
+    const std::string dir = "/tmp/zolt-terminal-" + std::to_string(::getpid());
     const struct {
         const char* what;
         std::vector<std::string> env;

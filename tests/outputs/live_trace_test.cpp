@@ -13,7 +13,8 @@
 #include <thread>
 
 #include "pty_session.h"
-#include "support/trace_check.h"
+#include "read_file.h"
+#include "trace_check.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ using ptytest::Status;
 using ptytest::exited;
 using ptytest::killedBy;
 using nlohmann::json;
-using tracecheck::readFile;
+using testsupport::readFile;
 
 struct Ending {
     const char* name;

@@ -124,7 +124,7 @@ TEST(StalledWavReader, AFifoNobodyReadsIsRefusedAtStart) {
 // ulimit -f: the WAV file reaches the limit. The run goes on; the failure
 // is reported after the end, and the status says it.
 TEST(WavWriteErrors, AFileLimitIsReportedAfterTheEnd) {
-    const std::string wav = "/tmp/zolt-hardening-limited-" + std::to_string(::getpid()) + ".wav";
+    const std::string wav = "/tmp/zolt-endings-limited-" + std::to_string(::getpid()) + ".wav";
     constexpr long kLimit = 96000;  // one second of sound
     PtyOptions o;
     o.env = {"ZOLT_AUDIO=wav:" + wav};
@@ -220,7 +220,7 @@ TEST(TextFiles, AnIdleFifoDoesNotHoldUpASignal) {
     const Ending signals[] = {kEndings[1], kEndings[2], kEndings[3], kEndings[5]};
     for (const Ending& e : signals) {
         SCOPED_TRACE(e.name);
-        const std::string fifo = "/tmp/zolt-hardening-idle-" + std::to_string(::getpid()) + ".fifo";
+        const std::string fifo = "/tmp/zolt-endings-idle-" + std::to_string(::getpid()) + ".fifo";
         ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
         const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);  // held open, never written
         PtyOptions o;

@@ -24,8 +24,9 @@
 #include "outputs/record/text.h"
 #include "outputs/record/trace_file.h"
 #include "sim_fixture.h"
-#include "support/trace_check.h"
-#include "support/run_sim.h"
+#include "read_file.h"
+#include "run_sim.h"
+#include "trace_check.h"
 
 namespace zolt::test {
 namespace {
@@ -33,7 +34,7 @@ namespace {
 namespace rec = platform::events;
 using nlohmann::json;
 using tracecheck::ns;
-using tracecheck::readFile;
+using testsupport::readFile;
 const std::string kSample = ZOLT_SAMPLES_DIR "/threads.txt";
 const char* const kWorkers[4] = {"Производитель 1", "Потребитель 1", "Производитель 2", "Потребитель 2"};
 

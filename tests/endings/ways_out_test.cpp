@@ -54,11 +54,11 @@ struct WayOut {
 
 // Per test process: the cases may run side by side.
 const std::string& failWriteFlag() {
-    static const std::string path = "/tmp/zolt-hardening-fail-write-" + std::to_string(::getpid());
+    static const std::string path = "/tmp/zolt-endings-fail-write-" + std::to_string(::getpid());
     return path;
 }
 const std::string& goneFile() {
-    static const std::string path = "/tmp/zolt-hardening-gone-" + std::to_string(::getpid()) + ".txt";
+    static const std::string path = "/tmp/zolt-endings-gone-" + std::to_string(::getpid()) + ".txt";
     return path;
 }
 const std::string kGoneReport = "ошибка ввода-вывода при чтении файла " + goneFile() + ": ";

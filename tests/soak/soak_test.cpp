@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "soak/soak.h"
+#include "soak.h"
 
 namespace zolt::test {
 namespace {

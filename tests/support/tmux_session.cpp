@@ -1,26 +1,16 @@
 #include "tmux_session.h"
 
-#include <array>
-#include <cstdio>
+#include <unistd.h>
+
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
 #include <thread>
-#include <unistd.h>
+
+#include "read_file.h"
+#include "run_process.h"
 
 namespace e2e {
 namespace {
-
-std::string run(const std::string& command) {
-    std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p) throw std::runtime_error("cannot run " + command);
-    std::array<char, 4096> buf;
-    std::size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-    ::pclose(p);
-    return out;
-}
 
 int sessionNumber = 0;
 
@@ -66,7 +56,7 @@ TmuxSession::~TmuxSession() {
 }
 
 std::string TmuxSession::tmux(const std::string& args) const {
-    return run("tmux -u -L " + socket_ + " " + args + " 2>/dev/null");
+    return testsupport::runShell("tmux -u -L " + socket_ + " " + args).out;
 }
 
 void TmuxSession::keys(const std::vector<std::string>& names, bool literal) {
@@ -123,11 +113,7 @@ bool TmuxSession::waitForText(const std::string& text, std::chrono::milliseconds
 }
 
 std::optional<std::string> TmuxSession::note(const std::string& name) const {
-    std::ifstream in(notes_ / name);
-    if (!in) return std::nullopt;
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
+    return testsupport::readFileIfThere(notes_ / name);
 }
 
 std::optional<int> TmuxSession::exitStatus() const {

@@ -8,11 +8,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "read_file.h"
 
 namespace sound::test {
 
@@ -69,8 +69,8 @@ inline std::uint32_t le32(const unsigned char* p) { return p[0] | p[1] << 8 | p[
 inline std::uint16_t le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
 
 inline Wav readWav(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<unsigned char> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string bytes = testsupport::readFile(path);
+    const std::vector<unsigned char> b(bytes.begin(), bytes.end());
     Wav w;
     w.fileSize = b.size();
     if (b.size() < 44) return w;
