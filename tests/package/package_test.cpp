@@ -10,6 +10,7 @@
 #include <string>
 
 #include "command.h"
+#include "read_file.h"
 #include "installed.h"
 
 namespace {
@@ -61,7 +62,7 @@ TEST_F(Package, HoldsExactlyTheFilesAUserGets) {
     for (const std::string& f : pkgtest::tree(ZOLT_WEB_DIR)) want.insert("usr/share/zolt/web/" + f);
     EXPECT_EQ(pkgtest::tree(root_), want);
     for (const std::string f : {"index.html", "zolt.js", "zolt.wasm", "glyphs.bin"})
-        EXPECT_EQ(pkgtest::readFile(root_ + "/usr/share/zolt/web/" + f), pkgtest::readFile(ZOLT_WEB_DIR "/" + f)) << f;
+        EXPECT_EQ(testsupport::readFile(root_ + "/usr/share/zolt/web/" + f), testsupport::readFile(ZOLT_WEB_DIR "/" + f)) << f;
 }
 
 TEST_F(Package, DependsOnTheLibrariesTheProgramsUse) {
