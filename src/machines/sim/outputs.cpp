@@ -118,11 +118,8 @@ void Outputs::prepare(Options& options) {
     }
     if (cast_) {
         recorder_ = std::make_unique<cast::Recorder>();
-        // As the terminal machine's display is told: after every interrupt
-        // and where the main flow pauses.
-        const auto sample = [this] { recorder_->sample(toSeconds(now())); };
-        options.afterInterrupt = sample;
-        options.beforePause = sample;
+        // One frame per moment, the screen after everything stamped then.
+        options.afterMoment = [this] { recorder_->sample(toSeconds(now())); };
     }
 }
 
