@@ -221,7 +221,7 @@ class Record(PageTest):
     def test_step_pauses_where_the_next_turn_begins(self):
         self.paused_at('seed=6', 3)
         _, trace = self.sim_record(6, [], 200)
-        begins = sorted(e['ts'] / 1e6 for e in trace['traceEvents'] if e.get('ph') == 'X')
+        begins = sorted(e['ts'] / 1e6 for e in trace['traceEvents'] if e.get('ph') == 'X' and e.get('cat') == 'в ходе')
         for want in [b for b in begins if b > 3][:3]:
             self.b.js('zolt.step()')
             self.assertEqual(self.b.js('return zolt.state()'), 'paused')
