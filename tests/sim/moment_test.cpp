@@ -26,6 +26,12 @@ void countKeyByte() { ++keyBytes; }
 
 void mark() { platform::pokeVideo(0, 'A'); }
 int marked() { return platform::peekVideo(0) == 'A'; }
+// A pause, a write where it ends, another pause.
+void markBetweenPauses() {
+    platform::delay(300);
+    mark();
+    platform::delay(300);
+}
 
 TEST(Moment, AProbeSeesEverythingStampedItsTime) {
     const struct {
@@ -46,20 +52,8 @@ TEST(Moment, AProbeSeesEverythingStampedItsTime) {
              sim::passTime(sim::kClockHz);
          },
          [] { return keyBytes; }, 1},
-        {"the main flow's write where its delay ends", afterMs(300), 10, {},
-         [] {
-             platform::delay(300);
-             mark();
-             platform::delay(300);
-         },
-         &marked, 1},
-        {"nothing yet between two moments", afterMs(150), 10, {},
-         [] {
-             platform::delay(300);
-             mark();
-             platform::delay(300);
-         },
-         &marked, 0},
+        {"the main flow's write where its delay ends", afterMs(300), 10, {}, &markBetweenPauses, &marked, 1},
+        {"nothing yet between two moments", afterMs(150), 10, {}, &markBetweenPauses, &marked, 0},
         {"the main flow's write after an interrupt then", tickTime(1), 10, {},
          [] {
              platform::waitForInterrupt();
@@ -74,13 +68,7 @@ TEST(Moment, AProbeSeesEverythingStampedItsTime) {
              platform::halt(0);
          },
          &marked, 1},
-        {"the last write before the run is stopped", afterMs(300), 0.3, {},
-         [] {
-             platform::delay(300);
-             mark();
-             platform::delay(300);
-         },
-         &marked, 1},
+        {"the last write before the run is stopped", afterMs(300), 0.3, {}, &markBetweenPauses, &marked, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
