@@ -247,6 +247,22 @@ TEST_F(Outputs, PicturesAreRepeatable) {
     fs::remove_all(other);
 }
 
+// The last screen: the page after the program's final writes, also at the
+// end time itself.
+TEST_F(Outputs, PictureAtEndIsTheLastScreen) {
+    char endTime[32];
+    std::snprintf(endTime, sizeof endTime, "%.17g", sim::toSeconds(outcome->endTime));
+    const fs::path other = freshDir("end");
+    ASSERT_EQ(runSim(other, {"--key", std::to_string(kEscAt) + ":Esc", "--png", "end:end.png", "--png",
+                             std::string(endTime) + ":then.png", "--", "a", kSample})
+                  .status,
+              0);
+    const std::string last = platform::picture::encodePng(platform::picture::drawScreen(outcome->page));
+    EXPECT_EQ(readFile(other / "end.png"), last);
+    EXPECT_EQ(readFile(other / "then.png"), last);
+    fs::remove_all(other);
+}
+
 TEST_F(Outputs, AspectPictureIsFourToThree) {
     EXPECT_EQ(aspect->status, 0) << aspect->err;
     const Png png = readPng(*dir / "aspect.png");
@@ -409,6 +425,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"no_file_name", {"--png", "5:"}, "--png"},
         BadCase{"after_until", {"--until", "50", "--png", "60:a.png"}, "--png"},
         BadCase{"after_the_end", {"--key", "3:Esc", "--cast", "a.cast", "--png", "60:keep.png"}, "--png"},
+        BadCase{"at_after_until", {"--until", "50", "--cast", "a.cast", "--at", "60"}, "--at"},
+        BadCase{"at_after_the_end", {"--key", "3:Esc", "--cast", "a.cast", "--png", "1:a.png", "--at", "60"}, "--at"},
+        BadCase{"end_without_file", {"--png", "end:"}, "--png"},
         BadCase{"png_in_no_folder", {"--wav", "a.wav", "--png", "5:no/such/folder/a.png", "--until", "9"}, "--png"},
         BadCase{"cast_in_no_folder", {"--cast", "no/such/a.cast", "--until", "9"}, "--cast"},
         BadCase{"cast_no_name", {"--cast", ""}, "--cast"},

@@ -70,10 +70,11 @@ Recorded recordRun(const std::vector<std::pair<double, std::uint8_t>>& keys, dou
     return r;
 }
 
+// The turn slices.
 std::vector<json> slicesOf(const json& trace) {
     std::vector<json> out;
     for (const json& e : trace["traceEvents"])
-        if (e["ph"] == "X") out.push_back(e);
+        if (tracecheck::isTurn(e)) out.push_back(e);
     return out;
 }
 
@@ -187,6 +188,65 @@ TEST(Trace, ATurnCutByTheEndOfTheRunShowsUnfinished) {
     const json& last = slices.back();
     EXPECT_EQ(last["name"], "Не окончен");
     EXPECT_EQ(ns(last["ts"]) + ns(last["dur"]), 25LL * 1000000000);
+}
+
+// The seconds of a worker in each state, as the statistics' second table
+// prints them.
+std::vector<std::string> statsSeconds(const std::string& text, const std::string& worker) {
+    const auto at = text.find("\n" + worker, text.find("Секунды"));
+    if (at == std::string::npos) return {};
+    std::istringstream in(text.substr(at + 1 + worker.size()));
+    std::vector<std::string> out(4);
+    for (std::string& s : out) in >> s;
+    return out;
+}
+
+// Each worker's track is its states, span after span from 0 to the end of
+// the run, and their lengths are the statistics' seconds.
+TEST(Trace, TheStatesOfEachWorkerAddUpToTheStatistics) {
+    const struct {
+        const char* what;
+        std::vector<std::pair<double, std::uint8_t>> keys;
+        double until;
+    } cases[] = {
+        {"ended by Esc", busyKeys(), 86400},
+        {"producers stopped, stopped by the end of the run", {{5, 0x19}, {6, 0x25}}, 3600},
+        {"cut in a turn", {}, 25},
+    };
+    const char* const kStates[4] = {"в ходе", "готов", "ждёт", "остановлен"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Recorded r = recordRun(c.keys, c.until, false);
+        std::map<std::string, long long> total;
+        for (int w = 0; w < 4; ++w) {
+            SCOPED_TRACE(kWorkers[w]);
+            std::vector<std::pair<long long, long long>> spans;
+            std::map<std::string, long long> seconds;
+            for (const json& e : r.trace["traceEvents"]) {
+                if (e["ph"] != "X" || e["tid"] != w + 3) continue;
+                const long long begin = ns(e["ts"]), length = ns(e["dur"]);
+                spans.push_back({begin, begin + length});
+                seconds[e.value("cat", "")] += length;
+                total[e.value("cat", "")] += length;
+            }
+            std::sort(spans.begin(), spans.end());
+            ASSERT_FALSE(spans.empty());
+            EXPECT_EQ(spans.front().first, 0);
+            for (std::size_t i = 1; i < spans.size(); ++i)
+                ASSERT_EQ(spans[i - 1].second, spans[i].first) << "a gap or an overlap at span " << i;
+            EXPECT_EQ(spans.back().second, rec::now());
+            std::vector<std::string> fromTrace;
+            for (const char* state : kStates) fromTrace.push_back(record::fixed(seconds[state] / 1e9, 1));
+            EXPECT_EQ(fromTrace, statsSeconds(r.text, kWorkers[w]));
+            for (const auto& [state, length] : seconds)
+                EXPECT_TRUE(std::find(std::begin(kStates), std::end(kStates), state) != std::end(kStates)) << state;
+        }
+        // Waiting and being stopped show as spans of real length.
+        if (c.until == 3600) {
+            EXPECT_GT(total["ждёт"], 3000LL * 1000000000);
+            EXPECT_GT(total["остановлен"], 3000LL * 1000000000);
+        }
+    }
 }
 
 // A trace file stays a whole document when the disk refuses a write.

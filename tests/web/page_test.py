@@ -60,8 +60,8 @@ def sim_run(*args):
 
 
 def sim_page(seed, keys, t):
-    """The rows and attribute rows zolt-sim shows at virtual second t."""
-    args = ['--seed', str(seed), '--at', str(t), '--until', str(t), '--attrs']
+    """The rows and attribute rows zolt-sim shows at virtual second t, in a run that goes on after it."""
+    args = ['--seed', str(seed), '--at', str(t), '--until', str(t + 1), '--attrs']
     for k in keys:
         args += ['--key', k]
     out = sim_run(*args, '--', 'a', os.path.join(TOP, 'samples', 'threads.txt')).split('\n')
@@ -164,16 +164,21 @@ class PageTest(unittest.TestCase):
 
 class SameAsSim(PageTest):
     def test_page_equals_the_page_of_zolt_sim(self):
-        # (seed, keys, time)
+        # (seed, keys, time, speed)
         cases = [
-            (1, [], 2),
-            (7, ['1:E', '1.5:2', '2:I'], 3.5),
-            (42, ['0.5:P', '1:9', '1.2:9'], 4),
-            (18446744073709551615, ['0.3:O', '0.9:6'], 2.5),
+            (1, [], 2, 1),
+            (7, ['1:E', '1.5:2', '2:I'], 3.5, 1),
+            (42, ['0.5:P', '1:9', '1.2:9'], 4, 1),
+            (18446744073709551615, ['0.3:O', '0.9:6'], 2.5, 1),
+            # Turns begin on round times: the screen there is the one after them.
+            (1, [], 10, 1),
+            (1, [], 60, 64),
+            (3, ['2:E', '5:1'], 20, 16),
+            (9, ['4:P'], 30, 16),
         ]
-        for seed, keys, t in cases:
+        for seed, keys, t, speed in cases:
             with self.subTest(seed=seed, keys=keys, t=t):
-                self.paused_at('seed=%d&keys=%s' % (seed, ','.join(keys)), t)
+                self.paused_at('seed=%d&keys=%s&speed=%g' % (seed, ','.join(keys), speed), t)
                 self.assertEqual(page_text(self.b.page()), sim_page(seed, keys, t))
 
     def test_tones_equal_zolt_sim_sound(self):
@@ -188,7 +193,8 @@ class SameAsSim(PageTest):
     def test_seek_gives_the_page_of_a_straight_run(self):
         self.paused_at('seed=3&keys=2:E,5:1', 1)
         # Going forward keeps the keys; going back drops those after the moment.
-        for t, keys in [(8, ['2:E', '5:1']), (3, ['2:E']), (1.5, []), (9, [])]:
+        # Round times fall where turns begin.
+        for t, keys in [(8, ['2:E', '5:1']), (3, ['2:E']), (1.5, []), (9, []), (20, []), (10, [])]:
             with self.subTest(t=t):
                 page = bytes(self.b.js('zolt.seek(arguments[0]); return Array.from(zolt.page())', t))
                 self.assertEqual(self.b.js('return zolt.state()'), 'paused')
@@ -221,7 +227,7 @@ class Record(PageTest):
     def test_step_pauses_where_the_next_turn_begins(self):
         self.paused_at('seed=6', 3)
         _, trace = self.sim_record(6, [], 200)
-        begins = sorted(e['ts'] / 1e6 for e in trace['traceEvents'] if e.get('ph') == 'X')
+        begins = sorted(e['ts'] / 1e6 for e in trace['traceEvents'] if e.get('ph') == 'X' and e.get('cat') == 'в ходе')
         for want in [b for b in begins if b > 3][:3]:
             self.b.js('zolt.step()')
             self.assertEqual(self.b.js('return zolt.state()'), 'paused')

@@ -64,15 +64,20 @@ const Option kOptions[] = {
      }},
     {"--input", "TEXT", "what the user types at a start-up wait",
      [](Settings& s, const std::string& v) { s.options.input = v; }},
-    {"--at", "T", "print the screen at virtual second T (repeatable)",
-     [](Settings& s, const std::string& v) { s.screens.push_back({v, parseSeconds(v, "--at")}); }},
+    {"--at", "T", "print the screen at virtual second T or at end (repeatable)",
+     [](Settings& s, const std::string& v) {
+         if (v == "end")
+             s.screens.push_back({v, 0, true});
+         else
+             s.screens.push_back({v, parseSeconds(v, "--at")});
+     }},
     {"--until", "T", "stop at virtual second T if still running (default 86400)",
      [](Settings& s, const std::string& v) { s.options.until = sim::fromSeconds(parseSeconds(v, "--until")); }},
     {"--attrs", nullptr, "with each screen, also print its attributes",
      [](Settings& s, const std::string&) { s.attrs = true; }},
     {"--sound", nullptr, "at the end, print every tone change: time, on/off, Hz",
      [](Settings& s, const std::string&) { s.sound = true; }},
-    {"--png", "T:FILE", "the screen at virtual second T as a 720x400 PNG (repeatable)",
+    {"--png", "T:FILE", "the screen at second T or at end as a 720x400 PNG (repeatable)",
      [](Settings& s, const std::string& v) { s.outputs.addPicture(v); }},
     {"--png-aspect", nullptr, "the PNGs at 720x540, as a 4:3 monitor shows them",
      [](Settings& s, const std::string&) { s.outputs.setAspect(); }},

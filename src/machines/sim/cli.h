@@ -21,6 +21,7 @@ struct Settings {
     struct Screen {
         std::string label;  // the time as typed
         double seconds;
+        bool atEnd = false;  // "end": the last screen of the run
     };
     std::vector<Screen> screens;
     sim::Outputs outputs;  // the picture, recording and sound files

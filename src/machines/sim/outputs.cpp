@@ -59,6 +59,11 @@ std::string secondsText(Clock t) {
 
 std::string quoted(const std::string& value) { return "'" + platform::visibleText(value, true) + "'"; }
 
+std::string afterTheEnd(const char* option, const std::string& label, Clock end) {
+    return std::string(option) + ": t=" + platform::visibleText(label, true) + " is after the end of the run at t=" +
+           secondsText(end);
+}
+
 Outputs::Outputs() = default;
 Outputs::~Outputs() = default;
 
@@ -80,9 +85,11 @@ Outputs::File* Outputs::addFile(const char* option, const std::string& path) {
 void Outputs::addPicture(const std::string& value) {
     const auto colon = value.find(':');
     double seconds = 0;
-    if (colon == std::string::npos || !parseTime(value.substr(0, colon), seconds) || colon + 1 == value.size())
+    const bool atEnd = value.compare(0, colon, "end") == 0;
+    if (colon == std::string::npos || (!atEnd && !parseTime(value.substr(0, colon), seconds)) ||
+        colon + 1 == value.size())
         fail("--png takes T:FILE (T in virtual seconds), not " + quoted(value));
-    pictures_.push_back({seconds, value.substr(0, colon), addFile("--png", value.substr(colon + 1))});
+    pictures_.push_back({seconds, value.substr(0, colon), addFile("--png", value.substr(colon + 1)), atEnd});
 }
 
 void Outputs::setCast(const std::string& path) { cast_ = addFile("--cast", path); }
@@ -90,9 +97,7 @@ void Outputs::setWav(const std::string& path) { wav_ = addFile("--wav", path); }
 
 void Outputs::prepare(Options& options) {
     for (Picture& p : pictures_) {
-        if (fromSeconds(p.seconds) > options.until)
-            fail("--png: t=" + platform::visibleText(p.label, true) + " is after the end of the run at t=" +
-                 secondsText(options.until));
+        if (!p.atEnd && fromSeconds(p.seconds) > options.until) fail(afterTheEnd("--png", p.label, options.until));
     }
     const mode_t mode = 0666 & ~currentUmask();
     for (auto& f : files_) {
@@ -112,6 +117,7 @@ void Outputs::prepare(Options& options) {
         ::fchmod(f->fd, mode);
     }
     for (Picture& p : pictures_) {
+        if (p.atEnd) continue;
         options.probes.push_back({fromSeconds(p.seconds), [&p] {
                                       p.page = platform::machine::snapshotPage();
                                       p.taken = true;
@@ -119,20 +125,15 @@ void Outputs::prepare(Options& options) {
     }
     if (cast_) {
         recorder_ = std::make_unique<cast::Recorder>();
-        // As the terminal machine's display is told: after every interrupt
-        // and where the main flow pauses.
-        const auto sample = [this] { recorder_->sample(toSeconds(now())); };
-        options.afterInterrupt = sample;
-        options.beforePause = sample;
+        // One frame per moment, the screen after everything stamped then.
+        options.afterMoment = [this] { recorder_->sample(toSeconds(now())); };
     }
 }
 
 void Outputs::finish(const Outcome& outcome) {
     for (const Picture& p : pictures_) {
-        if (!p.taken)
-            fail("--png: t=" + platform::visibleText(p.label, true) + " is after the end of the run at t=" +
-                 secondsText(outcome.endTime));
-        platform::picture::Image image = platform::picture::drawScreen(p.page);
+        if (!p.atEnd && !p.taken) fail(afterTheEnd("--png", p.label, outcome.endTime));
+        platform::picture::Image image = platform::picture::drawScreen(p.atEnd ? outcome.page : p.page);
         if (aspect_) image = platform::picture::stretchRows(image, platform::picture::kAspectHeight);
         const std::string png = platform::picture::encodePng(image);
         if (!p.file->write(png.data(), png.size())) fail(p.file->reason());

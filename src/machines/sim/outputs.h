@@ -15,6 +15,8 @@ namespace sim {
 
 // A value the user gave, quoted for a message, its controls made visible.
 std::string quoted(const std::string& value);
+// The refusal of a screen's time (`label`, as typed) that lies beyond `end`.
+std::string afterTheEnd(const char* option, const std::string& label, Clock end);
 
 class Outputs {
 public:
@@ -22,7 +24,7 @@ public:
     ~Outputs();
 
     // The options' values; a malformed one ends the program with status 2.
-    void addPicture(const std::string& value);  // --png T:FILE
+    void addPicture(const std::string& value);  // --png T:FILE, T a time or "end"
     void setAspect() { aspect_ = true; }         // --png-aspect
     void setCast(const std::string& path);
     void setWav(const std::string& path);
@@ -40,6 +42,7 @@ private:
         double seconds;
         std::string label;
         File* file;
+        bool atEnd;  // the last screen of the run
         bool taken = false;
         platform::machine::PageSnapshot page{};
     };

@@ -32,6 +32,7 @@ struct Machine {
     bool inInterrupt = false;
     std::vector<std::uint8_t> raised;  // keyboard bytes waiting for the interrupt flag
     std::uint64_t steps = 0;
+    Clock settled = -1;  // the last moment known to be over
     Outcome outcome;
 } m;
 
@@ -39,10 +40,24 @@ Clock nextTickTime() { return static_cast<Clock>(m.ticks + 1) * kTickClocks; }
 Clock nextKeyTime() { return m.nextKey < m.keys.size() ? m.keys[m.nextKey].time : kNever; }
 Clock nextProbeTime() { return m.nextProbe < m.probes.size() ? m.probes[m.nextProbe]->time : kNever; }
 
-void runProbe() {
-    const Probe* p = m.probes[m.nextProbe++];
-    m.now = std::max(m.now, p->time);
-    p->action();
+void runDueProbes() {
+    while (nextProbeTime() <= m.now) m.probes[m.nextProbe++]->action();
+}
+
+// Everything stamped now has happened: the probes due see the machine, and
+// the host is told, once per moment.
+void momentOver() {
+    if (m.settled == m.now) return;
+    m.settled = m.now;
+    runDueProbes();
+    if (m.options->afterMoment) m.options->afterMoment();
+}
+
+// Time moves on only once the moment it leaves is over.
+void moveTo(Clock t) {
+    if (t <= m.now) return;
+    momentOver();
+    m.now = t;
 }
 
 // Runs one interrupt's handler; the main flow's steps meanwhile are not its own.
@@ -85,35 +100,39 @@ void onStep() {
 }
 
 // Moves time forward to `end`, delivering everything due on the way; with
-// `untilInterrupt`, returns right after the first interrupt instead.
+// `untilInterrupt`, returns right after the first interrupt instead. A probe
+// due at the time of an interrupt or of the end waits until they are over.
 void advance(Clock end, bool untilInterrupt) {
     for (;;) {
         const Clock interrupt = std::min(nextTickTime(), nextKeyTime());
-        const Clock probe = nextProbeTime();
         const Clock limit = std::min(end, m.options->until);
-        const Clock next = std::min({interrupt, probe, limit});
+        const Clock step = std::min(interrupt, limit);
+        const Clock probe = nextProbeTime();
+        const Clock next = std::min(step, probe);
         if (m.options->pace && next > m.now && !m.options->pace(next)) continue;
-        if (probe < interrupt && probe <= limit) {
-            runProbe();
+        if (probe < step) {
+            // Nothing happens at the probe's time: its moment is over at once.
+            moveTo(probe);
+            momentOver();
             continue;
         }
         if (interrupt <= limit) {
+            moveTo(interrupt);
             deliverNext();
             if (untilInterrupt) return;
             continue;
         }
-        if (end <= m.options->until) {
-            m.now = std::max(m.now, end);
-            return;
-        }
-        // Probes due at the limit itself still see the machine.
-        while (nextProbeTime() <= m.options->until) runProbe();
-        m.now = m.options->until;
+        moveTo(limit);
+        if (end <= m.options->until) return;
+        // What is due at the limit itself has happened; the probes there see it.
+        momentOver();
         throw Stopped{};
     }
 }
 
 [[noreturn]] void endProcess(int code) {
+    // The program's last writes are done: probes at this time see them.
+    runDueProbes();
     if (m.options->onExit) m.options->onExit(code);
     throw Exit{code};
 }
@@ -166,6 +185,7 @@ Outcome run(const Options& options, const std::function<void()>& entry) {
 
     try {
         entry();
+        runDueProbes();
         m.outcome.exited = false;  // returned without ending the process
     } catch (const Exit& e) {
         m.outcome.exited = true;
@@ -250,13 +270,11 @@ void requireInterruptsOn(const char* what) {
 void delay(std::uint16_t milliseconds) {
     requireInterruptsOn("delay");
     machine::noteActivity();
-    if (m.options->beforePause) m.options->beforePause();
     sim::advance(m.now + (static_cast<sim::Clock>(milliseconds) * sim::kClockHz + 500) / 1000, false);
 }
 
 void waitForInterrupt() {
     requireInterruptsOn("wait for an interrupt");
-    if (m.options->beforePause) m.options->beforePause();
     sim::advance(sim::kNever, true);
 }
 

@@ -34,7 +34,10 @@ struct ScanByte {
 
 struct Probe {
     Clock time;
-    std::function<void()> action;  // sees the machine after every interrupt due by then
+    // Sees the machine after everything stamped `time` has happened: every
+    // interrupt and key byte due then, and the main flow's steps until it
+    // next lets time pass (or ends the run).
+    std::function<void()> action;
 };
 
 struct SpeakerEvent {
@@ -59,7 +62,9 @@ struct Options {
     std::vector<Probe> probes;
     std::function<void(const std::string&)> onStdout;  // code page 866, as written
     std::function<void()> afterInterrupt;  // right after every delivered interrupt
-    std::function<void()> beforePause;     // when the main flow starts a delay or an idle wait
+    // When everything stamped now has happened and time is about to move
+    // on; not at the end of the run, whose last page the outcome holds.
+    std::function<void()> afterMoment;
     // At every step of the main flow (platform::noteStep), numbered from 1:
     // a point at which raiseKeyboardByte lets a key fall into it.
     std::function<void(std::uint64_t step)> atStep;

@@ -12,9 +12,8 @@
 
 namespace {
 
-void printScreen(const std::string& label, bool attrs) {
+void printScreen(const std::string& label, bool attrs, const platform::machine::PageSnapshot& page) {
     using namespace platform::machine;
-    const PageSnapshot page = snapshotPage();
     std::string out = "--- t=" + platform::visibleText(label, true) + "\n";
     for (int row = 1; row <= 25; ++row) {
         for (int column = 1; column <= 80; ++column) appendUtf8(out, cellChar(page, column, row), true);
@@ -52,9 +51,21 @@ int main(int argc, char** argv) {
     }
     sim::Options& options = settings.options;
     const bool attrs = settings.attrs;
-    for (const sim::cli::Settings::Screen& screen : settings.screens) {
+    // Which screens with a time were printed: one beyond the end is refused
+    // after the run, as a picture's is.
+    static std::vector<char> printed(settings.screens.size());
+    for (std::size_t i = 0; i < settings.screens.size(); ++i) {
+        const sim::cli::Settings::Screen& screen = settings.screens[i];
+        if (screen.atEnd) continue;
+        if (sim::fromSeconds(screen.seconds) > options.until) {
+            std::fprintf(stderr, "zolt-sim: %s\n", sim::afterTheEnd("--at", screen.label, options.until).c_str());
+            return 2;
+        }
         const std::string label = screen.label;
-        options.probes.push_back({sim::fromSeconds(screen.seconds), [label, attrs] { printScreen(label, attrs); }});
+        options.probes.push_back({sim::fromSeconds(screen.seconds), [label, attrs, i] {
+                                      printScreen(label, attrs, platform::machine::snapshotPage());
+                                      printed[i] = 1;
+                                  }});
     }
     options.onStdout = [](const std::string& bytes) {
         // Line ends stay line ends; every other byte shows as its glyph, and
@@ -79,6 +90,8 @@ int main(int argc, char** argv) {
     platform::events::recorder = settings.record.recorder();
     const sim::Outcome outcome = sim::run(options, [] { zolt::runProgram(); });
     platform::events::recorder = nullptr;
+    for (const sim::cli::Settings::Screen& screen : settings.screens)
+        if (screen.atEnd) printScreen(screen.label, attrs, outcome.page);
     if (settings.sound) {
         for (const sim::SpeakerEvent& e : outcome.sound) {
             if (e.sounding)
@@ -94,6 +107,13 @@ int main(int argc, char** argv) {
     if (!recorded) {
         std::fprintf(stderr, "zolt-sim: %s\n", error.c_str());
         return 2;
+    }
+    for (std::size_t i = 0; i < settings.screens.size(); ++i) {
+        if (!settings.screens[i].atEnd && !printed[i]) {
+            std::fprintf(stderr, "zolt-sim: %s\n",
+                         sim::afterTheEnd("--at", settings.screens[i].label, outcome.endTime).c_str());
+            return 2;
+        }
     }
     settings.outputs.finish(outcome);
     if (!settings.record.commit(error)) {

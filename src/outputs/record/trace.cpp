@@ -1,5 +1,7 @@
 #include "outputs/record/trace.h"
 
+#include <algorithm>
+
 #include "platform/key_names.h"
 
 namespace record {
@@ -27,6 +29,17 @@ std::string hexByte(std::uint8_t b) {
     return std::string("0x") + kHex[b >> 4] + kHex[b & 15];
 }
 
+// The states' names, as the statistics name their seconds.
+const char* activityName(Activity a) {
+    switch (a) {
+        case Activity::inTurn: return "в ходе";
+        case Activity::ready: return "готов";
+        case Activity::waiting: return "ждёт";
+        case Activity::stopped: return "остановлен";
+    }
+    return "?";
+}
+
 void metadata(std::string& out, int tid, const char* name, int sortIndex) {
     out += ",\n{\"ph\":\"M\",\"pid\":1,\"tid\":" + std::to_string(tid) +
            ",\"name\":\"thread_name\",\"args\":{\"name\":\"" + name + "\"}}";
@@ -46,11 +59,16 @@ TraceView::TraceView(std::string& out) : out_(out) {
     metadata(out_, kKeyboardTrack, "Клавиатура", kKeyboardTrack);
 }
 
-void TraceView::open(std::string_view phase, std::string_view name, int tid, Time time) {
+void TraceView::open(std::string_view phase, std::string_view name, int tid, Time time, std::string_view category) {
     out_ += ",\n{\"ph\":\"";
     out_ += phase;
     out_ += "\",\"pid\":1,";
     if (tid > 0) out_ += "\"tid\":" + std::to_string(tid) + ",";
+    if (!category.empty()) {
+        out_ += "\"cat\":\"";
+        out_ += category;
+        out_ += "\",";
+    }
     out_ += "\"name\":\"";
     out_ += name;
     out_ += "\",\"ts\":";
@@ -58,11 +76,43 @@ void TraceView::open(std::string_view phase, std::string_view name, int tid, Tim
 }
 
 void TraceView::turn(const Turn& t) {
-    open("X", t.finished ? outcomeName(t.outcome) : "Не окончен", t.worker, t.begin);
+    if (closed_) return;
+    open("X", t.finished ? outcomeName(t.outcome) : "Не окончен", t.worker, t.begin, activityName(Activity::inTurn));
     out_ += ",\"dur\":";
     appendMicros(out_, t.end - t.begin);
     out_ += ",\"args\":{\"элементов\":" + std::to_string(t.items) + "}}";
+    tracks_[t.worker - kFirstWorker].turnWritten = true;
 }
+
+// The span of the worker's state up to `time`. A turn is its slice; a turn
+// the model left out (it changed nothing) still took its time in the turn.
+void TraceView::closeSpan(std::uint8_t worker, Time time) {
+    Track& track = tracks_[worker - kFirstWorker];
+    const bool written = track.activity == Activity::inTurn && track.turnWritten;
+    if (!written && time > track.since) {
+        const char* name = activityName(track.activity);
+        open("X", name, worker, track.since, name);
+        out_ += ",\"dur\":";
+        appendMicros(out_, time - track.since);
+        out_ += "}";
+    }
+    track.since = std::max(track.since, time);
+    track.turnWritten = false;
+}
+
+void TraceView::closeSpans(Time time) {
+    if (closed_) return;
+    for (std::uint8_t id = kFirstWorker; id < kFirstWorker + kWorkers; ++id) closeSpan(id, time);
+    closed_ = true;
+}
+
+void TraceView::activity(std::uint8_t worker, Activity a, Time time) {
+    if (closed_) return;
+    closeSpan(worker, time);
+    tracks_[worker - kFirstWorker].activity = a;
+}
+
+void TraceView::finish(Time time) { closeSpans(time); }
 
 // Perfetto names a counter's track by the event's name and the argument's
 // key; an empty key leaves the name as the screen has it.
@@ -86,6 +136,8 @@ void TraceView::drain(Time time) {
 }
 
 void TraceView::end(int exitCode, Time time) {
+    // Every state ends with the program, before its last instant.
+    closeSpans(time);
     open("i", "Конец, код " + std::to_string(exitCode), 0, time);
     out_ += ",\"s\":\"g\"}";
 }

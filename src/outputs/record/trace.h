@@ -1,8 +1,10 @@
 // The run record as a JSON trace in the Trace Event Format, which Perfetto's
-// UI and chrome://tracing open: a track per worker with one complete slice
-// per turn, named by its outcome; counters "Буфер 1" and "Буфер 2"; a track
-// "Клавиатура" with an instant per scan code; a global instant where the
-// drain begins and where the program ends. Timestamps in microseconds.
+// UI opens: a track per worker that shows, span after span, what the worker
+// was doing: its turns (named by their outcome) and, between them, ready,
+// waiting or stopped, each span's category its state; counters "Буфер 1" and
+// "Буфер 2"; a track "Клавиатура" with an instant per scan code; a global
+// instant where the drain begins and where the program ends. Timestamps in
+// microseconds.
 #pragma once
 
 #include <cstdint>
@@ -24,14 +26,27 @@ public:
     static constexpr std::string_view kTail = "\n]}\n";
 
     void turn(const Turn& turn) override;
+    void activity(std::uint8_t worker, Activity activity, Time time) override;
     void buffer(std::uint8_t buffer, std::uint16_t count, Time time) override;
     void key(std::uint8_t scanCode, Time time) override;
     void drain(Time time) override;
     void end(int exitCode, Time time) override;
+    void finish(Time time) override;
 
 private:
-    void open(std::string_view phase, std::string_view name, int tid, Time time);
+    // What a worker's track shows from `since` on; a span is written when it ends.
+    struct Track {
+        Activity activity = Activity::ready;
+        Time since = 0;
+        bool turnWritten = false;  // the turn in progress is written as its slice
+    };
+
+    void open(std::string_view phase, std::string_view name, int tid, Time time, std::string_view category = {});
+    void closeSpan(std::uint8_t worker, Time time);
+    void closeSpans(Time time);
     std::string& out_;
+    Track tracks_[kWorkers];
+    bool closed_ = false;
 };
 
 }  // namespace record
