@@ -38,7 +38,9 @@ using Result = simtest::SimRun;
 
 // Runs zolt-sim in `dir` with these arguments.
 Result runSim(const fs::path& dir, const std::vector<std::string>& args) {
-    return simtest::runSim(ZOLT_SIM, args, {dir.string()});
+    simtest::SimOptions o;
+    o.dir = dir.string();
+    return simtest::runSim(ZOLT_SIM, args, o);
 }
 
 fs::path freshDir(const std::string& name) {

@@ -262,7 +262,9 @@ using simtest::SimRun;
 
 // zolt-sim with these arguments; with a file size limit for its writes.
 SimRun runSim(const std::vector<std::string>& args, long fileSizeLimit = -1) {
-    return simtest::runSim(ZOLT_SIM_BINARY, args, {"", fileSizeLimit});
+    simtest::SimOptions o;
+    o.fileSizeLimit = fileSizeLimit;
+    return simtest::runSim(ZOLT_SIM_BINARY, args, o);
 }
 
 // The chart and the figures of a short run, worked out by hand from its

@@ -282,10 +282,12 @@ void Output::takeBackFirst(std::span<Output* const> outputs, std::size_t count) 
         Output& o = *outputs[j];
         if (!o.renamed_) continue;
         const char* place = o.base_.c_str();
-        if (o.replaced_ && ::renameat(o.dir_, o.backup_->name, o.dir_, place) == 0)
+        if (o.replaced_ && ::renameat(o.dir_, o.backup_->name, o.dir_, place) == 0) {
             giveBack(o.backup_);
-        else
+        } else {
             ::unlinkat(o.dir_, place, 0);
+            if (!o.replaced_) drop(o.backup_);  // the name it kept free
+        }
         o.renamed_ = o.replaced_ = false;
     }
 }
