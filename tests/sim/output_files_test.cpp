@@ -30,8 +30,16 @@ using simtest::SimRun;
 
 const std::string kSample = std::string(ZOLT_SAMPLES_DIR) + "/threads.txt";
 
+fs::path root() { return fs::temp_directory_path() / ("zolt-output-files-" + std::to_string(::getpid())); }
+
+// The test's folders go when it ends.
+struct RemoveFolders : ::testing::Environment {
+    void TearDown() override { fs::remove_all(root()); }
+};
+[[maybe_unused]] const auto* const removeFolders = ::testing::AddGlobalTestEnvironment(new RemoveFolders);
+
 fs::path freshDir(const std::string& name) {
-    const fs::path dir = fs::temp_directory_path() / ("zolt-output-files-" + std::to_string(::getpid())) / name;
+    const fs::path dir = root() / name;
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
@@ -177,6 +185,7 @@ TEST(OutputFiles, AnOutputOverTheTextFileOrAnotherOutputIsRefused) {
         const char* what;
         std::vector<std::string> options;
         const char* says;
+        const char* text = "text.txt";  // the program's text file
     } cases[] = {
         {"two outputs, one name", {"--cast", "x", "--wav", "x"}, "--wav: 'x' is also the file of --cast"},
         {"two pictures, one name", {"--png", "5:p.png", "--png", "6:p.png"}, "--png: 'p.png' is also the file of --png"},
@@ -185,7 +194,9 @@ TEST(OutputFiles, AnOutputOverTheTextFileOrAnotherOutputIsRefused) {
         {"the text file", {"--trace", "text.txt"}, "--trace: 'text.txt' is the text file"},
         {"the text file by another path", {"--png", "5:sub/../text.txt"}, "'sub/../text.txt' is the text file"},
         {"a hard link to the text file", {"--wav", "hard"}, "--wav: 'hard' is the text file"},
-        {"a link to the text file", {"--cast", "link"}, "--cast: 'link' is the text file"},
+        {"the file behind a text file that is a link", {"--cast", "text.txt"}, "--cast: 'text.txt' is the text file",
+         "link"},
+        {"a text file that is a link", {"--cast", "link"}, "--cast: 'link' is the text file", "link"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -196,7 +207,7 @@ TEST(OutputFiles, AnOutputOverTheTextFileOrAnotherOutputIsRefused) {
         fs::create_symlink("text.txt", dir / "link");
         const auto before = namesIn(dir);
         std::vector<std::string> args = c.options;
-        args.insert(args.end(), {"--until", "9", "--", "a", "text.txt"});
+        args.insert(args.end(), {"--until", "9", "--", "a", c.text});
         const SimRun r = runIn(dir, args);
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(lines(r.err), 1) << r.err;

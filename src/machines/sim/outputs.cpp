@@ -87,10 +87,10 @@ void Outputs::refuseClashes(const Options& options) {
     if (!tracePath_.empty()) named.push_back({"--trace", tracePath_});
     const std::string* text = options.args.size() == 2 ? &options.args[1] : nullptr;
     for (std::size_t i = 0; i < named.size(); ++i) {
-        if (text && file::sameFile(named[i].path, *text))
+        if (text && file::samePlace(named[i].path, *text, true))
             fail(named[i].option + ": " + quoted(named[i].path) + " is the text file");
         for (std::size_t j = 0; j < i; ++j) {
-            if (file::sameFile(named[i].path, named[j].path))
+            if (file::samePlace(named[i].path, named[j].path, false))
                 fail(named[i].option + ": " + quoted(named[i].path) + " is also the file of " + named[j].option);
         }
     }

@@ -30,10 +30,10 @@ bool outputsApart(int argc, char** argv, std::string& error) {
         return false;
     };
     if (argc == 3) {
-        if (trace && file::sameFile(trace, argv[2])) return clash("ZOLT_TRACE", trace, "the text file");
-        if (wav && file::sameFile(audio.target, argv[2])) return clash("ZOLT_AUDIO", audio.target, "the text file");
+        if (trace && file::samePlace(trace, argv[2], true)) return clash("ZOLT_TRACE", trace, "the text file");
+        if (wav && file::samePlace(audio.target, argv[2], true)) return clash("ZOLT_AUDIO", audio.target, "the text file");
     }
-    if (trace && wav && file::sameFile(trace, audio.target))
+    if (trace && wav && file::samePlace(trace, audio.target, false))
         return clash("ZOLT_TRACE", trace, "also the WAV file of ZOLT_AUDIO");
     return true;
 }

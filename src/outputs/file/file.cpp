@@ -299,18 +299,20 @@ void removeTemporaries() {
     }
 }
 
-bool sameFile(const std::string& a, const std::string& b) {
-    struct stat sa {}, sb {};
-    if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino)
-        return true;
-    const auto [folderA, nameA] = split(a);
-    const auto [folderB, nameB] = split(b);
+bool samePlace(const std::string& output, const std::string& other, bool read) {
+    struct stat so {}, sx {};
+    const auto same = [&] { return so.st_dev == sx.st_dev && so.st_ino == sx.st_ino; };
+    if (::lstat(output.c_str(), &so) == 0) {
+        if (::lstat(other.c_str(), &sx) == 0 && same()) return true;
+        if (read && ::stat(other.c_str(), &sx) == 0 && same()) return true;
+    }
+    const auto [folderA, nameA] = split(output);
+    const auto [folderB, nameB] = split(other);
     if (nameA != nameB) return false;
-    if (::stat(folderA.c_str(), &sa) == 0 && ::stat(folderB.c_str(), &sb) == 0)
-        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    if (::stat(folderA.c_str(), &so) == 0 && ::stat(folderB.c_str(), &sx) == 0) return same();
     std::error_code ignored;
-    return std::filesystem::absolute(a, ignored).lexically_normal() ==
-           std::filesystem::absolute(b, ignored).lexically_normal();
+    return std::filesystem::absolute(output, ignored).lexically_normal() ==
+           std::filesystem::absolute(other, ignored).lexically_normal();
 }
 
 }  // namespace file

@@ -80,8 +80,10 @@ void takeBack(std::span<Output* const> outputs);
 // (and every kept old file whose replacement is in place).
 void removeTemporaries();
 
-// Two names of one file: the same file where both exist, else the same name
-// in the same folder.
-bool sameFile(const std::string& a, const std::string& b);
+// Whether writing `output` would replace `other`, or the file `other` reads
+// when `read`: the same file where both exist (for the output its own entry,
+// as a link there is replaced, not followed), else the same name in the
+// same folder.
+bool samePlace(const std::string& output, const std::string& other, bool read);
 
 }  // namespace file
