@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "pty_session.h"
+#include "scratch_files.h"
 
 namespace {
 
@@ -22,32 +23,9 @@ using ptytest::PtyOptions;
 using ptytest::PtySession;
 using ptytest::exited;
 
-fs::path root() { return fs::temp_directory_path() / ("zolt-live-files-" + std::to_string(::getpid())); }
-
-// The test's folders go when it ends.
-struct RemoveFolders : ::testing::Environment {
-    void TearDown() override { fs::remove_all(root()); }
-};
-[[maybe_unused]] const auto* const removeFolders = ::testing::AddGlobalTestEnvironment(new RemoveFolders);
-
-fs::path freshDir(const std::string& name) {
-    const fs::path dir = root() / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::vector<std::string> namesIn(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
+using scratch::freshDir;
+using scratch::namesIn;
+using scratch::readFile;
 
 TEST(LiveFiles, AFileOverTheTextFileOrTheOtherIsRefusedBeforeTheStart) {
     const fs::path dir = freshDir("clash");

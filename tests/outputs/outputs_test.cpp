@@ -25,6 +25,7 @@
 #include "outputs/picture/screen_png.h"
 #include "machines/sim/sim.h"
 #include "run_sim.h"
+#include "scratch_files.h"
 #include "vterm_emulator.h"
 
 namespace {
@@ -50,10 +51,7 @@ fs::path freshDir(const std::string& name) {
     return dir;
 }
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using scratch::readFile;
 
 struct Rgb {
     int r, g, b;

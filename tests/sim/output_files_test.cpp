@@ -21,6 +21,7 @@
 
 #include "outputs/file/file.h"
 #include "support/run_sim.h"
+#include "support/scratch_files.h"
 
 namespace {
 
@@ -30,34 +31,11 @@ using simtest::SimRun;
 
 const std::string kSample = std::string(ZOLT_SAMPLES_DIR) + "/threads.txt";
 
-fs::path root() { return fs::temp_directory_path() / ("zolt-output-files-" + std::to_string(::getpid())); }
-
-// The test's folders go when it ends.
-struct RemoveFolders : ::testing::Environment {
-    void TearDown() override { fs::remove_all(root()); }
-};
-[[maybe_unused]] const auto* const removeFolders = ::testing::AddGlobalTestEnvironment(new RemoveFolders);
-
-fs::path freshDir(const std::string& name) {
-    const fs::path dir = root() / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
+using scratch::freshDir;
+using scratch::namesIn;
+using scratch::readFile;
 
 void writeFile(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-std::vector<std::string> namesIn(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 long temporaries(const fs::path& dir) {
     const auto names = namesIn(dir);
