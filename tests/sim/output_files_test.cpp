@@ -19,7 +19,9 @@
 #include <thread>
 #include <vector>
 
+#include "machines/sim/sim.h"
 #include "outputs/file/file.h"
+#include "sim_fixture.h"
 #include "support/run_sim.h"
 #include "support/scratch_files.h"
 
@@ -198,8 +200,7 @@ TEST(OutputFiles, AnOutputOverTheTextFileOrAnotherOutputIsRefused) {
 // However the run ends, its temporary files go with it, and no output is
 // created.
 TEST(OutputFiles, NothingIsLeftBehindHoweverTheRunEnds) {
-    const std::vector<std::string> outputs = {"--trace", "t.json", "--cast", "a.cast", "--wav", "w.wav",
-                                              "--png", "9000:p.png"};
+    const std::vector<std::string> outputs = {"--trace", "t.json", "--wav", "w.wav", "--png", "9000:p.png"};
     const auto killWith = [](int sig) {
         return [sig](const fs::path& dir, SimOptions& o) {
             o.whileRunning = [sig, dir](pid_t pid) {
@@ -215,6 +216,7 @@ TEST(OutputFiles, NothingIsLeftBehindHoweverTheRunEnds) {
         std::vector<std::string> extra;  // options
         int status, signal;
         const char* says;  // on standard error
+        bool cast = true;  // with the cast among the outputs
     } cases[] = {
         {"SIGTERM", killWith(SIGTERM), {}, {}, -1, SIGTERM, ""},
         {"SIGHUP", killWith(SIGHUP), {}, {}, -1, SIGHUP, ""},
@@ -232,10 +234,11 @@ TEST(OutputFiles, NothingIsLeftBehindHoweverTheRunEnds) {
              };
          },
          {}, {}, -1, SIGPIPE, ""},
-        // Memory runs out as the run's record piles up: a limit well above
-        // what the program needs to start, so that only the run exhausts it.
-        {"out of memory", nullptr, {"/bin/sh", "-c", "ulimit -v 50000; exec \"$0\" \"$@\"", ZOLT_SIM_BINARY}, {}, 2, 0,
-         "zolt-sim: out of memory\n"},
+        // Memory runs out as the tone changes that --sound prints pile up: a
+        // limit well above what the program needs to start, so that only the
+        // run exhausts it (the cast, whose making is slow, left out).
+        {"out of memory", nullptr, {"/bin/sh", "-c", "ulimit -v 50000; exec \"$0\" \"$@\"", ZOLT_SIM_BINARY},
+         {"--sound"}, 2, 0, "zolt-sim: out of memory\n", false},
         {"an error after the run", nullptr, {}, {"--key", "3:Esc"}, 2, 0, "zolt-sim: --png: t=9000 is after the end"},
     };
     for (const auto& c : cases) {
@@ -251,6 +254,7 @@ TEST(OutputFiles, NothingIsLeftBehindHoweverTheRunEnds) {
         if (!c.shell.empty()) args.assign(c.shell.begin() + 1, c.shell.end());
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         args.insert(args.end(), outputs.begin(), outputs.end());
+        if (c.cast) args.insert(args.end(), {"--cast", "a.cast"});
         for (int t = 1; t < 9000; t += 3) args.insert(args.end(), {"--at", std::to_string(t)});
         args.insert(args.end(), {"--until", "1e8", "--", "a", kSample});
         const SimRun r = simtest::runSim(c.shell.empty() ? ZOLT_SIM_BINARY : c.shell[0], args, o);
@@ -283,6 +287,59 @@ TEST(OutputFiles, AStandardOutputThatCannotBeWrittenFailsTheRun) {
         EXPECT_EQ(readFile(dir / "a.cast"), "old");
         EXPECT_EQ(namesIn(dir), std::vector<std::string>{"a.cast"});
     }
+}
+
+// A run whose outputs need no tone changes keeps only the last two, which
+// are those of the full history.
+TEST(OutputFiles, ToneChangesAreKeptOnlyAsFarAsAsked) {
+    sim::Options all;
+    all.until = sim::fromSeconds(3600);
+    sim::Options few = all;
+    few.keepSoundUntil = -1;
+    sim::Options some = all;
+    some.keepSoundUntil = sim::fromSeconds(600);
+    const sim::Outcome full = zolt::test::runProgram({"a", kSample}, all);
+    const sim::Outcome last = zolt::test::runProgram({"a", kSample}, few);
+    const sim::Outcome part = zolt::test::runProgram({"a", kSample}, some);
+    ASSERT_GT(full.sound.size(), 100u);
+    ASSERT_EQ(last.sound.size(), 2u);
+    const auto same = [](const sim::SpeakerEvent& a, const sim::SpeakerEvent& b) {
+        return a.time == b.time && a.sounding == b.sounding && a.divisor == b.divisor;
+    };
+    EXPECT_TRUE(same(last.sound[0], full.sound[full.sound.size() - 2]));
+    EXPECT_TRUE(same(last.sound[1], full.sound.back()));
+    const auto kept = std::count_if(full.sound.begin(), full.sound.end(),
+                                    [](const sim::SpeakerEvent& e) { return e.time <= sim::fromSeconds(600); });
+    ASSERT_EQ(part.sound.size(), static_cast<std::size_t>(kept) + 2);
+    EXPECT_TRUE(std::equal(part.sound.begin(), part.sound.begin() + kept, full.sound.begin(), same));
+    EXPECT_TRUE(same(part.sound.back(), full.sound.back()));
+}
+
+// A cast longer than the pieces it is written in is one header and its
+// events in order.
+TEST(OutputFiles, ACastWrittenAsTheRunGoesIsWhole) {
+    const fs::path dir = freshDir("long_cast");
+    const SimRun r = runIn(dir, {"--cast", "a.cast", "--until", "7200", "--", "a", kSample});
+    ASSERT_EQ(r.status, 3) << r.err;
+    const std::string cast = readFile(dir / "a.cast");
+    ASSERT_GT(cast.size(), 1u << 20);  // more than one piece
+    std::size_t at = cast.find('\n') + 1;
+    EXPECT_EQ(cast.rfind("{\"version\": 2,", 0), 0u);
+    double before = 0;
+    int events = 0;
+    while (at < cast.size()) {
+        const std::size_t end = cast.find('\n', at);
+        ASSERT_NE(end, std::string::npos);
+        ASSERT_EQ(cast[at], '[') << cast.substr(at, 80);
+        ASSERT_EQ(cast[end - 1], ']') << cast.substr(at, 80);
+        const double t = std::stod(cast.substr(at + 1));
+        EXPECT_GE(t, before);
+        before = t;
+        ++events;
+        at = end + 1;
+    }
+    EXPECT_EQ(before, 7200);
+    EXPECT_GT(events, 20000);
 }
 
 }  // namespace

@@ -32,8 +32,9 @@ bool parseTime(const std::string& text, double& seconds) {
     return !text.empty() && *end == '\0' && seconds >= 0 && seconds <= 1e9;
 }
 
-// Written out in pieces of this size: few writes, little memory.
-constexpr std::size_t kTracePiece = 1 << 20;
+// The trace and the cast are written out in pieces of this size: few
+// writes, little memory.
+constexpr std::size_t kPiece = 1 << 20;
 
 std::string secondsText(Clock t) {
     char buf[32];
@@ -103,6 +104,10 @@ void Outputs::prepare(Options& options) {
                  secondsText(options.until));
     }
     refuseClashes(options);
+    // The WAV needs the tone changes, but none after what a WAV file holds:
+    // a longer run fails.
+    options.keepSoundUntil =
+        wav_ ? static_cast<Clock>(sound::kWavMaxDataBytes / 2) * kClockHz / sound::kSampleRate + kClockHz : Clock{-1};
     for (auto& f : files_) {
         file::Failure why;
         if (f->out.create(f->path, {.fifo = false, .keepOld = true}, why)) continue;
@@ -137,7 +142,12 @@ void Outputs::prepare(Options& options) {
         recorder_ = std::make_unique<cast::Recorder>();
         // As the terminal machine's display is told: after every interrupt
         // and where the main flow pauses.
-        const auto sample = [this] { recorder_->sample(toSeconds(now())); };
+        const auto sample = [this] {
+            recorder_->sample(toSeconds(now()));
+            // Written out as it comes, so that the recording takes no memory
+            // that grows with the run; a failed write shows at the end.
+            if (recorder_->text().size() >= kPiece) writeCast();
+        };
         options.afterInterrupt = sample;
         options.beforePause = sample;
     }
@@ -145,7 +155,12 @@ void Outputs::prepare(Options& options) {
 
 void Outputs::record(const platform::events::Event& event) {
     model_->record(event);
-    if (trace_ && traceError_.empty()) trace_->flush(kTracePiece, traceError_);
+    if (trace_ && traceError_.empty()) trace_->flush(kPiece, traceError_);
+}
+
+void Outputs::writeCast() {
+    const std::string text = recorder_->take();
+    if (castError_ == 0 && !cast_->write(text.data(), text.size())) castError_ = errno ? errno : EIO;
 }
 
 bool Outputs::traceWritten(std::string& error) {
@@ -177,7 +192,11 @@ bool Outputs::write(const Outcome& outcome, std::string& text, std::string& erro
     }
     if (cast_) {
         recorder_->finish(toSeconds(outcome.endTime), outcome.page);
-        if (!cast_->write(recorder_->text().data(), recorder_->text().size())) return failed(cast_->reason());
+        writeCast();
+        if (castError_) {
+            errno = castError_;
+            return failed(cast_->reason());
+        }
     }
     if (wav_) {
         const std::int64_t frames = sound::frameAtOrAfter(outcome.endTime);

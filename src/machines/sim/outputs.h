@@ -71,6 +71,7 @@ private:
     void refuseClashes(const Options& options);
     bool traceWritten(std::string& error);
     std::vector<file::Output*> all();
+    void writeCast();
 
     std::vector<std::unique_ptr<File>> files_;
     std::vector<Picture> pictures_;
@@ -79,6 +80,7 @@ private:
     File* wav_ = nullptr;
     std::string tracePath_;  // empty: no trace
     std::unique_ptr<cast::Recorder> recorder_;
+    int castError_ = 0;  // the first failed write of the cast
 
     std::unique_ptr<record::RunModel> model_;
     std::unique_ptr<record::TraceOutput> trace_;

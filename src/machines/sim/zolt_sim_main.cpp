@@ -130,6 +130,7 @@ int run(sim::cli::Settings& settings) {
     };
 
     outputs.prepare(options);
+    if (settings.sound) options.keepSoundUntil = sim::kNever;  // every change is printed
     platform::events::recorder = outputs.recorder();
     const sim::Outcome outcome = sim::run(options, [] { zolt::runProgram(); });
     platform::events::recorder = nullptr;
