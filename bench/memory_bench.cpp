@@ -3,10 +3,6 @@
 // the run goes, and the peak resident memory of each.
 //
 // Usage: memory_bench [days]   (10 by default)
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -14,29 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "sim_run.h"
+
 namespace {
 
 const std::string kFiles = "/tmp/zolt-memory-bench-" + std::to_string(::getpid());
 
 // Peak resident memory of one zolt-sim run, in KiB.
 long peakKiB(const std::vector<std::string>& options) {
-    std::vector<std::string> args = {ZOLT_SIM_BINARY};
-    args.insert(args.end(), options.begin(), options.end());
-    args.insert(args.end(), {"--", "a", ZOLT_SAMPLE});
-    std::fflush(stdout);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (!std::freopen("/dev/null", "w", stdout)) ::_exit(127);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
-    return usage.ru_maxrss;
+    return bench::runSim(options).ru_maxrss;
 }
 
 }  // namespace
