@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "sim_run.h"
+
 namespace {
 
 const std::string kFiles = "/tmp/zolt-record-bench-" + std::to_string(::getpid());
@@ -37,22 +39,7 @@ struct Day {
 
 // CPU seconds (user + system) of one zolt-sim run.
 double cpuOf(const std::vector<std::string>& options) {
-    std::vector<std::string> args = {ZOLT_SIM_BINARY};
-    args.insert(args.end(), options.begin(), options.end());
-    args.insert(args.end(), {"--", "a", ZOLT_SAMPLE});
-    std::fflush(stdout);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (!std::freopen("/dev/null", "w", stdout)) ::_exit(127);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
+    const rusage usage = bench::runSim(options);
     const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }

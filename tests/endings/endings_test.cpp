@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <thread>
@@ -122,7 +123,8 @@ TEST(StalledWavReader, AFifoNobodyReadsIsRefusedAtStart) {
 }
 
 // ulimit -f: the WAV file reaches the limit. The run goes on; the failure
-// is reported after the end, and the status says it.
+// is reported after the end, and the status says it: 2, as for any output
+// file that cannot be written.
 TEST(WavWriteErrors, AFileLimitIsReportedAfterTheEnd) {
     const std::string wav = "/tmp/zolt-endings-limited-" + std::to_string(::getpid()) + ".wav";
     constexpr long kLimit = 96000;  // one second of sound
@@ -139,10 +141,11 @@ TEST(WavWriteErrors, AFileLimitIsReportedAfterTheEnd) {
     ASSERT_TRUE(t.running()) << describe(*t.waitExit(0));
     EXPECT_EQ(t.stderrText(), "") << "reported before the end";
     t.send("\x1b");
-    ptytest::expectEnd(t, exited(EFBIG), kBoundSeconds);
+    ptytest::expectEnd(t, exited(2), kBoundSeconds);
     const std::string err = t.stderrText();
     EXPECT_NE(err.find("WAV"), std::string::npos) << err;
     EXPECT_NE(err.find(wav), std::string::npos) << err;
+    EXPECT_NE(err.find(std::strerror(EFBIG)), std::string::npos) << err;
     std::remove(wav.c_str());
 }
 

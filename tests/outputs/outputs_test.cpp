@@ -26,6 +26,7 @@
 #include "machines/sim/sim.h"
 #include "read_file.h"
 #include "run_sim.h"
+#include "scratch_files.h"
 #include "vterm_emulator.h"
 
 namespace {
@@ -40,7 +41,9 @@ using testsupport::readFile;
 
 // Runs zolt-sim in `dir` with these arguments.
 Result runSim(const fs::path& dir, const std::vector<std::string>& args) {
-    return simtest::runSim(ZOLT_SIM, args, {dir.string()});
+    simtest::SimOptions o;
+    o.dir = dir.string();
+    return simtest::runSim(ZOLT_SIM, args, o);
 }
 
 fs::path freshDir(const std::string& name) {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/record.h"
-#include "outputs/record/outputs.h"
+#include "machines/sim/outputs.h"
 #include "screen/cells.h"
 #include "sim_fixture.h"
 #include "workers/turn.h"
@@ -298,17 +298,22 @@ TEST(RunRecord, RecordingNeverChangesARun) {
         const Observed plain = observe(c.args, options);
 
         const std::string trace = writeTempFile("recorded.json", "");
-        record::Outputs outputs;
-        outputs.tracePath = trace;
-        outputs.chart = outputs.stats = true;
+        sim::Outputs outputs;
+        outputs.setTrace(trace);
+        outputs.setChart();
+        outputs.setStats();
         std::string error, text;
-        ASSERT_TRUE(outputs.open(error)) << error;
+        sim::Options prepared = options;
+        outputs.prepare(prepared);
         Observed recorded;
         {
             Recording recording(outputs.recorder());
             recorded = observe(c.args, options);
         }
-        EXPECT_TRUE(outputs.finish(rec::now(), text, error) && outputs.commit(error)) << error;
+        sim::Outcome outcome;
+        outcome.endTime = sim::now();
+        EXPECT_TRUE(outputs.write(outcome, text, error) && outputs.commit(error)) << error;
+        outputs.settle();
         expectSameRun(plain, recorded);
     }
 }

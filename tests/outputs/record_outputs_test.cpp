@@ -20,7 +20,7 @@
 
 #include "platform/record.h"
 #include "outputs/record/chart.h"
-#include "outputs/record/outputs.h"
+#include "machines/sim/outputs.h"
 #include "outputs/record/text.h"
 #include "outputs/record/trace_file.h"
 #include "sim_fixture.h"
@@ -56,17 +56,20 @@ Recorded recordRun(const std::vector<std::pair<double, std::uint8_t>>& keys, dou
         options.probes.push_back({sim::fromSeconds(s), [&r] {
                                       r.fills.push_back({rec::now(), {rowText(21, 54, 62), rowText(22, 54, 62)}});
                                   }});
-    record::Outputs outputs;
-    outputs.tracePath = writeTempFile("run.json", "");
-    outputs.chart = chart;
-    outputs.stats = stats;
+    sim::Outputs outputs;
+    const std::string tracePath = writeTempFile("run.json", "");
+    outputs.setTrace(tracePath);
+    if (chart) outputs.setChart();
+    if (stats) outputs.setStats();
     std::string error;
-    EXPECT_TRUE(outputs.open(error)) << error;
+    sim::Options prepared = options;
+    outputs.prepare(prepared);
     rec::recorder = outputs.recorder();
     r.outcome = runProgram({"a", kSample}, options);
     rec::recorder = nullptr;
-    EXPECT_TRUE(outputs.finish(rec::now(), r.text, error) && outputs.commit(error)) << error;
-    r.trace = json::parse(readFile(outputs.tracePath));
+    EXPECT_TRUE(outputs.write(r.outcome, r.text, error) && outputs.commit(error)) << error;
+    outputs.settle();
+    r.trace = json::parse(readFile(tracePath));
     return r;
 }
 
@@ -254,7 +257,7 @@ TEST(TraceFile, KeepsAWholeDocumentAfterAFailedWrite) {
     const std::string path = writeTempFile("full.json", "");
     record::TraceFile file;
     std::string error;
-    ASSERT_TRUE(file.create(path, false, error)) << error;
+    ASSERT_TRUE(file.create(path, false, error) && file.commit(error)) << error;
     const std::string tail = "\n]}\n";
     ASSERT_TRUE(file.append("{\"traceEvents\":[\n{\"n\":0}", tail, error));
 
@@ -320,7 +323,9 @@ using simtest::SimRun;
 
 // zolt-sim with these arguments; with a file size limit for its writes.
 SimRun runSim(const std::vector<std::string>& args, long fileSizeLimit = -1) {
-    return simtest::runSim(ZOLT_SIM_BINARY, args, {"", fileSizeLimit});
+    simtest::SimOptions o;
+    o.fileSizeLimit = fileSizeLimit;
+    return simtest::runSim(ZOLT_SIM_BINARY, args, o);
 }
 
 // The chart and the figures of a short run, worked out by hand from its

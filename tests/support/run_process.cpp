@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <thread>
 
 namespace testsupport {
 
@@ -60,18 +61,28 @@ RunResult run(const std::vector<std::string>& argv, const RunOptions& options) {
             const rlimit small{static_cast<rlim_t>(options.fileSizeLimit), static_cast<rlim_t>(options.fileSizeLimit)};
             ::setrlimit(RLIMIT_FSIZE, &small);
         }
-        if (::dup2(in, 0) < 0 || ::dup2(out[1], 1) < 0 || ::dup2(err[1], 2) < 0) ::_exit(127);
+        int stdoutTo = out[1];
+        if (!options.stdoutPath.empty()) {
+            stdoutTo = ::open(options.stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+        } else if (options.stdoutFd >= 0) {
+            stdoutTo = options.stdoutFd;
+        }
+        if (stdoutTo < 0 || ::dup2(in, 0) < 0 || ::dup2(stdoutTo, 1) < 0 || ::dup2(err[1], 2) < 0) ::_exit(127);
         ::execvp(args[0], args.data());
         ::_exit(127);
     }
     ::close(in);
     ::close(out[1]);
     ::close(err[1]);
+    if (options.stdoutFd >= 0) ::close(options.stdoutFd);
     if (pid < 0) {
         ::close(out[0]);
         ::close(err[0]);
         return r;
     }
+
+    std::thread watcher;
+    if (options.whileRunning) watcher = std::thread(options.whileRunning, pid);
 
     using Clock = std::chrono::steady_clock;
     const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
@@ -104,7 +115,9 @@ RunResult run(const std::vector<std::string>& argv, const RunOptions& options) {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    if (watcher.joinable()) watcher.join();
     if (!r.timedOut && WIFEXITED(status)) r.status = WEXITSTATUS(status);
+    if (!r.timedOut && WIFSIGNALED(status)) r.signal = WTERMSIG(status);
     return r;
 }
 

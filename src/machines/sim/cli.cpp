@@ -88,12 +88,12 @@ const Option kOptions[] = {
     {"--trace", "FILE", "the run as a trace for a trace viewer (JSON)",
      [](Settings& s, const std::string& v) {
          if (v.empty()) fail("--trace needs a file name");
-         s.record.tracePath = v;
+         s.outputs.setTrace(v);
      }},
     {"--chart", nullptr, "at the end, print a chart of the run: who ran when, the buffers",
-     [](Settings& s, const std::string&) { s.record.chart = true; }},
+     [](Settings& s, const std::string&) { s.outputs.setChart(); }},
     {"--stats", nullptr, "at the end, print the run's figures per worker and per buffer",
-     [](Settings& s, const std::string&) { s.record.stats = true; }},
+     [](Settings& s, const std::string&) { s.outputs.setStats(); }},
     {"--help", nullptr, "print this help and exit", [](Settings& s, const std::string&) { s.help = true; }},
     {"--version", nullptr, "print the version and exit", [](Settings& s, const std::string&) { s.version = true; }},
 };

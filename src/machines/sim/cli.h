@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "outputs/record/outputs.h"
 #include "machines/sim/outputs.h"
 #include "machines/sim/sim.h"
 
@@ -24,8 +23,7 @@ struct Settings {
         bool atEnd = false;  // "end": the last screen of the run
     };
     std::vector<Screen> screens;
-    sim::Outputs outputs;  // the picture, recording and sound files
-    record::Outputs record;  // the trace, the chart and the figures of the run
+    sim::Outputs outputs;  // the files, the chart and the figures of the run
     bool help = false, version = false;
 };
 

@@ -1,34 +1,25 @@
 #include "machines/sim/outputs.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
+#include "outputs/file/file.h"
 #include "outputs/sound/synth.h"
-#include "platform/user_values.h"
 #include "outputs/sound/wav_format.h"
 #include "outputs/picture/screen_png.h"
+#include "platform/user_values.h"
 #include "platform/visible_text.h"
-#include "platform/write_all.h"
 
 namespace sim {
 // One output file: written under a temporary name beside its place.
 struct Outputs::File {
     const char* option;
     std::string path;
-    std::string temp;
-    int fd = -1;
+    file::Output out;
 
-    ~File() {
-        if (fd >= 0) ::close(fd);
-        if (!temp.empty()) ::unlink(temp.c_str());
-    }
-    bool write(const void* data, std::size_t size) { return platform::writeAll(fd, data, size); }
+    bool write(const void* data, std::size_t size) { return out.write(data, size); }
     std::string reason() const {
         return std::string(option) + ": cannot write " + quoted(path) + ": " + std::strerror(errno);
     }
@@ -36,18 +27,15 @@ struct Outputs::File {
 
 namespace {
 
-// Only to read it: the process's file creation mask.
-mode_t currentUmask() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
-}
-
 bool parseTime(const std::string& text, double& seconds) {
     const auto v = platform::values::seconds(text, kLatestSeconds);
     if (v) seconds = *v;
     return v.has_value();
 }
+
+// The trace and the cast are written out in pieces of this size: few
+// writes, little memory.
+constexpr std::size_t kPiece = 1 << 20;
 
 std::string secondsText(Clock t) {
     char buf[32];
@@ -69,6 +57,7 @@ Outputs::~Outputs() = default;
 
 void Outputs::fail(const std::string& message) {
     files_.clear();  // removes every temporary file
+    trace_.reset();
     std::fprintf(stderr, "zolt-sim: %s\n", message.c_str());
     std::exit(2);
 }
@@ -94,27 +83,60 @@ void Outputs::addPicture(const std::string& value) {
 
 void Outputs::setCast(const std::string& path) { cast_ = addFile("--cast", path); }
 void Outputs::setWav(const std::string& path) { wav_ = addFile("--wav", path); }
+void Outputs::setTrace(const std::string& path) { tracePath_ = path; }
+
+// Two outputs into one file would leave only one of them, and an output over
+// the text file would take the program's input away.
+void Outputs::refuseClashes(const Options& options) {
+    struct Named {
+        std::string option, path;
+    };
+    std::vector<Named> named;
+    for (const auto& f : files_) named.push_back({f->option, f->path});
+    if (!tracePath_.empty()) named.push_back({"--trace", tracePath_});
+    const std::string* text = options.args.size() == 2 ? &options.args[1] : nullptr;
+    for (std::size_t i = 0; i < named.size(); ++i) {
+        if (text && file::samePlace(named[i].path, *text, true))
+            fail(named[i].option + ": " + quoted(named[i].path) + " is the text file");
+        for (std::size_t j = 0; j < i; ++j) {
+            if (file::samePlace(named[i].path, named[j].path, false))
+                fail(named[i].option + ": " + quoted(named[i].path) + " is also the file of " + named[j].option);
+        }
+    }
+}
 
 void Outputs::prepare(Options& options) {
     for (Picture& p : pictures_) {
         if (!p.atEnd && fromSeconds(p.seconds) > options.until) fail(afterTheEnd("--png", p.label, options.until));
     }
-    const mode_t mode = 0666 & ~currentUmask();
+    refuseClashes(options);
+    // The WAV needs the tone changes, but none after what a WAV file holds:
+    // a longer run fails.
+    options.keepSoundUntil =
+        wav_ ? static_cast<Clock>(sound::kWavMaxDataBytes / 2) * kClockHz / sound::kSampleRate + kClockHz : Clock{-1};
     for (auto& f : files_) {
+        file::Failure why;
+        if (f->out.create(f->path, {.fifo = false, .keepOld = true}, why)) continue;
         // A folder would refuse the rename only at the end, and a device or
         // FIFO must never be renamed over.
-        struct stat st;
-        if (::stat(f->path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
-            fail(std::string(f->option) + ": " + quoted(f->path) +
-                 (S_ISDIR(st.st_mode) ? " is a folder" : " is not a regular file"));
-        f->temp = f->path + ".tmp-XXXXXX";
-        f->fd = ::mkstemp(f->temp.data());
-        if (f->fd < 0) {
-            const std::string reason = std::strerror(errno);
-            f->temp.clear();
-            fail(std::string(f->option) + ": cannot create " + quoted(f->path) + ": " + reason);
+        switch (why.kind) {
+            case file::Failure::Kind::folder:
+                fail(std::string(f->option) + ": " + quoted(f->path) + " is a folder");
+            case file::Failure::Kind::notRegular:
+                fail(std::string(f->option) + ": " + quoted(f->path) + " is not a regular file");
+            default:
+                fail(std::string(f->option) + ": cannot create " + quoted(f->path) + ": " + why.text());
         }
-        ::fchmod(f->fd, mode);
+    }
+    if (!tracePath_.empty() || chart_ || stats_) {
+        model_ = std::make_unique<record::RunModel>();
+        if (!tracePath_.empty()) {
+            trace_ = std::make_unique<record::TraceOutput>(*model_);
+            std::string why;
+            if (!trace_->create(tracePath_, true, why)) fail("--trace: cannot write " + quoted(tracePath_) + ": " + why);
+        }
+        if (chart_) model_->addView(*(chartView_ = std::make_unique<record::ChartView>()));
+        if (stats_) model_->addView(*(statsView_ = std::make_unique<record::StatsView>()));
     }
     for (Picture& p : pictures_) {
         if (p.atEnd) continue;
@@ -126,27 +148,64 @@ void Outputs::prepare(Options& options) {
     if (cast_) {
         recorder_ = std::make_unique<cast::Recorder>();
         // One frame per moment, the screen after everything stamped then.
-        options.afterMoment = [this] { recorder_->sample(toSeconds(now())); };
+        options.afterMoment = [this] {
+            recorder_->sample(toSeconds(now()));
+            // Written out as it comes, so that the recording takes no memory
+            // that grows with the run; a failed write shows at the end.
+            if (recorder_->text().size() >= kPiece) writeCast();
+        };
     }
 }
 
-void Outputs::finish(const Outcome& outcome) {
+void Outputs::record(const platform::events::Event& event) {
+    model_->record(event);
+    if (trace_ && traceError_.empty()) trace_->flush(kPiece, traceError_);
+}
+
+void Outputs::writeCast() {
+    const std::string text = recorder_->take();
+    if (castError_ == 0 && !cast_->write(text.data(), text.size())) castError_ = errno ? errno : EIO;
+}
+
+bool Outputs::traceWritten(std::string& error) {
+    if (!trace_ || traceError_.empty()) return true;
+    error = "--trace: cannot write " + quoted(tracePath_) + ": " + traceError_;
+    return false;
+}
+
+bool Outputs::write(const Outcome& outcome, std::string& text, std::string& error) {
+    if (model_) {
+        model_->finish(platform::events::now());
+        if (chartView_) text += chartView_->text();
+        if (statsView_) text += statsView_->text();
+        if (trace_ && traceError_.empty() && trace_->flush(0, traceError_)) trace_->end(traceError_);
+        if (!traceWritten(error)) return false;
+    }
+    const auto failed = [&](const std::string& message) {
+        error = message;
+        return false;
+    };
     for (const Picture& p : pictures_) {
-        if (!p.atEnd && !p.taken) fail(afterTheEnd("--png", p.label, outcome.endTime));
+        if (!p.atEnd && !p.taken) return failed(afterTheEnd("--png", p.label, outcome.endTime));
         platform::picture::Image image = platform::picture::drawScreen(p.atEnd ? outcome.page : p.page);
         if (aspect_) image = platform::picture::stretchRows(image, platform::picture::kAspectHeight);
         const std::string png = platform::picture::encodePng(image);
-        if (!p.file->write(png.data(), png.size())) fail(p.file->reason());
+        if (!p.out->write(png.data(), png.size())) return failed(p.out->reason());
     }
     if (cast_) {
         recorder_->finish(toSeconds(outcome.endTime), outcome.page);
-        if (!cast_->write(recorder_->text().data(), recorder_->text().size())) fail(cast_->reason());
+        writeCast();
+        if (castError_) {
+            errno = castError_;
+            return failed(cast_->reason());
+        }
     }
     if (wav_) {
         const std::int64_t frames = sound::frameAtOrAfter(outcome.endTime);
         if (frames * 2 > sound::kWavMaxDataBytes)
-            fail("--wav: the run's " + secondsText(outcome.endTime) + " s are more than a WAV file holds (" +
-                 std::to_string(sound::kWavMaxDataBytes / 2 / sound::kSampleRate) + " s); end it sooner with --until");
+            return failed("--wav: the run's " + secondsText(outcome.endTime) + " s are more than a WAV file holds (" +
+                          std::to_string(sound::kWavMaxDataBytes / 2 / sound::kSampleRate) +
+                          " s); end it sooner with --until");
         unsigned char header[sound::kWavHeaderBytes];
         sound::fillWavHeader(header, static_cast<std::uint32_t>(frames * 2));
         bool ok = wav_->write(header, sizeof header);
@@ -157,19 +216,29 @@ void Outputs::finish(const Outcome& outcome) {
             for (std::size_t i = 0; i < n; ++i) sound::putLe16(&bytes[2 * i], static_cast<std::uint16_t>(samples[i]));
             ok = wav_->write(bytes.data(), bytes.size());
         });
-        if (!ok) fail(wav_->reason());
+        if (!ok) return failed(wav_->reason());
     }
-    for (auto& f : files_) {
-        if (::close(f->fd) != 0) {
-            f->fd = -1;
-            fail(f->reason());
-        }
-        f->fd = -1;
-    }
-    for (auto& f : files_) {
-        if (::rename(f->temp.c_str(), f->path.c_str()) != 0) fail(f->reason());
-        f->temp.clear();
-    }
+    for (auto& f : files_)
+        if (!f->out.close()) return failed(f->reason());
+    return true;
+}
+
+std::vector<file::Output*> Outputs::all() {
+    std::vector<file::Output*> all;
+    for (auto& f : files_) all.push_back(&f->out);
+    if (trace_) all.push_back(&trace_->output());
+    return all;
+}
+
+void Outputs::settle() { file::settle(all()); }
+void Outputs::takeBack() { file::takeBack(all()); }
+
+bool Outputs::commit(std::string& error) {
+    std::size_t failed = 0;
+    if (file::commitAll(all(), failed)) return true;
+    error = failed < files_.size() ? files_[failed]->reason()
+                                   : "--trace: cannot write " + quoted(tracePath_) + ": " + std::strerror(errno);
+    return false;
 }
 
 }  // namespace sim

@@ -1,15 +1,20 @@
-// zolt-sim's picture, recording and sound files: --png T:FILE, --png-aspect,
-// --cast FILE and --wav FILE. Each file is written whole under a temporary
-// name beside it and renamed into place only when every output succeeded, so
-// a failed run leaves no part of any of them behind.
+// zolt-sim's outputs: the picture, recording, sound and trace files (--png
+// T:FILE, --png-aspect, --cast, --wav, --trace) and the text of the run's
+// record (--chart, --stats). Every file is written under a temporary name
+// beside its place and all are renamed into place together, or none: a
+// failed run leaves no part of any of them behind and changes no file.
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "outputs/cast/cast.h"
 #include "machines/sim/sim.h"
+#include "outputs/cast/cast.h"
+#include "outputs/file/file.h"
+#include "outputs/record/chart.h"
+#include "outputs/record/stats.h"
+#include "outputs/record/trace_output.h"
 
 namespace sim {
 
@@ -18,44 +23,73 @@ std::string quoted(const std::string& value);
 // The refusal of a screen's time (`label`, as typed) that lies beyond `end`.
 std::string afterTheEnd(const char* option, const std::string& label, Clock end);
 
-class Outputs {
+class Outputs final : public platform::events::Recorder {
 public:
     Outputs();
-    ~Outputs();
+    ~Outputs() override;
 
     // The options' values; a malformed one ends the program with status 2.
     void addPicture(const std::string& value);  // --png T:FILE, T a time or "end"
     void setAspect() { aspect_ = true; }         // --png-aspect
     void setCast(const std::string& path);
     void setWav(const std::string& path);
-    // Before the run: creates the temporary files and sets up the probes and
-    // the frame sampling. Ends the program with status 2 when a file cannot
-    // be created or a time lies beyond `options.until`.
+    void setTrace(const std::string& path);
+    void setChart() { chart_ = true; }
+    void setStats() { stats_ = true; }
+
+    // Before the run: checks every destination (none may name the text file
+    // of `options.args` or another output, a time must not lie beyond
+    // `options.until`), creates every temporary file, sets up the probes and
+    // the frame sampling. Ends the program with status 2 on a failure, with
+    // nothing touched.
     void prepare(Options& options);
-    // After the run: checks that every picture's time was reached, writes and
-    // renames every file. Ends the program with status 2 on any failure.
-    void finish(const Outcome& outcome);
+    // The recorder to set for the run; null when no output needs the record.
+    platform::events::Recorder* recorder() { return model_ ? this : nullptr; }
+    void record(const platform::events::Event& event) override;
+    // After the run: the chart and the statistics in `text`, every file
+    // written in full and closed. False with one line in `error`.
+    bool write(const Outcome& outcome, std::string& text, std::string& error);
+    // Every file into its place, or none. False with one line in `error`.
+    // What the files replace is kept aside until settle() drops it or
+    // takeBack() puts it back in place of the new files.
+    bool commit(std::string& error);
+    void settle();
+    void takeBack();
+    // Removes every temporary file, reports `message` in one line and ends
+    // the program with status 2.
+    [[noreturn]] void fail(const std::string& message);
 
 private:
     struct File;
     struct Picture {
         double seconds;
         std::string label;
-        File* file;
+        File* out;
         bool atEnd;  // the last screen of the run
         bool taken = false;
         platform::machine::PageSnapshot page{};
     };
 
-    [[noreturn]] void fail(const std::string& message);
     File* addFile(const char* option, const std::string& path);
+    void refuseClashes(const Options& options);
+    bool traceWritten(std::string& error);
+    std::vector<file::Output*> all();
+    void writeCast();
 
     std::vector<std::unique_ptr<File>> files_;
     std::vector<Picture> pictures_;
-    bool aspect_ = false;
+    bool aspect_ = false, chart_ = false, stats_ = false;
     File* cast_ = nullptr;
     File* wav_ = nullptr;
+    std::string tracePath_;  // empty: no trace
     std::unique_ptr<cast::Recorder> recorder_;
+    int castError_ = 0;  // the first failed write of the cast
+
+    std::unique_ptr<record::RunModel> model_;
+    std::unique_ptr<record::TraceOutput> trace_;
+    std::unique_ptr<record::ChartView> chartView_;
+    std::unique_ptr<record::StatsView> statsView_;
+    std::string traceError_;
 };
 
 }  // namespace sim

@@ -149,6 +149,9 @@ void recordSpeaker(platform::machine::SpeakerState s) {
     if (!h.empty() && h.back().time == m.now) h.pop_back();
     const SpeakerEvent before = h.empty() ? SpeakerEvent{0, false, 0} : h.back();
     if (!sameSound(before, e)) h.push_back(e);
+    // Only the last change can be taken back, and only the one before it is
+    // compared with: an older one is final and may go.
+    if (h.size() > 2 && (h.end() - 3)->time > m.options->keepSoundUntil) h.erase(h.end() - 3);
 }
 
 void recordVector(std::uint8_t vector, platform::InterruptHandler handler) {

@@ -59,6 +59,9 @@ struct Options {
     std::string input;                   // what the user types at a start-up wait
     std::uint64_t seed = 1;
     Clock until = kNever;                // the run stops here if still going
+    // Tone changes after this time are not kept beyond the last two, so that
+    // a run whose outputs need none holds no memory that grows with it.
+    Clock keepSoundUntil = kNever;
     std::vector<Probe> probes;
     std::function<void(const std::string&)> onStdout;  // code page 866, as written
     std::function<void()> afterInterrupt;  // right after every delivered interrupt
@@ -87,7 +90,7 @@ struct Outcome {
     Clock endTime = 0;
     std::string stdoutBytes;  // code page 866; line ends as "\n"
     std::string stderrText;   // run-time error reports
-    std::vector<SpeakerEvent> sound;
+    std::vector<SpeakerEvent> sound;  // up to Options::keepSoundUntil, and the last two
     std::vector<VectorChange> vectorChanges;  // every set-vector call, in order
     platform::machine::PageSnapshot page{};
 };

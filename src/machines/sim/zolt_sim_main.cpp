@@ -1,6 +1,11 @@
 // zolt-sim: the program on the virtual-time PC, driven from the command line.
+#include <csignal>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "control/program.h"
@@ -8,9 +13,48 @@
 #include "platform/record.h"
 #include "machines/sim/cli.h"
 #include "machines/sim/sim.h"
+#include "outputs/file/file.h"
 #include "platform/visible_text.h"
 
 namespace {
+
+// Standard output is an output like the files: its first failure is kept
+// and fails the run.
+int stdoutFailure = 0;
+
+void say(std::string_view text) {
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() && stdoutFailure == 0)
+        stdoutFailure = errno ? errno : EIO;
+}
+
+bool stdoutWritten(bool last) {
+    if ((last ? std::fclose(stdout) : std::fflush(stdout)) != 0 && stdoutFailure == 0)
+        stdoutFailure = errno ? errno : EIO;
+    return stdoutFailure == 0;
+}
+
+std::string stdoutError() { return std::string("standard output: ") + std::strerror(stdoutFailure); }
+
+// A signal that ends the process takes the temporary files with it.
+extern "C" void endBySignal(int sig) {
+    file::removeTemporaries();
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
+}
+
+void removeTemporariesOnSignals() {
+    for (const int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ,
+                          SIGVTALRM, SIGPROF, SIGABRT}) {
+        struct sigaction old {};
+        // One ignored by whoever started the program stays ignored.
+        if (::sigaction(sig, nullptr, &old) != 0 || old.sa_handler == SIG_IGN) continue;
+        struct sigaction sa {};
+        sa.sa_handler = endBySignal;
+        sigemptyset(&sa.sa_mask);
+        sa.sa_flags = SA_RESETHAND | SA_NODEFER;
+        ::sigaction(sig, &sa, nullptr);
+    }
+}
 
 void printScreen(const std::string& label, bool attrs, const platform::machine::PageSnapshot& page) {
     using namespace platform::machine;
@@ -30,8 +74,10 @@ void printScreen(const std::string& label, bool attrs, const platform::machine::
             out += '\n';
         }
     }
-    std::fwrite(out.data(), 1, out.size(), stdout);
+    say(out);
 }
+
+int run(sim::cli::Settings& settings);
 
 }  // namespace
 
@@ -39,6 +85,7 @@ int main(int argc, char** argv) {
     // Static, so that an exit from a failed output still removes every
     // temporary file.
     static sim::cli::Settings settings;
+    removeTemporariesOnSignals();
     try {
         sim::cli::parse(std::vector<std::string>(argv + 1, argv + argc), settings);
     } catch (const sim::cli::UsageError& e) {
@@ -46,10 +93,23 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (settings.help || settings.version) {
-        std::fputs((settings.help ? sim::cli::helpText() : sim::cli::versionText()).c_str(), stdout);
-        return 0;
+        say(settings.help ? sim::cli::helpText() : sim::cli::versionText());
+        if (stdoutWritten(true)) return 0;
+        std::fprintf(stderr, "zolt-sim: %s\n", stdoutError().c_str());
+        return 2;
     }
+    try {
+        return run(settings);
+    } catch (const std::bad_alloc&) {
+        settings.outputs.fail("out of memory");
+    }
+}
+
+namespace {
+
+int run(sim::cli::Settings& settings) {
     sim::Options& options = settings.options;
+    sim::Outputs& outputs = settings.outputs;
     const bool attrs = settings.attrs;
     // Which screens with a time were printed: one beyond the end is refused
     // after the run, as a picture's is.
@@ -57,10 +117,8 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < settings.screens.size(); ++i) {
         const sim::cli::Settings::Screen& screen = settings.screens[i];
         if (screen.atEnd) continue;
-        if (sim::fromSeconds(screen.seconds) > options.until) {
-            std::fprintf(stderr, "zolt-sim: %s\n", sim::afterTheEnd("--at", screen.label, options.until).c_str());
-            return 2;
-        }
+        if (sim::fromSeconds(screen.seconds) > options.until)
+            outputs.fail(sim::afterTheEnd("--at", screen.label, options.until));
         const std::string label = screen.label;
         options.probes.push_back({sim::fromSeconds(screen.seconds), [label, attrs, i] {
                                       printScreen(label, attrs, platform::machine::snapshotPage());
@@ -77,53 +135,49 @@ int main(int argc, char** argv) {
             else platform::machine::appendUtf8(text, static_cast<std::uint8_t>(bytes[k]));
         }
         text += platform::visibleText(std::string_view(bytes).substr(raw), true);
-        std::fwrite(text.data(), 1, text.size(), stdout);
+        say(text);
     };
 
-    settings.outputs.prepare(options);
-    std::string error;
-    if (!settings.record.open(error)) {
-        std::fprintf(stderr, "zolt-sim: %s\n", error.c_str());
-        return 2;
-    }
-
-    platform::events::recorder = settings.record.recorder();
+    outputs.prepare(options);
+    if (settings.sound) options.keepSoundUntil = sim::kNever;  // every change is printed
+    platform::events::recorder = outputs.recorder();
     const sim::Outcome outcome = sim::run(options, [] { zolt::runProgram(); });
     platform::events::recorder = nullptr;
+    for (std::size_t i = 0; i < settings.screens.size(); ++i)
+        if (!settings.screens[i].atEnd && !printed[i])
+            outputs.fail(sim::afterTheEnd("--at", settings.screens[i].label, outcome.endTime));
     for (const sim::cli::Settings::Screen& screen : settings.screens)
         if (screen.atEnd) printScreen(screen.label, attrs, outcome.page);
+    char line[64];
     if (settings.sound) {
         for (const sim::SpeakerEvent& e : outcome.sound) {
             if (e.sounding)
-                std::printf("%.4f on %.2f Hz\n", sim::toSeconds(e.time), e.hz());
+                std::snprintf(line, sizeof line, "%.4f on %.2f Hz\n", sim::toSeconds(e.time), e.hz());
             else
-                std::printf("%.4f off\n", sim::toSeconds(e.time));
+                std::snprintf(line, sizeof line, "%.4f off\n", sim::toSeconds(e.time));
+            say(line);
         }
     }
-    std::string text;
-    const bool recorded = settings.record.finish(platform::events::now(), text, error);
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::string text, error;
+    const bool written = outputs.write(outcome, text, error);
+    say(text);
     if (!outcome.stderrText.empty()) std::fputs(outcome.stderrText.c_str(), stderr);
-    if (!recorded) {
-        std::fprintf(stderr, "zolt-sim: %s\n", error.c_str());
-        return 2;
+    if (!written) outputs.fail(error);
+    if (!stdoutWritten(false)) outputs.fail(stdoutError());
+    // The files go into place before the last line, and come back out if
+    // that line cannot be written.
+    if (!outputs.commit(error)) outputs.fail(error);
+    if (outcome.exited)
+        std::snprintf(line, sizeof line, "exit %d\n", outcome.exitCode);
+    else
+        std::snprintf(line, sizeof line, "running at t=%.4f\n", sim::toSeconds(outcome.endTime));
+    say(line);
+    if (!stdoutWritten(true)) {
+        outputs.takeBack();
+        outputs.fail(stdoutError());
     }
-    for (std::size_t i = 0; i < settings.screens.size(); ++i) {
-        if (!settings.screens[i].atEnd && !printed[i]) {
-            std::fprintf(stderr, "zolt-sim: %s\n",
-                         sim::afterTheEnd("--at", settings.screens[i].label, outcome.endTime).c_str());
-            return 2;
-        }
-    }
-    settings.outputs.finish(outcome);
-    if (!settings.record.commit(error)) {
-        std::fprintf(stderr, "zolt-sim: %s\n", error.c_str());
-        return 2;
-    }
-    if (outcome.exited) {
-        std::printf("exit %d\n", outcome.exitCode);
-        return outcome.exitCode;
-    }
-    std::printf("running at t=%.4f\n", sim::toSeconds(outcome.endTime));
-    return 3;
+    outputs.settle();
+    return outcome.exited ? outcome.exitCode : 3;
 }
+
+}  // namespace

@@ -1,7 +1,6 @@
 #include "machines/terminal/ending.h"
 
 #include <atomic>
-#include <cerrno>
 #include <csignal>
 #include <mutex>
 #include <sys/resource.h>
@@ -17,6 +16,7 @@
 #include "machines/terminal/settings.h"
 #include "machines/terminal/stderr_capture.h"
 #include "machines/terminal/tty.h"
+#include "outputs/record/live_trace.h"
 #include "outputs/sound/audio.h"
 
 namespace terminal::ending {
@@ -49,17 +49,16 @@ void stopThreads() {
     keyboard::stopAndJoin();
 }
 
-// The run's record ends and the sound stops. A recording that failed is
-// reported after the end; the status says so where it would say the run
-// went well.
+// The run's record ends and the sound stops. A file (the WAV, the trace)
+// whose writing failed is reported after the end; the status says so, 2,
+// where it would say the run went well.
 int closeRun(int code, std::string& reports) {
     platform::events::programEnds(code);
     sound::stop();
-    int failure = 0;
-    const std::string audioReport = sound::failure(failure);
-    if (!audioReport.empty()) {
-        reports += localeText(audioReport, settings().codeset.c_str());
-        if (code == 0) code = failure > 0 && failure < 256 ? failure : EIO;
+    for (const std::string& report : {sound::failure(), record::liveTraceFailure()}) {
+        if (report.empty()) continue;
+        reports += localeText(report, settings().codeset.c_str());
+        if (code == 0) code = 2;
     }
     return code;
 }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "platform/pc_model.h"
 #include "outputs/frame/frame.h"
@@ -22,8 +23,9 @@ public:
     // The last screen at the end of the run, with the cursor shown below the
     // picture as the program leaves the terminal.
     void finish(double seconds, const platform::machine::PageSnapshot& page);
-    // The header line and one line per event.
+    // The header line and one line per event, since the last take().
     const std::string& text() const { return text_; }
+    std::string take() { return std::exchange(text_, {}); }
 
 private:
     void compose(double seconds, const platform::machine::PageSnapshot& page, bool cursorVisible, bool last);

@@ -2,12 +2,10 @@
 
 #include <cstdlib>
 #include <mutex>
-#include <unistd.h>
 
 #include "outputs/record/trace_output.h"
 #include "platform/user_values.h"
 #include "platform/visible_text.h"
-#include "platform/write_all.h"
 
 namespace record {
 namespace {
@@ -16,9 +14,16 @@ namespace {
 // and a stamp taken a little before another's never goes back in time.
 class LiveTrace final : public platform::events::Recorder {
 public:
+    // Made beside its place, then renamed there at once: the file is whole
+    // from the first write on and grows where it is.
     bool create(const std::string& path, std::string& error) {
         path_ = path;
-        return output_.create(path, false, error);
+        return output_.create(path, false, error) && output_.commit(error);
+    }
+
+    std::string failure() {
+        std::lock_guard g(mutex_);
+        return failure_;
     }
 
     void record(const platform::events::Event& event) override {
@@ -30,10 +35,9 @@ public:
         model_.record(e);
         std::string error;
         if (!output_.flush(0, error)) {
-            // Shown after the end, with the rest of standard error.
-            const std::string line = "zolt: ZOLT_TRACE: writing the trace file '" + platform::shownValue(path_) +
-                                     "' failed: " + error + "; the trace ends there\n";
-            (void)platform::writeAll(STDERR_FILENO, line.data(), line.size());
+            // Reported after the end, as a failed WAV write is.
+            failure_ = "zolt: ZOLT_TRACE: writing the trace file '" + platform::shownValue(path_) + "' failed: " +
+                       error + "; the trace ends there\n";
             close();
             return;
         }
@@ -53,18 +57,20 @@ private:
     std::mutex mutex_;
     RunModel model_;
     TraceOutput output_{model_};
-    std::string path_;
+    std::string path_, failure_;
     Time last_ = 0;
     bool closed_ = false;
 };
+
+// Never destroyed: a thread may report an event while the process ends.
+LiveTrace* trace = nullptr;
 
 }  // namespace
 
 bool startLiveTrace(std::string& error) {
     const char* path = std::getenv("ZOLT_TRACE");
     if (!platform::values::given(path)) return true;  // empty is unset, as for every variable
-    // Never destroyed: a thread may report an event while the process ends.
-    static LiveTrace* const trace = new LiveTrace;
+    if (!trace) trace = new LiveTrace;
     std::string why;
     if (!trace->create(path, why)) {
         error = "zolt: ZOLT_TRACE: cannot create the trace file '" + platform::shownValue(path) + "': " + why;
@@ -73,5 +79,7 @@ bool startLiveTrace(std::string& error) {
     platform::events::recorder = trace;
     return true;
 }
+
+std::string liveTraceFailure() { return trace ? trace->failure() : ""; }
 
 }  // namespace record

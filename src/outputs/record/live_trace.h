@@ -11,5 +11,8 @@ namespace record {
 // it before any other flow of the machine starts. False with one line in
 // `error` when the file cannot be created.
 bool startLiveTrace(std::string& error);
+// After the end: one line (UTF-8) on a trace whose writing failed; empty when
+// it did not.
+std::string liveTraceFailure();
 
 }  // namespace record

@@ -12,8 +12,8 @@ class TraceOutput {
 public:
     explicit TraceOutput(RunModel& model) : view_(pending_) { model.addView(view_); }
 
-    bool create(const std::string& path, bool beside, std::string& error) {
-        return file_.create(path, beside, error) && flush(0, error);
+    bool create(const std::string& path, bool keepOld, std::string& error) {
+        return file_.create(path, keepOld, error) && flush(0, error);
     }
     // Writes what has gathered once it is at least `bytes` long.
     bool flush(std::size_t bytes, std::string& error) {
@@ -23,7 +23,9 @@ public:
         return ok;
     }
     bool commit(std::string& error) { return file_.commit(error); }
+    bool end(std::string& error) { return file_.end(error); }
     void close() { file_.close(); }
+    file::Output& output() { return file_.output(); }
 
 private:
     std::string pending_;

@@ -100,8 +100,8 @@ void stop() {
     opened.reset();
 }
 
-std::string failure(int& errorNumber) {
-    errorNumber = engine().failure();
+std::string failure() {
+    const int errorNumber = engine().failure();
     if (errorNumber == 0) return "";
     return "zolt: writing the WAV file '" + platform::shownValue(settings.target) +
            "' failed: " + std::strerror(errorNumber) + "; the recording is incomplete\n";

@@ -23,9 +23,9 @@ void speakerChanged(platform::machine::SpeakerState state);
 // Silence, finish the output (WAV sizes), join the thread; an output that
 // takes nothing holds this up for a quarter of a second at most. Idempotent.
 void stop();
-// After stop(): one line (UTF-8) on a recording that failed, with its error
-// number in `errorNumber`; empty when it did not.
-std::string failure(int& errorNumber);
+// After stop(): one line (UTF-8) on a recording that failed; empty when it
+// did not.
+std::string failure();
 // From a signal handler: makes a WAV file's header sizes right as far as
 // possible with async-signal-safe calls only.
 void stopFromSignal();

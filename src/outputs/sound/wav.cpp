@@ -1,5 +1,4 @@
 // The WAV file output.
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +7,7 @@
 #include <thread>
 
 #include "platform/write_all.h"
+#include "outputs/file/file.h"
 #include "outputs/sound/engine.h"
 #include "outputs/sound/wav_format.h"
 
@@ -51,10 +51,11 @@ std::int64_t monotonicNs() {
 
 class WavOutput final : public Output {
 public:
-    explicit WavOutput(int fd) : fd_(fd), bytes_(kPeriodFrames * 2) {
+    explicit WavOutput(std::unique_ptr<file::Output> file)
+        : file_(std::move(file)), fd_(file_->fd()), bytes_(kPeriodFrames * 2) {
         signalView.frozen.store(false, std::memory_order_relaxed);
         signalView.dataBytes.store(0, std::memory_order_relaxed);
-        signalView.fd.store(fd, std::memory_order_release);
+        signalView.fd.store(fd_, std::memory_order_release);
     }
     ~WavOutput() override { finish(); }
 
@@ -111,7 +112,7 @@ public:
         int mine = fd_;
         signalView.fd.compare_exchange_strong(mine, -1, std::memory_order_acq_rel);
         writeSizes(fd_, dataBytes_);
-        ::close(fd_);
+        file_->close();
         fd_ = -1;
     }
 
@@ -121,6 +122,7 @@ private:
                signalView.fd.load(std::memory_order_acquire) == fd_;
     }
 
+    std::unique_ptr<file::Output> file_;
     int fd_;
     std::vector<unsigned char> bytes_;
     std::int64_t startNs_ = -1;
@@ -131,20 +133,24 @@ private:
 
 }  // namespace
 
+// Made beside its place with the header and renamed there at once: the file
+// is a WAV from the start and grows where it is. A FIFO is written into.
 std::unique_ptr<Output> createWav(const std::string& path, std::string& error) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
-    if (fd < 0) {
-        error = errno == ENXIO ? "it is a FIFO that nothing reads" : std::strerror(errno);
+    auto out = std::make_unique<file::Output>();
+    file::Failure why;
+    if (!out->create(path, {.fifo = true, .keepOld = false}, why)) {
+        error = why.kind == file::Failure::Kind::system && why.number == ENXIO ? "it is a FIFO that nothing reads"
+                : why.kind == file::Failure::Kind::notRegular                  ? "it is not a regular file or a FIFO"
+                                                                               : why.text();
         return nullptr;
     }
     unsigned char h[kWavHeaderBytes];
     fillWavHeader(h, 0);
-    if (!writeAll(fd, h, sizeof h)) {
+    if (!writeAll(out->fd(), h, sizeof h) || !out->commit()) {
         error = std::strerror(errno);
-        ::close(fd);
         return nullptr;
     }
-    return std::make_unique<WavOutput>(fd);
+    return std::make_unique<WavOutput>(std::move(out));
 }
 
 void freezeWavFromSignal() {
