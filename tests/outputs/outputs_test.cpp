@@ -260,7 +260,7 @@ TEST_F(Outputs, PictureAtEndIsTheLastScreen) {
                              std::string(endTime) + ":then.png", "--", "a", kSample})
                   .status,
               0);
-    const std::string last = platform::picture::encodePng(platform::picture::drawScreen(outcome->page));
+    const std::string last = picture::encodePng(picture::drawScreen(outcome->page));
     EXPECT_EQ(readFile(other / "end.png"), last);
     EXPECT_EQ(readFile(other / "then.png"), last);
     fs::remove_all(other);
@@ -365,7 +365,7 @@ TEST(ScreenPicture, BlinkBitKeepsTheBackgroundAndShowsTheCharacter) {
     page[1] = 0xF1;
     page[2] = ' ';   // a space, the same attribute
     page[3] = 0xF1;
-    const platform::picture::Image image = platform::picture::drawScreen(page);
+    const picture::Image image = picture::drawScreen(page);
     const auto at = [&](int x, int y) {
         const std::uint8_t* p = &image.rgb[(static_cast<std::size_t>(y) * image.width + x) * 3];
         return Rgb{p[0], p[1], p[2]};

@@ -187,9 +187,9 @@ bool Outputs::write(const Outcome& outcome, std::string& text, std::string& erro
     };
     for (const Picture& p : pictures_) {
         if (!p.atEnd && !p.taken) return failed(afterTheEnd("--png", p.label, outcome.endTime));
-        platform::picture::Image image = platform::picture::drawScreen(p.atEnd ? outcome.page : p.page);
-        if (aspect_) image = platform::picture::stretchRows(image, platform::picture::kAspectHeight);
-        const std::string png = platform::picture::encodePng(image);
+        picture::Image image = picture::drawScreen(p.atEnd ? outcome.page : p.page);
+        if (aspect_) image = picture::stretchRows(image, picture::kAspectHeight);
+        const std::string png = picture::encodePng(image);
         if (!p.out->write(png.data(), png.size())) return failed(p.out->reason());
     }
     if (cast_) {

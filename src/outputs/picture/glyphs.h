@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-namespace platform::picture {
+namespace picture {
 
 inline constexpr int kCellWidth = 9;
 inline constexpr int kCellHeight = 16;
@@ -22,4 +22,4 @@ inline bool glyphPixel(std::uint8_t c, int x, int y) {
     return (bits & (0x80 >> x)) != 0;
 }
 
-}  // namespace platform::picture
+}  // namespace picture

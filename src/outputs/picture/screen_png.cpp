@@ -8,14 +8,17 @@
 #include "platform/palette.h"
 #include "outputs/picture/glyphs.h"
 
-namespace platform::picture {
+namespace picture {
 
-Image drawScreen(const machine::PageSnapshot& page) {
+using platform::kCga;
+using platform::Rgb;
+
+Image drawScreen(const platform::machine::PageSnapshot& page) {
     Image image{kScreenWidth, kScreenHeight, std::vector<std::uint8_t>(kScreenWidth * kScreenHeight * 3)};
     for (int row = 1; row <= 25; ++row) {
         for (int column = 1; column <= 80; ++column) {
-            const std::uint8_t c = machine::cellChar(page, column, row);
-            const std::uint8_t a = machine::cellAttr(page, column, row);
+            const std::uint8_t c = platform::machine::cellChar(page, column, row);
+            const std::uint8_t a = platform::machine::cellAttr(page, column, row);
             const Rgb fg = kCga[a & 0x0F], bg = kCga[(a >> 4) & 0x07];
             for (int y = 0; y < kCellHeight; ++y) {
                 std::uint8_t* p =
@@ -82,4 +85,4 @@ std::string encodePng(const Image& image) {
     return bytes;
 }
 
-}  // namespace platform::picture
+}  // namespace picture

@@ -9,7 +9,7 @@
 
 #include "platform/pc_model.h"
 
-namespace platform::picture {
+namespace picture {
 
 inline constexpr int kScreenWidth = 720;
 inline constexpr int kScreenHeight = 400;
@@ -23,7 +23,7 @@ struct Image {
 // Attribute bits as the PC's colour text mode reads them by default: 0-3 the
 // foreground, 4-6 the background, 7 blink. A blinking character is drawn in
 // the half of the blink when it shows.
-Image drawScreen(const machine::PageSnapshot& page);
+Image drawScreen(const platform::machine::PageSnapshot& page);
 // The picture with its rows stretched to `height`, each new row the average
 // of the old rows it covers.
 Image stretchRows(const Image& image, int height);
@@ -32,4 +32,4 @@ Image stretchRows(const Image& image, int height);
 // so equal pictures make equal files).
 std::string encodePng(const Image& image);
 
-}  // namespace platform::picture
+}  // namespace picture
