@@ -48,9 +48,9 @@ void synthesizerAlone() {
 }
 
 // Passes everything on; notes the writer thread's own CPU time at the end.
-class ThreadClock final : public sound::Output {
+class ThreadClock final : public sound::Sink {
 public:
-    ThreadClock(std::unique_ptr<sound::Output> inner, double& seconds) : inner_(std::move(inner)), seconds_(seconds) {}
+    ThreadClock(std::unique_ptr<sound::Sink> inner, double& seconds) : inner_(std::move(inner)), seconds_(seconds) {}
     std::size_t periodFrames() const override { return inner_->periodFrames(); }
     Wait waitForRoom() override { return inner_->waitForRoom(); }
     bool write(const std::int16_t* f, std::size_t n) override { return inner_->write(f, n); }
@@ -62,7 +62,7 @@ public:
     }
 
 private:
-    std::unique_ptr<sound::Output> inner_;
+    std::unique_ptr<sound::Sink> inner_;
     double& seconds_;
 };
 
@@ -109,7 +109,7 @@ void wavInRealTime() {
 // A device that plays frames at a steady 48 kHz from its first write and
 // holds `buffer` frames ahead; with buffer = period it paces like the file
 // output. Notes when each frame will be heard.
-class PlayingSink final : public sound::Output {
+class PlayingSink final : public sound::Sink {
 public:
     PlayingSink(std::size_t period, std::size_t buffer, std::vector<std::int16_t>& frames, std::mutex& m,
                 Clock::time_point& start)

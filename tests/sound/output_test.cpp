@@ -202,7 +202,7 @@ TEST(WavOutput, HeaderIsRightHoweverTheProcessEnds) {
 }
 
 // An output driven step by step by the test.
-class SteppedOutput final : public Output {
+class SteppedOutput final : public Sink {
 public:
     struct Shared {
         std::mutex m;

@@ -146,7 +146,7 @@ void Outputs::prepare(Options& options) {
                                   }});
     }
     if (cast_) {
-        recorder_ = std::make_unique<cast::Recorder>();
+        recorder_ = std::make_unique<cast::Recording>();
         // One frame per moment, the screen after everything stamped then.
         options.afterMoment = [this] {
             recorder_->sample(toSeconds(now()));

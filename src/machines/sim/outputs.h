@@ -82,7 +82,7 @@ private:
     File* cast_ = nullptr;
     File* wav_ = nullptr;
     std::string tracePath_;  // empty: no trace
-    std::unique_ptr<cast::Recorder> recorder_;
+    std::unique_ptr<cast::Recording> recorder_;
     int castError_ = 0;  // the first failed write of the cast
 
     std::unique_ptr<record::RunModel> model_;

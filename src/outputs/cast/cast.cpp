@@ -26,12 +26,12 @@ void appendJsonString(std::string& out, const std::string& s) {
 
 }  // namespace
 
-Recorder::Recorder() {
+Recording::Recording() {
     text_ = "{\"version\": 2, \"width\": 80, \"height\": 25, \"idle_time_limit\": " + std::to_string(kIdleTimeLimit) +
             ", \"env\": {\"TERM\": \"xterm-256color\"}}\n";
 }
 
-void Recorder::sample(double seconds) {
+void Recording::sample(double seconds) {
     namespace pm = platform::machine;
     const bool cursorVisible = !pm::cursorHidden(pm::cursorShape());
     const std::uint32_t writes = pm::pageWriteCount();
@@ -40,13 +40,13 @@ void Recorder::sample(double seconds) {
     compose(seconds, pm::snapshotPage(), cursorVisible, false);
 }
 
-void Recorder::finish(double seconds, const platform::machine::PageSnapshot& page) {
+void Recording::finish(double seconds, const platform::machine::PageSnapshot& page) {
     compose(seconds, page, true, true);
 }
 
 // The cursor as the terminal machine keeps it: when shown, below the picture
 // at column 1 of row 25.
-void Recorder::compose(double seconds, const platform::machine::PageSnapshot& page, bool cursorVisible, bool last) {
+void Recording::compose(double seconds, const platform::machine::PageSnapshot& page, bool cursorVisible, bool last) {
     std::string out;
     frame::renderFrame(page, shown_, terminal_, out);
     if (cursorVisible && (!out.empty() || !cursorVisible_ || last))

@@ -11,12 +11,12 @@
 
 namespace cast {
 
-class Recorder {
+class Recording {
 public:
     // Seconds without a change that a player shows at most.
     static constexpr int kIdleTimeLimit = 2;
 
-    Recorder();
+    Recording();
     // A frame at `seconds` of the run when the machine's page or the cursor's visibility
     // changed.
     void sample(double seconds);

@@ -18,7 +18,7 @@ constexpr int kWaitMs = 100;
 // what matters itself.
 void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
 
-class AlsaOutput final : public Output {
+class AlsaOutput final : public Sink {
 public:
     AlsaOutput(snd_pcm_t* pcm, std::size_t period, std::size_t buffer)
         : pcm_(pcm), period_(period), allowanceCap_(static_cast<double>(buffer + 2 * period)), allowance_(allowanceCap_) {}
@@ -116,7 +116,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Output> openAlsa(const std::string& device, std::string& error) {
+std::unique_ptr<Sink> openAlsa(const std::string& device, std::string& error) {
     snd_lib_error_set_handler(&quietAlsa);
     snd_pcm_t* pcm = nullptr;
     int r = snd_pcm_open(&pcm, device.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);

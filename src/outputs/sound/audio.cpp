@@ -53,7 +53,7 @@ Engine& engine() {
 }
 
 Settings settings;
-std::unique_ptr<Output> opened;  // by configure, for start
+std::unique_ptr<Sink> opened;  // by configure, for start
 
 }  // namespace
 

@@ -12,7 +12,7 @@ constexpr std::uint32_t kSounding = 1u << 16;
 
 Engine::~Engine() { stop(); }
 
-void Engine::start(std::unique_ptr<Output> output, int volume) {
+void Engine::start(std::unique_ptr<Sink> output, int volume) {
     stop();
     output_ = std::move(output);
     if (!output_) return;
@@ -59,9 +59,9 @@ void Engine::run(int volume) {
     };
 
     while (!stopping_.load(std::memory_order_acquire)) {
-        const Output::Wait w = output_->waitForRoom();
-        if (w == Output::Wait::later) continue;
-        if (w == Output::Wait::lost) {
+        const Sink::Wait w = output_->waitForRoom();
+        if (w == Sink::Wait::later) continue;
+        if (w == Sink::Wait::lost) {
             lost_.store(true, std::memory_order_release);
             break;
         }
@@ -80,9 +80,9 @@ void Engine::run(int volume) {
         // The end fades out like any tone off.
         synth.set(false, 0);
         for (int tries = 0; !synth.quiet() && tries < 5;) {
-            const Output::Wait w = output_->waitForRoom();
-            if (w == Output::Wait::lost) break;
-            if (w == Output::Wait::later) {
+            const Sink::Wait w = output_->waitForRoom();
+            if (w == Sink::Wait::lost) break;
+            if (w == Sink::Wait::later) {
                 ++tries;
                 continue;
             }

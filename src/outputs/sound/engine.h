@@ -18,10 +18,10 @@
 namespace sound {
 
 // Where the frames go. Used by the writer thread alone once it runs.
-class Output {
+class Sink {
 public:
     enum class Wait { ready, later, lost };
-    virtual ~Output() = default;
+    virtual ~Sink() = default;
     virtual std::size_t periodFrames() const = 0;
     // Waits a bounded time (at most about 100 ms) for room for one period.
     virtual Wait waitForRoom() = 0;
@@ -46,7 +46,7 @@ private:
 // The default or a named ALSA device, opened without blocking: 48 kHz mono,
 // about 40 ms of latency. Null with the reason in `error` when it cannot be
 // opened.
-std::unique_ptr<Output> openAlsa(const std::string& device, std::string& error);
+std::unique_ptr<Sink> openAlsa(const std::string& device, std::string& error);
 
 // A WAV file (16-bit PCM, mono, 48 kHz) filled at the pace of the real clock
 // from its first period on. Its header sizes are made right after every
@@ -54,7 +54,7 @@ std::unique_ptr<Output> openAlsa(const std::string& device, std::string& error);
 // reason in `error` when it cannot be created. Opened without blocking: a
 // FIFO that nobody reads is refused, and one whose reader stops holds up no
 // end.
-std::unique_ptr<Output> createWav(const std::string& path, std::string& error);
+std::unique_ptr<Sink> createWav(const std::string& path, std::string& error);
 
 // From a signal handler: the newest WAV file gets its header sizes right and
 // no further data. Only async-signal-safe calls.
@@ -68,7 +68,7 @@ public:
     Engine& operator=(const Engine&) = delete;
 
     // Starts the writer thread on `output` (nothing without one).
-    void start(std::unique_ptr<Output> output, int volume);
+    void start(std::unique_ptr<Sink> output, int volume);
     // From any flow, at any time.
     void speakerChanged(bool sounding, std::uint16_t divisor);
     // The gate closes, the fade is written, the output finished, the thread
@@ -83,7 +83,7 @@ public:
 private:
     void run(int volume);
 
-    std::unique_ptr<Output> output_;
+    std::unique_ptr<Sink> output_;
     std::mutex doneMutex_;
     std::condition_variable doneCv_;
     bool done_ = false;  // the writer thread has finished the output

@@ -49,7 +49,7 @@ std::int64_t monotonicNs() {
         .count();
 }
 
-class WavOutput final : public Output {
+class WavOutput final : public Sink {
 public:
     explicit WavOutput(std::unique_ptr<file::Output> file)
         : file_(std::move(file)), fd_(file_->fd()), bytes_(kPeriodFrames * 2) {
@@ -135,7 +135,7 @@ private:
 
 // Made beside its place with the header and renamed there at once: the file
 // is a WAV from the start and grows where it is. A FIFO is written into.
-std::unique_ptr<Output> createWav(const std::string& path, std::string& error) {
+std::unique_ptr<Sink> createWav(const std::string& path, std::string& error) {
     auto out = std::make_unique<file::Output>();
     file::Failure why;
     if (!out->create(path, {.fifo = true, .keepOld = false}, why)) {
