@@ -68,7 +68,7 @@ class Parse : public testing::TestWithParam<ParseCase> {};
 
 TEST_P(Parse, GivesTheProgramItsArgumentsOrOneError) {
     const ParseCase& c = GetParam();
-    sim::cli::Settings settings;
+    sim::cli::CommandLine settings;
     std::optional<std::string> error;
     try {
         sim::cli::parse(c.args, settings);
@@ -94,7 +94,7 @@ TEST(Parse, TakesEveryOptionOfTheTable) {
         const std::string value = !o.value ? "" : std::string(o.value).find(':') != std::string::npos ? "1:0x01" : "1";
         std::vector<std::string> args = {o.name};
         if (o.value) args.push_back(value);
-        sim::cli::Settings settings;
+        sim::cli::CommandLine settings;
         EXPECT_NO_THROW(sim::cli::parse(args, settings)) << o.name;
     }
 }

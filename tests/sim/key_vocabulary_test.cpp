@@ -19,7 +19,7 @@ struct Parsed {
 };
 
 Parsed throughSim(const std::string& name) {
-    sim::cli::Settings settings;
+    sim::cli::CommandLine settings;
     try {
         sim::cli::parse({"--key", "0:" + name}, settings);
     } catch (const sim::cli::UsageError& e) {

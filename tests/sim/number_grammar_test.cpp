@@ -21,7 +21,7 @@ struct Case {
 };
 
 // What zolt-sim's parser makes of `args`: the message when it refuses them.
-std::optional<std::string> refusal(const std::vector<std::string>& args, sim::cli::Settings& settings) {
+std::optional<std::string> refusal(const std::vector<std::string>& args, sim::cli::CommandLine& settings) {
     try {
         sim::cli::parse(args, settings);
     } catch (const sim::cli::UsageError& e) {
@@ -53,7 +53,7 @@ TEST(NumberGrammar, Seeds) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("--seed '") + c.text + "'");
-        sim::cli::Settings settings;
+        sim::cli::CommandLine settings;
         const auto error = refusal({"--seed", c.text}, settings);
         if (c.seed) {
             EXPECT_FALSE(error) << *error;
@@ -86,7 +86,7 @@ TEST(NumberGrammar, TimesOfEveryOption) {
     for (const auto& o : options)
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(o.option) + " '" + c.text + "'");
-            sim::cli::Settings settings;
+            sim::cli::CommandLine settings;
             const auto error = refusal({o.option, o.value(c.text)}, settings);
             EXPECT_EQ(!error, c.taken) << error.value_or("");
             if (error) {

@@ -46,63 +46,63 @@ std::pair<std::string, std::string> splitAt(const std::string& value, const char
 // used.
 const Option kOptions[] = {
     {"--seed", "N", "seed of the random generator (default 1)",
-     [](Settings& s, const std::string& v) {
+     [](CommandLine& s, const std::string& v) {
          const auto seed = platform::values::whole(v, 0, std::numeric_limits<std::uint64_t>::max());
          if (!seed) fail("bad seed " + sim::quoted(v) + ": --seed takes a whole number from 0 to 18446744073709551615");
          s.options.seed = *seed;
      }},
     {"--key", "T:NAME", "press key NAME (Esc, 0-9, A-Z, 0xNN) at virtual second T",
-     [](Settings& s, const std::string& v) {
+     [](CommandLine& s, const std::string& v) {
          const auto [t, name] = splitAt(v, "--key");
          sim::pressKey(s.options, parseSeconds(t, "--key"), static_cast<std::uint8_t>(makeCode(name)));
      }},
     {"--scan", "T:0xNN", "one raw byte at port 60h at virtual second T",
-     [](Settings& s, const std::string& v) {
+     [](CommandLine& s, const std::string& v) {
          const auto [t, byte] = splitAt(v, "--scan");
          s.options.scanBytes.push_back(
              {sim::fromSeconds(parseSeconds(t, "--scan")), static_cast<std::uint8_t>(parseByte(byte, "--scan"))});
      }},
     {"--input", "TEXT", "what the user types at a start-up wait",
-     [](Settings& s, const std::string& v) { s.options.input = v; }},
+     [](CommandLine& s, const std::string& v) { s.options.input = v; }},
     {"--at", "T", "print the screen at virtual second T or at end (repeatable)",
-     [](Settings& s, const std::string& v) {
+     [](CommandLine& s, const std::string& v) {
          if (v == "end")
              s.screens.push_back({v, 0, true});
          else
              s.screens.push_back({v, parseSeconds(v, "--at")});
      }},
     {"--until", "T", "stop at virtual second T if still running (default 86400)",
-     [](Settings& s, const std::string& v) { s.options.until = sim::fromSeconds(parseSeconds(v, "--until")); }},
+     [](CommandLine& s, const std::string& v) { s.options.until = sim::fromSeconds(parseSeconds(v, "--until")); }},
     {"--attrs", nullptr, "with each screen, also print its attributes",
-     [](Settings& s, const std::string&) { s.attrs = true; }},
+     [](CommandLine& s, const std::string&) { s.attrs = true; }},
     {"--sound", nullptr, "at the end, print every tone change: time, on/off, Hz",
-     [](Settings& s, const std::string&) { s.sound = true; }},
+     [](CommandLine& s, const std::string&) { s.sound = true; }},
     {"--png", "T:FILE", "the screen at second T or at end as a 720x400 PNG (repeatable)",
-     [](Settings& s, const std::string& v) { s.outputs.addPicture(v); }},
+     [](CommandLine& s, const std::string& v) { s.outputs.addPicture(v); }},
     {"--png-aspect", nullptr, "the PNGs at 720x540, as a 4:3 monitor shows them",
-     [](Settings& s, const std::string&) { s.outputs.setAspect(); }},
+     [](CommandLine& s, const std::string&) { s.outputs.setAspect(); }},
     {"--cast", "FILE", "the whole run as an asciicast v2 terminal recording",
-     [](Settings& s, const std::string& v) { s.outputs.setCast(v); }},
+     [](CommandLine& s, const std::string& v) { s.outputs.setCast(v); }},
     {"--wav", "FILE", "the run's music as a WAV file",
-     [](Settings& s, const std::string& v) { s.outputs.setWav(v); }},
+     [](CommandLine& s, const std::string& v) { s.outputs.setWav(v); }},
     {"--trace", "FILE", "the run as a trace for a trace viewer (JSON)",
-     [](Settings& s, const std::string& v) {
+     [](CommandLine& s, const std::string& v) {
          if (v.empty()) fail("--trace needs a file name");
          s.outputs.setTrace(v);
      }},
     {"--chart", nullptr, "at the end, print a chart of the run: who ran when, the buffers",
-     [](Settings& s, const std::string&) { s.outputs.setChart(); }},
+     [](CommandLine& s, const std::string&) { s.outputs.setChart(); }},
     {"--stats", nullptr, "at the end, print the run's figures per worker and per buffer",
-     [](Settings& s, const std::string&) { s.outputs.setStats(); }},
-    {"--help", nullptr, "print this help and exit", [](Settings& s, const std::string&) { s.help = true; }},
-    {"--version", nullptr, "print the version and exit", [](Settings& s, const std::string&) { s.version = true; }},
+     [](CommandLine& s, const std::string&) { s.outputs.setStats(); }},
+    {"--help", nullptr, "print this help and exit", [](CommandLine& s, const std::string&) { s.help = true; }},
+    {"--version", nullptr, "print the version and exit", [](CommandLine& s, const std::string&) { s.version = true; }},
 };
 
 }  // namespace
 
 std::span<const Option> options() { return kOptions; }
 
-void parse(const std::vector<std::string>& args, Settings& settings) {
+void parse(const std::vector<std::string>& args, CommandLine& settings) {
     std::size_t i = 0;
     for (; i < args.size(); ++i) {
         const std::string& arg = args[i];

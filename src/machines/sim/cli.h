@@ -12,8 +12,8 @@
 
 namespace sim::cli {
 
-struct Settings {
-    Settings() { options.until = sim::fromSeconds(86400); }  // one virtual day
+struct CommandLine {
+    CommandLine() { options.until = sim::fromSeconds(86400); }  // one virtual day
     sim::Options options;
     bool attrs = false;  // print the attributes with each screen
     bool sound = false;  // print every tone change at the end
@@ -32,7 +32,7 @@ struct Option {
     const char* value;  // the value's name in the help ("N"), nullptr for a flag
     const char* help;   // one line
     // Takes the value into the settings; throws UsageError when it is bad.
-    void (*apply)(Settings& settings, const std::string& value);
+    void (*apply)(CommandLine& settings, const std::string& value);
 };
 
 struct UsageError {
@@ -42,7 +42,7 @@ struct UsageError {
 std::span<const Option> options();
 
 // Fills `settings` from argv (without argv[0]); throws UsageError.
-void parse(const std::vector<std::string>& args, Settings& settings);
+void parse(const std::vector<std::string>& args, CommandLine& settings);
 
 // The usage line and one line per option.
 std::string helpText();

@@ -77,14 +77,14 @@ void printScreen(const std::string& label, bool attrs, const platform::machine::
     say(out);
 }
 
-int run(sim::cli::Settings& settings);
+int run(sim::cli::CommandLine& settings);
 
 }  // namespace
 
 int main(int argc, char** argv) {
     // Static, so that an exit from a failed output still removes every
     // temporary file.
-    static sim::cli::Settings settings;
+    static sim::cli::CommandLine settings;
     removeTemporariesOnSignals();
     try {
         sim::cli::parse(std::vector<std::string>(argv + 1, argv + argc), settings);
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
 
 namespace {
 
-int run(sim::cli::Settings& settings) {
+int run(sim::cli::CommandLine& settings) {
     sim::Options& options = settings.options;
     sim::Outputs& outputs = settings.outputs;
     const bool attrs = settings.attrs;
@@ -115,7 +115,7 @@ int run(sim::cli::Settings& settings) {
     // after the run, as a picture's is.
     static std::vector<char> printed(settings.screens.size());
     for (std::size_t i = 0; i < settings.screens.size(); ++i) {
-        const sim::cli::Settings::Screen& screen = settings.screens[i];
+        const sim::cli::CommandLine::Screen& screen = settings.screens[i];
         if (screen.atEnd) continue;
         if (sim::fromSeconds(screen.seconds) > options.until)
             outputs.fail(sim::afterTheEnd("--at", screen.label, options.until));
@@ -146,7 +146,7 @@ int run(sim::cli::Settings& settings) {
     for (std::size_t i = 0; i < settings.screens.size(); ++i)
         if (!settings.screens[i].atEnd && !printed[i])
             outputs.fail(sim::afterTheEnd("--at", settings.screens[i].label, outcome.endTime));
-    for (const sim::cli::Settings::Screen& screen : settings.screens)
+    for (const sim::cli::CommandLine::Screen& screen : settings.screens)
         if (screen.atEnd) printScreen(screen.label, attrs, outcome.page);
     char line[64];
     if (settings.sound) {

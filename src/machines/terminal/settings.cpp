@@ -9,7 +9,7 @@
 namespace terminal {
 namespace {
 
-Settings current;
+Environment current;
 
 }  // namespace
 
@@ -22,6 +22,6 @@ bool readSettings() {
     return true;
 }
 
-const Settings& settings() { return current; }
+const Environment& settings() { return current; }
 
 }  // namespace terminal

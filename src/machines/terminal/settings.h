@@ -8,7 +8,7 @@
 
 namespace terminal {
 
-struct Settings {
+struct Environment {
     int timeScale = 1;         // ZOLT_TIME_SCALE: ticks and delays come this much sooner
     std::string codeset;       // the locale's, for messages and reports
     frame::Capabilities terminal;  // colours of the user's terminal
@@ -18,6 +18,6 @@ struct Settings {
 // from 1 to 1000.
 bool readSettings();
 
-const Settings& settings();
+const Environment& settings();
 
 }  // namespace terminal
