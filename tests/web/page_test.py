@@ -8,8 +8,10 @@ oracle for pages and tones.
 Usage: page_test.py --site DIR --sim ZOLT_SIM [unittest arguments]
 """
 import argparse
+import base64
 import json
 import os
+import random
 import re
 import shutil
 import subprocess
@@ -499,6 +501,190 @@ class Inputs(PageTest):
                          'Ошибка при открытии файла text/gone.txt\n\n')
         self.assertIn('1', self.b.js('return document.getElementById("exit-status").textContent'))
 
+
+
+# Watches setTimeout: every delay the page asks for.
+TIMER_SPY = '''
+window.timerSpy = [];
+const realSetTimeout = window.setTimeout;
+window.setTimeout = function (fn, ms, ...rest) { window.timerSpy.push(ms); return realSetTimeout(fn, ms, ...rest); };
+'''
+LATEST = 10 ** 9  # zolt-sim's latest second
+
+
+def scan_record(pairs):
+    """The link's scan= of (clock, byte) pairs: LEB128 delta-clocks and the byte, base64url."""
+    out, last = bytearray(), 0
+    for clock, byte in pairs:
+        d = clock - last
+        while d >= 128:
+            out.append(d % 128 + 128)
+            d //= 128
+        out += bytes([d, byte])
+        last = clock
+    return base64.urlsafe_b64encode(bytes(out)).decode().rstrip('=')
+
+
+class Links(PageTest):
+    def choose_file(self, input_id, text, name='mine.txt'):
+        self.b.js('''
+            const input = document.getElementById(arguments[0]);
+            const dt = new DataTransfer();
+            dt.items.add(new File([arguments[1]], arguments[2]));
+            input.files = dt.files;
+            input.dispatchEvent(new Event('change'));''', input_id, text, name)
+
+    def start_own(self, text, convert, seed):
+        self.b.open('')
+        self.choose_file('file', text)
+        self.b.js('const sel = document.getElementById("sample"); sel.value = ""; sel.dispatchEvent(new Event("change"))')
+        if convert:
+            self.b.wait_for('!document.getElementById("convert-label").hidden')
+        else:
+            time.sleep(0.3)  # the file is read in the background
+        self.b.js('document.getElementById("convert").checked = arguments[0];'
+                  'document.getElementById("seed").value = arguments[1];'
+                  'document.getElementById("start").click()', convert, str(seed))
+        self.b.wait_for('zolt.state() === "running"')
+
+    def link_now(self):
+        self.b.wait_for('zolt.replayLink() !== null')
+        return self.b.js('return zolt.replayLink()')
+
+    def reopen(self, link, until, more=''):
+        """The link in a fresh document, to pause at `until`."""
+        self.b.driver.get('about:blank')
+        query, _, fragment = link.partition('#')
+        self.b.driver.get(query + more + '&until=%r' % until + ('#' + fragment if fragment else ''))
+        self.b.wait_for('window.zolt && zolt.ready')
+
+    def message(self):
+        return self.b.js('return document.getElementById("message").textContent')
+
+    @staticmethod
+    def scan_codes(trace):
+        return [e['args']['скан-код'] for e in json.loads(trace)['traceEvents'] if 'скан-код' in e.get('args', {})]
+
+    def test_an_own_text_and_live_keys_replay_exactly_from_the_fragment(self):
+        self.start_own('Своё: a text of my own\nwith two lines\n', True, 21)
+        self.b.wait_for('zolt.time() > 0.5')
+        self.b.js('document.getElementById("screen").focus()')
+        # An E0h key, a key held with auto-repeat, a plain one.
+        for code, key, vk, repeats in [('ArrowUp', 'ArrowUp', 38, 0), ('Digit2', '2', 50, 3), ('KeyE', 'e', 69, 0)]:
+            self.b.key(code, key, vk, repeats)
+            time.sleep(0.15)
+        self.b.js('zolt.pause()')
+        t, page, trace = self.b.js('return [zolt.time(), Array.from(zolt.page()), zolt.trace()]')
+        codes = self.scan_codes(trace)
+        for byte in ['E0', '48', 'C8', '03', '83', '12', '92']:
+            self.assertTrue(any(byte in c.upper() for c in codes), (byte, codes))
+        self.assertEqual(sum('03' in c for c in codes), 4, codes)  # the press and three repeats
+        link = self.link_now()
+        query, _, fragment = link.partition('#')
+        self.assertIn('scan=', query)
+        self.assertNotIn('keys=', query)
+        self.assertRegex(fragment, r'^name=mine\.txt&text=[A-Za-z0-9_-]+$')
+        self.reopen(link, t)
+        self.b.wait_for('zolt.state() === "paused"')
+        self.assertEqual(json.loads(self.b.js('return zolt.trace()')), json.loads(trace))
+        self.assertEqual(self.b.page(), bytes(page))
+
+    def test_a_long_own_text_is_asked_for_and_checked_by_its_hash(self):
+        rnd = random.Random(5)
+        # (a text too long for the link, read converted from UTF-8)
+        for text, convert in [(''.join(rnd.choice('abcdefghij klmnop\n') for _ in range(30000)), False),
+                              (''.join(rnd.choice('абвгдеёжзий клмн\n') for _ in range(15000)), True)]:
+            with self.subTest(convert=convert):
+                self.start_own(text, convert, 8)
+                page = bytes(self.b.js('zolt.seek(2); return Array.from(zolt.page())'))
+                trace = json.loads(self.b.js('return zolt.trace()'))
+                link = self.link_now()
+                self.assertRegex(link.partition('#')[2], r'^name=mine\.txt&size=[0-9]+&sha256=[0-9a-f]{64}$')
+                self.reopen(link, 2)
+                self.assertIn('"mine.txt"', self.message())
+                self.assertTrue(self.b.js('return !document.getElementById("link-file").hidden'))
+                # Another file, even by the same name, is refused and nothing starts.
+                self.choose_file('link-file-input', text[:-1] + 'x')
+                self.b.wait_for('document.getElementById("message").textContent.includes("is not the file")')
+                self.assertEqual(self.b.js('return zolt.state()'), 'setup')
+                self.choose_file('link-file-input', text)
+                self.b.wait_for('zolt.state() === "paused"')
+                self.assertEqual(self.message(), '')
+                self.assertEqual(self.b.page(), page)
+                self.assertEqual(json.loads(self.b.js('return zolt.trace()')), trace)
+
+    def test_thousands_of_presses_fit_a_link_the_server_takes(self):
+        presses = ['%g:%s' % (0.5 + 0.0731 * i, 'ER'[i % 2]) for i in range(3000)]
+        self.b.open('?autostart=1&seed=3&until=230&speed=1024&keys=' + ','.join(presses))
+        self.b.wait_for('zolt.state() === "paused"', timeout=120)
+        trace = self.b.js('return zolt.trace()')
+        self.assertEqual(len(self.scan_codes(trace)), 6000)
+        link = self.b.js('return zolt.replayLink()')
+        self.assertLess(len(link), 64 * 1024)
+        with urllib.request.urlopen(link) as r:
+            self.assertEqual(r.status, 200)
+        self.reopen(link, 230, '&speed=1024')
+        self.b.wait_for('zolt.state() === "paused"', timeout=120)
+        self.assertEqual(json.loads(self.b.js('return zolt.trace()')), json.loads(trace))
+
+    def test_times_beyond_the_latest_second_are_refused_naming_them(self):
+        for query, named in [('keys=8000000000000:Esc', '8000000000000:Esc'),
+                             ('keys=1000000000.5:E', '1000000000.5:E'),
+                             ('until=1000000001', '1000000001'),
+                             ('scan=' + scan_record([(LATEST * HZ + 1, 0x12)]), 'latest'),
+                             ('scan=' + scan_record([(5, 0x12)])[:-1], 'breaks off'),
+                             ('scan=a*b', 'a*b')]:
+            with self.subTest(query=query):
+                self.b.open('?autostart=1&' + query)
+                self.assertEqual(self.b.js('return zolt.state()'), 'setup')
+                self.assertIn(named, self.message())
+        # The latest second itself is a time a link may name.
+        self.b.open('?autostart=1&seed=1&keys=1000000000:E&scan=' + scan_record([(LATEST * HZ, 0x12)]))
+        self.assertEqual(self.message(), '')
+        self.b.js('zolt.pause()')
+        for t in [1000000001, 8 * 10 ** 12, -1, 'x']:
+            with self.subTest(seek=t):
+                got = self.b.js('try { zolt.seek(arguments[0]); return "taken"; } catch (e) { return e.message; }', t)
+                self.assertIn(str(t), got)
+
+    def test_a_slow_pace_sleeps_in_few_bounded_waits(self):
+        script = self.b.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': TIMER_SPY})
+        try:
+            self.b.open('?autostart=1&seed=1&speed=2e-8')
+            self.b.wait_for('zolt.state() === "running" && timerSpy.length > 0')
+            time.sleep(1)  # the page's timers go by real time: no virtual clock stands in for them
+            delays = self.b.js('return timerSpy')
+            self.assertLess(len(delays), 10, delays)
+            self.assertLessEqual(max(delays), 1000)
+        finally:
+            self.b.driver.execute_cdp_cmd('Page.removeScriptToEvaluateOnNewDocument',
+                                          {'identifier': script['identifier']})
+
+    def test_a_message_names_the_first_faults_and_counts_the_rest(self):
+        self.b.open('?autostart=1&pos=%s&keys=%s' % ('p' * 5000, ','.join(['x'] * 20000)))
+        message = self.message()
+        lines = message.split('\n')
+        self.assertEqual(lines[-1], 'and 19996 more')
+        self.assertEqual(len(lines), 1 + 5 + 1)
+        self.assertLess(len(message), 1000)
+
+    def test_the_link_is_shown_to_copy(self):
+        self.b.driver.execute_cdp_cmd('Browser.grantPermissions', {
+            'origin': self.b.origin, 'permissions': ['clipboardReadWrite', 'clipboardSanitizedWrite']})
+        self.b.open('?autostart=1&seed=12&keys=0.2:E')
+        self.b.wait_for('zolt.time() > 0.5')
+        self.b.js('zolt.pause(); window.clicked = 0;'
+                  'HTMLAnchorElement.prototype.click = function () { window.clicked++; }')
+        self.b.driver.find_element('id', 'link').click()
+        self.b.wait_for('!document.getElementById("link-box").hidden')
+        field = self.b.driver.find_element('id', 'link-text')
+        self.assertEqual(field.get_attribute('value'), self.b.js('return zolt.replayLink()'))
+        self.assertIsNotNone(field.get_attribute('readonly'))
+        self.assertEqual(self.b.js('return document.getElementById("link-copied").textContent'), '')
+        self.b.driver.find_element('id', 'link-copy').click()
+        self.b.wait_for('document.getElementById("link-copied").textContent !== ""')
+        self.assertEqual(self.b.js('return navigator.clipboard.readText()'), field.get_attribute('value'))
+        self.assertEqual(self.b.js('return window.clicked'), 0)  # nothing is downloaded
 
 class Serving(unittest.TestCase):
     def test_web_sh_serves_the_site_on_the_port_it_prints(self):

@@ -223,6 +223,8 @@ EMSCRIPTEN_KEEPALIVE const char* zolt_buffer_name(int i) { return record::buffer
 EMSCRIPTEN_KEEPALIVE const char* zolt_keys_name() { return record::kKeysName; }
 // Seconds from a scripted key going down to its coming up, as zolt-sim's --key has it.
 EMSCRIPTEN_KEEPALIVE double zolt_key_release_seconds() { return sim::kKeyReleaseSeconds; }
+// The latest virtual second a run may be asked to reach, as zolt-sim's options have it.
+EMSCRIPTEN_KEEPALIVE double zolt_latest_seconds() { return sim::kLatestSeconds; }
 
 EMSCRIPTEN_KEEPALIVE int zolt_tone_count() { return static_cast<int>(sim::speakerHistory().size()); }
 

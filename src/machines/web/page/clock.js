@@ -20,6 +20,10 @@
  */
 
 export const MAX_SPEED = 1024;
+// The longest the page sleeps before looking at its clock again: a wait of
+// a slow pace is many short sleeps, never one beyond setTimeout's range
+// (which would fire at once, over and over).
+export const MAX_WAIT_MS = 1000;
 
 /** @param {number} seconds @param {number} hz @returns {number} clocks */
 export const toClock = (seconds, hz) => Math.round(seconds * hz);
@@ -97,7 +101,8 @@ export class Clock {
       this.setPaused(true);
       return;
     }
-    const ms = Math.max(0, (Math.min(this.waitNext, this.untilClock) - now) * 1000 / (this.machine.hz * this.speed));
+    const ms = Math.min(MAX_WAIT_MS,
+      Math.max(0, (Math.min(this.waitNext, this.untilClock) - now) * 1000 / (this.machine.hz * this.speed)));
     this.timer = setTimeout(() => {
       this.timer = 0;
       if (this.clockNow() < Math.min(this.waitNext, this.untilClock)) this.schedule();
@@ -207,8 +212,11 @@ export class Clock {
    */
   seek(t) {
     if (!this.run) throw new Error('no run to seek in');
+    const latest = this.machine.latestSeconds;
+    if (!(Number(t) >= 0 && Number(t) <= latest)) {
+      throw new RangeError('time: "' + t + '" is not a number of seconds from 0 to ' + latest);
+    }
     t = Number(t);
-    if (!(t >= 0)) throw new RangeError('time must be a number of seconds, 0 or more');
     const c = toClock(t, this.machine.hz);
     this.startRun(this.run, c, this.keys.filter(([k]) => k <= c), this.state !== 'running');
   }

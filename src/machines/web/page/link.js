@@ -1,8 +1,33 @@
 // @ts-check
 // The link: the URL parameters a run is set up from (pos, sample, seed, keys,
-// speed, until, autostart) and the link that replays a run.
+// scan, speed, until, autostart), the fragment that carries one's own text
+// (name, text or sha256), and the link that replays a run.
 
 import { MAX_SPEED, toClock } from './clock.js';
+import { button, el, input, showMessage } from './dom.js';
+import { looksUtf8, plainName, utf8ToCp866 } from './files.js';
+
+/** The words of the link's box, by the page's language. */
+export const LINK_TEXTS = {
+  en: { copy: 'Copy', copied: 'Copied' },
+  ru: { copy: 'Копировать', copied: 'Скопировано' },
+};
+
+// An own text up to this many bytes deflated travels in the fragment; a
+// longer one is named by its SHA-256 and asked for when the link is opened.
+export const TEXT_IN_LINK_BYTES = 4096;
+// A message about the parameters names this many faults and counts the rest;
+// a value is quoted up to this many characters.
+const SHOWN_FAULTS = 5, QUOTED_CHARS = 40;
+
+/**
+ * One's own text as a link names it: deflated in the link, or by its hash.
+ * @typedef {object} OwnText
+ * @property {string} name the file's name in the machine's folder
+ * @property {Uint8Array | null} packed its bytes deflated; null: named by sha256, or no file
+ * @property {string | null} sha256 of its bytes as the program read them, hex
+ * @property {number | null} size of those bytes
+ */
 
 /**
  * The settings the URL asks for.
@@ -14,6 +39,7 @@ import { MAX_SPEED, toClock } from './clock.js';
  * @property {number} speed
  * @property {number | null} until virtual seconds
  * @property {boolean} autostart
+ * @property {OwnText | null} own the run's own text, from the fragment
  */
 
 /**
@@ -21,13 +47,17 @@ import { MAX_SPEED, toClock } from './clock.js';
  * @typedef {object} KeyScript
  * @property {number} hz clocks a virtual second
  * @property {number} keyReleaseSeconds
+ * @property {number} latestSeconds the latest virtual second a run may name
  * @property {(name: string) => number} keyCode the make code of a key name, -1 when refused
  */
+
+/** @param {string} s @returns {string} s in quotes, cut short when long */
+const quoted = (s) => '"' + (s.length > QUOTED_CHARS ? s.slice(0, QUOTED_CHARS) + '…' : s) + '"';
 
 /** @param {string} s @returns {string} what is wrong with `s` as a seed (a whole number of 64 bits), '' when nothing */
 export function seedError(s) {
   if (/^[0-9]{1,20}$/.test(s) && BigInt(s) < (1n << 64n)) return '';
-  return 'seed: "' + s + '" is not a whole number from 0 to 2^64 - 1';
+  return 'seed: ' + quoted(s) + ' is not a whole number from 0 to 2^64 - 1';
 }
 
 /** @returns {string} */
@@ -37,74 +67,280 @@ export function randomSeed() {
   return String(a[0]);
 }
 
+/** @param {string[]} faults @returns {string} the first few, one a line, and how many more */
+export function faultList(faults) {
+  const shown = faults.slice(0, SHOWN_FAULTS);
+  if (faults.length > SHOWN_FAULTS) shown.push('and ' + (faults.length - SHOWN_FAULTS) + ' more');
+  return shown.join('\n');
+}
+
+// ---- Bytes in a link: base64url, without padding.
+/** @param {Uint8Array} bytes @returns {string} */
+export function toBase64url(bytes) {
+  let s = '';
+  for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+  return btoa(s).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+}
+/** @param {string} text @returns {Uint8Array | null} null: not base64url */
+export function fromBase64url(text) {
+  if (!/^[A-Za-z0-9_-]*$/.test(text) || text.length % 4 === 1) return null;
+  const s = atob(text.replace(/-/g, '+').replace(/_/g, '/'));
+  return Uint8Array.from(s, (c) => c.charCodeAt(0));
+}
+
+// ---- The key record: every scan-code byte the run got, as the time since
+// the byte before (clocks, LEB128) and the byte, in base64url.
+/** @param {Array<[number, number]>} keys [clock, byte] in order @returns {string} */
+export function encodeScan(keys) {
+  /** @type {number[]} */
+  const out = [];
+  let last = 0;
+  for (const [c, b] of keys) {
+    for (let d = c - last; ; d = Math.floor(d / 128)) {
+      if (d < 128) { out.push(d); break; }
+      out.push(d % 128 + 128);
+    }
+    out.push(b);
+    last = c;
+  }
+  return toBase64url(new Uint8Array(out));
+}
+/**
+ * @param {string} text
+ * @param {number} latest the latest clock a byte may come at
+ * @returns {Array<[number, number]> | string} the bytes, or what is wrong
+ */
+export function decodeScan(text, latest) {
+  const bytes = fromBase64url(text);
+  if (!bytes) return 'it is not base64url';
+  /** @type {Array<[number, number]>} */
+  const keys = [];
+  let c = 0;
+  for (let i = 0; i < bytes.length;) {
+    let d = 0;
+    for (let scale = 1; ; scale *= 128) {
+      if (i >= bytes.length || scale > 2 ** 56) return 'it breaks off after ' + keys.length + ' bytes';
+      const x = bytes[i++];
+      d += (x & 127) * scale;
+      if (x < 128) break;
+    }
+    if (i >= bytes.length) return 'it breaks off after ' + keys.length + ' bytes';
+    c += d;
+    if (c > latest) return 'its byte ' + (keys.length + 1) + ' comes after the latest second';
+    keys.push([c, bytes[i++]]);
+  }
+  return keys;
+}
+
 /**
  * @param {string} search location.search
  * @param {Record<string, string>} samples name to file name
  * @param {KeyScript} m
+ * @param {string} [hash] location.hash
  * @returns {{ p: Params, errors: string[] }}
  */
-export function parseParams(search, samples, m) {
+export function parseParams(search, samples, m, hash = '') {
   const q = new URLSearchParams(search);
   const errors = [];
+  const latest = m.latestSeconds;
+  /** @param {string} s @returns {number | null} seconds from 0 to the latest, null when not */
+  const seconds = (s) => (/^[0-9]+(\.[0-9]*)?$/.test(s) && Number(s) <= latest ? Number(s) : null);
   /** @type {Params} */
   const p = { pos: 'a', sample: Object.keys(samples)[0], seed: null, keys: [], speed: 1, until: null,
-    autostart: q.get('autostart') === '1' };
+    autostart: q.get('autostart') === '1', own: null };
   const pos = q.get('pos');
   if (pos !== null) {
     if (/^[abAB]$/.test(pos)) p.pos = pos;
-    else errors.push('pos: "' + pos + '" is neither a nor b');
+    else errors.push('pos: ' + quoted(pos) + ' is neither a nor b');
   }
   const sample = q.get('sample');
   if (sample !== null) {
     if (Object.prototype.hasOwnProperty.call(samples, sample)) p.sample = sample;
-    else errors.push('sample: no sample named "' + sample + '"');
+    else errors.push('sample: no sample named ' + quoted(sample));
   }
   const seed = q.get('seed');
   if (seed !== null) {
     if (seedError(seed)) errors.push(seedError(seed));
     else p.seed = seed;
   }
+  // keys=T:NAME,... as zolt-sim's --key: a press held for keyReleaseSeconds.
   const keys = q.get('keys');
   if (keys) {
     for (const item of keys.split(',')) {
-      const k = /^([0-9]+(?:\.[0-9]*)?):(.+)$/.exec(item);
+      const k = /^([^:]*):(.+)$/.exec(item);
       const make = k ? m.keyCode(k[2]) : -1;
-      if (!k || make < 0 || make > 0xFF) { errors.push('keys: "' + item + '" is not T:NAME'); continue; }
-      const t = Number(k[1]);
+      const t = k ? seconds(k[1]) : null;
+      if (!k || make < 0 || make > 0xFF) { errors.push('keys: ' + quoted(item) + ' is not T:NAME'); continue; }
+      if (t === null) { errors.push('keys: ' + quoted(item) + ' is not at a time from 0 to ' + latest + ' s'); continue; }
       p.keys.push([toClock(t, m.hz), make], [toClock(t + m.keyReleaseSeconds, m.hz), make | 0x80]);
     }
-    p.keys.sort((x, y) => x[0] - y[0]);
   }
+  const scan = q.get('scan');
+  if (scan) {
+    const got = decodeScan(scan, toClock(latest, m.hz));
+    if (typeof got === 'string') errors.push('scan: ' + quoted(scan) + ' is not a key record: ' + got);
+    else p.keys.push(...got);
+  }
+  p.keys.sort((x, y) => x[0] - y[0]);
   const speed = q.get('speed');
   if (speed !== null) {
     const x = Number(speed);
     if (x > 0 && x <= MAX_SPEED) p.speed = x;
-    else errors.push('speed: "' + speed + '" is not a speed above 0 and at most ' + MAX_SPEED);
+    else errors.push('speed: ' + quoted(speed) + ' is not a speed above 0 and at most ' + MAX_SPEED);
   }
   const until = q.get('until');
   if (until !== null) {
-    if (/^[0-9]+(\.[0-9]*)?$/.test(until)) p.until = Number(until);
-    else errors.push('until: "' + until + '" is not a time of 0 seconds or more');
+    p.until = seconds(until);
+    if (p.until === null) errors.push('until: ' + quoted(until) + ' is not a time from 0 to ' + latest + ' s');
+  }
+  const f = new URLSearchParams(hash.replace(/^#/, ''));
+  const name = f.get('name');
+  if (name !== null) {
+    const text = f.get('text'), sha256 = f.get('sha256'), size = f.get('size');
+    const packed = text === null ? null : fromBase64url(text);
+    if (text !== null && !packed) errors.push('text: ' + quoted(text) + ' is not base64url');
+    if (sha256 !== null && !/^[0-9a-f]{64}$/.test(sha256)) errors.push('sha256: ' + quoted(sha256) + ' is not a SHA-256');
+    if (size !== null && !/^[0-9]{1,12}$/.test(size)) errors.push('size: ' + quoted(size) + ' is not a size');
+    p.own = { name: plainName(name), packed, sha256: packed ? null : sha256, size: size === null ? null : Number(size) };
   }
   return { p, errors };
 }
 
+// ---- One's own text.
+/** @typedef {new (format: string) => TransformStream<Uint8Array, Uint8Array>} StreamMaker */
+const streams = /** @type {{ CompressionStream: StreamMaker, DecompressionStream: StreamMaker }} */ (
+  /** @type {unknown} */ (globalThis));
+
+/** @param {Uint8Array} bytes @param {TransformStream<Uint8Array, Uint8Array>} through @returns {Promise<Uint8Array>} */
+async function pipe(bytes, through) {
+  const out = new Response(new Blob([bytes]).stream().pipeThrough(through));
+  return new Uint8Array(await out.arrayBuffer());
+}
+/** @param {Uint8Array} bytes @returns {Promise<string>} */
+async function sha256Hex(bytes) {
+  if (!crypto.subtle) throw new Error('the page can check a file only where it is served securely (https or localhost)');
+  const h = new Uint8Array(await crypto.subtle.digest('SHA-256', bytes));
+  return Array.from(h, (b) => b.toString(16).padStart(2, '0')).join('');
+}
+
+/** @type {WeakMap<Uint8Array, string>} what the fragment says of each own text once made: text=, or size= and sha256= */
+const textParts = new WeakMap();
+/** @type {WeakMap<Uint8Array, Promise<string>>} */
+const makingParts = new WeakMap();
+
+/** @param {Uint8Array} bytes @returns {Promise<string>} */
+function textPart(bytes) {
+  let made = makingParts.get(bytes);
+  if (!made) {
+    made = pipe(bytes, new streams.CompressionStream('deflate-raw')).then(async (packed) =>
+      (packed.length <= TEXT_IN_LINK_BYTES ? 'text=' + toBase64url(packed)
+        : 'size=' + bytes.length + '&sha256=' + await sha256Hex(bytes)));
+    made.then((part) => textParts.set(bytes, part), () => {});
+    makingParts.set(bytes, made);
+  }
+  return made;
+}
+
 /**
- * The link that starts the same run again with the same keys.
+ * The link that starts the same run again with the same scan-code bytes;
+ * null while what it says of its own text is being made.
  * @param {import('./machine.js').RunSettings} run
  * @param {Array<[number, number]>} keys [clock, byte]
- * @param {number} hz
  * @param {Location} here
- * @returns {string}
+ * @returns {string | null}
  */
-export function replayLink(run, keys, hz, here) {
+export function replayLink(run, keys, here) {
+  let fragment = '';
+  if (!run.sample) {
+    fragment = '#' + new URLSearchParams({ name: run.name }).toString();
+    if (run.bytes) {
+      const part = textParts.get(run.bytes);
+      if (part === undefined) {
+        textPart(run.bytes).catch(() => {});
+        return null;
+      }
+      fragment += '&' + part;
+    }
+  }
   const q = new URLSearchParams();
   q.set('pos', run.pos);
   if (run.sample) q.set('sample', run.sample);
   q.set('seed', String(run.seed));
-  const k = keys.filter(([, b]) => b < 0x80).map(([c, b]) =>
-    String(Number((c / hz).toFixed(7))) + ':0x' + b.toString(16).padStart(2, '0'));
-  if (k.length) q.set('keys', k.join(','));
+  if (keys.length) q.set('scan', encodeScan(keys));
   q.set('autostart', '1');
-  return here.origin + here.pathname + '?' + q.toString();
+  return here.origin + here.pathname + '?' + q.toString() + fragment;
+}
+
+/**
+ * The link box under the controls: the link, read-only, and its copy button.
+ * @param {() => { run: import('./machine.js').RunSettings, keys: Array<[number, number]> }} now the run shown
+ */
+export function wireLinkBox(now) {
+  const words = document.documentElement.lang === 'ru' ? LINK_TEXTS.ru : LINK_TEXTS.en;
+  const box = el('link-box'), field = input('link-text'), copy = button('link-copy'), copied = el('link-copied');
+  copy.textContent = words.copy;
+  button('link').addEventListener('click', async () => {
+    const { run, keys } = now();
+    copied.textContent = '';
+    try {
+      if (!run.sample && run.bytes) await textPart(run.bytes);
+    } catch (e) {
+      showMessage('No link: ' + (e instanceof Error ? e.message : String(e)));
+      return;
+    }
+    field.value = replayLink(run, keys, location) || '';
+    box.hidden = false;
+    field.select();
+  });
+  copy.addEventListener('click', async () => {
+    copied.textContent = '';
+    try {
+      await navigator.clipboard.writeText(field.value);
+    } catch (e) {
+      // No clipboard for the page: the link stays selected for a copy by hand.
+      field.select();
+      return;
+    }
+    copied.textContent = words.copied;
+  });
+}
+
+/**
+ * Opens the own text a link names: unpacked from the link, or asked for and
+ * checked by its hash. A wrong or unreadable file is refused with a message.
+ * @param {OwnText} own
+ * @param {(bytes: Uint8Array | null) => void} start
+ */
+export function openOwnText(own, start) {
+  if (own.packed) {
+    pipe(own.packed, new streams.DecompressionStream('deflate-raw')).then(start,
+      () => showMessage('text: the text in the link cannot be unpacked; the link is damaged.'));
+    return;
+  }
+  const sha256 = own.sha256;
+  if (sha256 === null) { start(null); return; }
+  const asking = 'This link replays a run on your own file ' + quoted(own.name) +
+    (own.size === null ? '' : ' (' + own.size + ' bytes)') + ', too long for the link: choose it to start.';
+  showMessage(asking);
+  const box = el('link-file'), picker = input('link-file-input');
+  box.hidden = false;
+  picker.addEventListener('change', async () => {
+    const f = picker.files?.[0];
+    if (!f) return;
+    try {
+      const raw = new Uint8Array(await f.arrayBuffer());
+      // The run may have read the file converted from UTF-8.
+      for (const bytes of looksUtf8(raw) ? [raw, utf8ToCp866(raw)] : [raw]) {
+        if (await sha256Hex(bytes) === sha256) {
+          box.hidden = true;
+          showMessage('');
+          start(bytes);
+          return;
+        }
+      }
+      showMessage(quoted(f.name) + ' is not the file of this link: its SHA-256 differs.\n' + asking);
+    } catch (e) {
+      showMessage(quoted(f.name) + ' cannot be checked: ' + (e instanceof Error ? e.message : String(e)) + '\n' + asking);
+    }
+  });
 }

@@ -79,6 +79,8 @@ export class Machine {
     this.keysName = mod.UTF8ToString(mod._zolt_keys_name());
     /** Seconds a key of a script is held down. */
     this.keyReleaseSeconds = mod._zolt_key_release_seconds();
+    /** The latest virtual second a run may be asked to reach. */
+    this.latestSeconds = mod._zolt_latest_seconds();
   }
 
   // ---- Runs.

@@ -7,7 +7,7 @@
 import { Clock, toClock } from './clock.js';
 import { button, byId, download, el, input, put, select, showMessage } from './dom.js';
 import { fromCp866, looksUtf8, plainName, utf8ToCp866 } from './files.js';
-import { parseParams, randomSeed, replayLink, seedError } from './link.js';
+import { faultList, openOwnText, parseParams, randomSeed, replayLink, seedError, wireLinkBox } from './link.js';
 import { Machine } from './machine.js';
 import { Screen } from './screen.js';
 import { Sound, tonesOf } from './sound.js';
@@ -206,11 +206,7 @@ function page(machine, glyphs, samples, sampleBytes) {
     button('trace').addEventListener('click', () =>
       download(name('.json'), new Blob([machine.trace()], { type: 'application/json' })));
     button('png').addEventListener('click', () => canvas.toBlob((b) => { if (b) download(name('.png'), b); }));
-    button('link').addEventListener('click', () => {
-      const link = replayLink(current(), clock.keys, machine.hz, location);
-      if (navigator.clipboard) navigator.clipboard.writeText(link).catch(() => {});
-      download(name('.url'), new Blob(['[InternetShortcut]\r\nURL=' + link + '\r\n']));
-    });
+    wireLinkBox(() => ({ run: current(), keys: clock.keys }));
   }
 
   window.zolt = {
@@ -227,7 +223,7 @@ function page(machine, glyphs, samples, sampleBytes) {
     step: () => clock.step(),
     stats: () => (clock.state === 'ended' ? machine.stats() : ''),
     trace: () => (clock.run ? machine.trace() : ''),
-    replayLink: () => (clock.run ? replayLink(clock.run, clock.keys, machine.hz, location) : null),
+    replayLink: () => (clock.run ? replayLink(clock.run, clock.keys, location) : null),
     ready: false,
   };
 
@@ -236,7 +232,7 @@ function page(machine, glyphs, samples, sampleBytes) {
   sel.add(new Option('a file from this computer…', ''));
   wire();
 
-  const { p, errors } = parseParams(location.search, samples, machine);
+  const { p, errors } = parseParams(location.search, samples, machine, location.hash);
   select('pos').value = p.pos.toLowerCase();
   sel.value = p.sample;
   input('seed').value = p.seed || randomSeed();
@@ -244,11 +240,17 @@ function page(machine, glyphs, samples, sampleBytes) {
   clock.speed = p.speed;
   window.zolt.ready = true;
   if (errors.length) {
-    showMessage('The run cannot start:\n' + errors.join('\n'));
+    showMessage('The run cannot start:\n' + faultList(errors));
     el('setup').hidden = false;
     return;
   }
   if (p.until !== null) clock.untilClock = toClock(p.until, machine.hz);
+  const own = p.own;
+  if (own) {
+    openOwnText(own, (bytes) => begin({ pos: p.pos, name: own.name, bytes, sample: null, seed: input('seed').value },
+      p.keys));
+    return;
+  }
   if (p.autostart) {
     begin({ pos: p.pos, name: samples[p.sample], bytes: sampleBytes[p.sample], sample: p.sample,
       seed: input('seed').value }, p.keys);

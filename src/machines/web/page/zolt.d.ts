@@ -63,6 +63,7 @@ interface ZoltModule {
   _zolt_buffer_name(i: number): ZoltPointer;
   _zolt_keys_name(): ZoltPointer;
   _zolt_key_release_seconds(): number;
+  _zolt_latest_seconds(): number;
 
   // Keys, from the one key table.
   /** The make code of a key name as zolt-sim's --key takes it, -1 when refused. */
