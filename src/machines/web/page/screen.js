@@ -1,10 +1,40 @@
 // @ts-check
 // The screen: the cell page on a canvas in VGA text mode, 9x16 cells from the
 // glyph table, the ninth column repeating the eighth for line drawing, bit 7
-// of the attribute blinking the foreground.
+// of the attribute blinking the foreground. The picture (720x400) is drawn
+// into the canvas's own device pixels: a whole number of them a pixel where
+// the room allows it, otherwise each device pixel the average of the
+// picture's pixels it covers, as zolt-sim's --png-aspect stretches rows.
 
 export const CELL_W = 9, CELL_H = 16, COLUMNS = 80;
 const BLINK_MS = 229;        // half of 32 frames at 70 Hz
+const ASPECT_HEIGHT = 540;   // 720 wide at 4:3
+// A whole number of device pixels a pixel is taken while it keeps at least
+// this share of the room's scale: sharp, a little smaller.
+const WHOLE_SHARE = 0.8;
+
+/**
+ * How `from` pixels stretch to `to`: for each new pixel, the old ones it
+ * covers and by how much, in units of 1 / (from x to) of which `from` make a
+ * whole new pixel.
+ * @typedef {{ start: Int32Array, count: Int32Array, src: Int32Array, weight: Int32Array, from: number }} Stretch
+ */
+/** @param {number} from @param {number} to @returns {Stretch} */
+function stretch(from, to) {
+  const start = new Int32Array(to), count = new Int32Array(to);
+  /** @type {number[]} */
+  const src = [], weight = [];
+  for (let j = 0; j < to; j++) {
+    const top = j * from, bottom = top + from;
+    start[j] = src.length;
+    for (let i = Math.floor(top / to); i * to < bottom; i++) {
+      src.push(i);
+      weight.push(Math.min(bottom, (i + 1) * to) - Math.max(top, i * to));
+    }
+    count[j] = src.length - start[j];
+  }
+  return { start, count, src: Int32Array.from(src), weight: Int32Array.from(weight), from };
+}
 
 /** @param {number} rgb 0xRRGGBB @returns {number} the pixel as ImageData holds it (r, g, b, a in memory order) */
 const pixelOf = (rgb) => ((0xFF << 24) | ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | (rgb >> 16)) >>> 0;
@@ -16,6 +46,19 @@ const pixelOf = (rgb) => ((0xFF << 24) | ((rgb & 0xFF) << 16) | (rgb & 0xFF00) |
 export const cssColour = (rgb) => '#' + rgb.toString(16).padStart(6, '0');
 // The PC's usual text: light grey (7) on black (0).
 const TEXT_FG = 7, TEXT_BG = 0;
+
+/**
+ * What drawing a `fromW` x `fromH` picture into `w` x `h` pixels takes: the
+ * stretches, the picture stretched across with its rows as they are, and
+ * the canvas's pixels (none when the sizes are the same).
+ * @param {number} fromW @param {number} fromH @param {number} w @param {number} h
+ * @returns {{ across: Stretch, down: Stretch, wide: Uint8ClampedArray, out: ImageData | null }}
+ */
+function fitting(fromW, fromH, w, h) {
+  const same = w === fromW && h === fromH;
+  return { across: stretch(fromW, w), down: stretch(fromH, h),
+    wide: new Uint8ClampedArray(same ? 0 : w * fromH * 4), out: same ? null : new ImageData(w, h) };
+}
 
 export class Screen {
   /**
@@ -38,10 +81,13 @@ export class Screen {
     this.rows = pageBytes / (2 * COLUMNS);
     this.source = page;
     this.differs = differs;
-    canvas.width = COLUMNS * CELL_W;
-    canvas.height = this.rows * CELL_H;
-    this.image = ctx.createImageData(canvas.width, canvas.height);
+    this.width = COLUMNS * CELL_W;
+    this.height = this.rows * CELL_H;
+    this.image = new ImageData(this.width, this.height);
     this.pixels = new Uint32Array(this.image.data.buffer);
+    canvas.width = this.width;
+    canvas.height = this.height;
+    this.fitted = fitting(this.width, this.height, this.width, this.height);
     this.shown = new Uint8Array(pageBytes).fill(0xFF);
     this.shownBlink = false;
     this.drawPending = false;
@@ -90,8 +136,7 @@ export class Screen {
     this.shown = p;
     this.shownBlink = blink;
     // Only the rows that changed go to the canvas.
-    if (bottom >= 0)
-      this.ctx.putImageData(this.image, 0, 0, 0, top * CELL_H, COLUMNS * CELL_W, (bottom - top + 1) * CELL_H);
+    if (bottom >= 0) this.show(top * CELL_H, (bottom + 1) * CELL_H);
     if (this.blinkCells && !this.blinkTimer) {
       this.blinkTimer = setTimeout(() => { this.blinkTimer = 0; this.requestDraw(); },
         BLINK_MS - (performance.now() % BLINK_MS));
@@ -112,15 +157,105 @@ export class Screen {
   }
 
   /**
-   * The largest whole scale that fits the room.
+   * The canvas's pixels for the picture's rows [y0, y1).
+   * @param {number} y0
+   * @param {number} y1
+   */
+  show(y0, y1) {
+    const { across, down, wide, out } = this.fitted, src = this.image.data, w = this.canvas.width;
+    if (!out) {  // the same size: the picture itself
+      this.ctx.putImageData(this.image, 0, 0, 0, y0, this.width, y1 - y0);
+      return;
+    }
+    const oldW = across.from;
+    for (let y = y0; y < y1; y++) {
+      for (let x = 0; x < w; x++) {
+        const s = across.start[x], n = across.count[x], o = (y * w + x) * 4;
+        for (let c = 0; c < 4; c++) {
+          let sum = 0;
+          for (let t = s; t < s + n; t++) sum += across.weight[t] * src[(y * this.width + across.src[t]) * 4 + c];
+          wide[o + c] = Math.floor((sum + (oldW >> 1)) / oldW);
+        }
+      }
+    }
+    // The canvas's rows that cover those rows of the picture.
+    const h = this.canvas.height, oldH = down.from;
+    const j0 = Math.floor(y0 * h / oldH), j1 = Math.min(h, Math.ceil(y1 * h / oldH));
+    const d = out.data, rowBytes = w * 4;
+    for (let j = j0; j < j1; j++) {
+      const s = down.start[j], n = down.count[j], o = j * rowBytes;
+      for (let b = 0; b < rowBytes; b++) {
+        let sum = 0;
+        for (let t = s; t < s + n; t++) sum += down.weight[t] * wide[down.src[t] * rowBytes + b];
+        d[o + b] = Math.floor((sum + (oldH >> 1)) / oldH);
+      }
+    }
+    this.ctx.putImageData(out, 0, 0, 0, j0, w, j1 - j0);
+  }
+
+  /**
+   * Gives the canvas `w` x `h` device pixels.
+   * @param {number} w
+   * @param {number} h
+   */
+  size(w, h) {
+    this.canvas.width = w;
+    this.canvas.height = h;
+    this.fitted = fitting(this.width, this.height, w, h);
+    this.forget();
+  }
+
+  /**
+   * Sizes the screen to the room, in CSS pixels, at the display's density.
    * @param {boolean} aspect 4:3, as a monitor showed it
    * @param {number} roomW
    * @param {number} roomH
+   * @returns {number} the screen's width in CSS pixels
    */
   fit(aspect, roomW, roomH) {
-    const w = COLUMNS * CELL_W, h = this.rows * CELL_H;
-    const scale = Math.max(1, Math.min(Math.floor(roomW / w), Math.floor(roomH / (aspect ? w * 3 / 4 : h))));
-    this.canvas.style.width = w * scale + 'px';
-    this.canvas.style.height = (aspect ? w * scale * 3 / 4 : h * scale) + 'px';
+    const dpr = window.devicePixelRatio || 1, h1 = aspect ? ASPECT_HEIGHT : this.height;
+    let s = Math.max(0.1, Math.min(roomW * dpr / this.width, roomH * dpr / h1));
+    if (Math.floor(s) >= 1 && Math.floor(s) / s >= WHOLE_SHARE) s = Math.floor(s);
+    const w = Math.floor(this.width * s + 1e-9), h = Math.floor(h1 * s + 1e-9);
+    if (w !== this.canvas.width || h !== this.canvas.height) {
+      this.size(w, h);
+      this.requestDraw();
+    }
+    this.canvas.style.width = w / dpr + 'px';
+    this.canvas.style.height = h / dpr + 'px';
+    return w / dpr;
+  }
+
+  /**
+   * The room for the screen in `box`, in CSS pixels: its width, and the
+   * window's height less what lies under it of `below` (as long as the
+   * screen keeps half of the window).
+   * @param {HTMLElement} box
+   * @param {HTMLElement[]} below
+   * @returns {[number, number]}
+   */
+  static room(box, below) {
+    const top = box.getBoundingClientRect().top + window.scrollY;
+    let under = 0;
+    for (const e of below) {
+      const r = e.getBoundingClientRect();
+      if (r.top + window.scrollY > top + 1) under += r.height + 8;
+    }
+    const padding = 2 * parseFloat(getComputedStyle(document.querySelector('main') || document.body).paddingTop);
+    return [box.clientWidth, Math.max(window.innerHeight - padding - under, window.innerHeight / 2)];
+  }
+
+  /**
+   * The picture as a PNG, 720x400 whatever the canvas's size.
+   * @param {(png: Blob | null) => void} done
+   */
+  png(done) {
+    const c = document.createElement('canvas');
+    c.width = this.width;
+    c.height = this.height;
+    const ctx = c.getContext('2d');
+    if (!ctx) { done(null); return; }
+    ctx.putImageData(this.image, 0, 0);
+    c.toBlob(done);
   }
 }
