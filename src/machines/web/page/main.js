@@ -191,6 +191,7 @@ function page(machine, glyphs, samples, sampleBytes) {
     });
     input('aspect').addEventListener('change', fitScreen);
     window.addEventListener('resize', fitScreen);
+    new ResizeObserver(fitScreen).observe(el('screen-box'));
     input('volume').addEventListener('input', setVolume);
     input('mute').addEventListener('change', setVolume);
     setVolume();
