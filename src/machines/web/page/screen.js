@@ -52,12 +52,12 @@ const TEXT_FG = 7, TEXT_BG = 0;
  * stretches, the picture stretched across with its rows as they are, and
  * the canvas's pixels (none when the sizes are the same).
  * @param {number} fromW @param {number} fromH @param {number} w @param {number} h
- * @returns {{ across: Stretch, down: Stretch, wide: Uint8ClampedArray, out: ImageData | null }}
+ * @returns {{ across: Stretch, down: Stretch, wide: Uint32Array, out: ImageData | null }}
  */
 function fitting(fromW, fromH, w, h) {
   const same = w === fromW && h === fromH;
   return { across: stretch(fromW, w), down: stretch(fromH, h),
-    wide: new Uint8ClampedArray(same ? 0 : w * fromH * 4), out: same ? null : new ImageData(w, h) };
+    wide: new Uint32Array(same ? 0 : w * fromH), out: same ? null : new ImageData(w, h) };
 }
 
 export class Screen {
@@ -122,21 +122,24 @@ export class Screen {
     const p = this.source();
     const blink = Math.floor(performance.now() / BLINK_MS) % 2 === 0;
     const rowBytes = 2 * COLUMNS;
-    let top = this.rows, bottom = -1;
+    const changed = new Uint8Array(this.rows);
     this.blinkCells = false;
     for (let i = 0; i < this.pageBytes; i += 2) {
       const a = p[i + 1];
       if (a & 0x80) this.blinkCells = true;
       if (p[i] === this.shown[i] && a === this.shown[i + 1] && !((a & 0x80) && blink !== this.shownBlink)) continue;
       this.drawCell(i >> 1, p[i], a, blink);
-      const row = Math.floor(i / rowBytes);
-      top = Math.min(top, row);
-      bottom = row;
+      changed[Math.floor(i / rowBytes)] = 1;
     }
     this.shown = p;
     this.shownBlink = blink;
-    // Only the rows that changed go to the canvas.
-    if (bottom >= 0) this.show(top * CELL_H, (bottom + 1) * CELL_H);
+    // Only the rows that changed go to the canvas, each run of them at once.
+    for (let r = 0; r < this.rows; r++) {
+      if (!changed[r]) continue;
+      const first = r;
+      while (r + 1 < this.rows && changed[r + 1]) r++;
+      this.show(first * CELL_H, (r + 1) * CELL_H);
+    }
     if (this.blinkCells && !this.blinkTimer) {
       this.blinkTimer = setTimeout(() => { this.blinkTimer = 0; this.requestDraw(); },
         BLINK_MS - (performance.now() % BLINK_MS));
@@ -162,32 +165,42 @@ export class Screen {
    * @param {number} y1
    */
   show(y0, y1) {
-    const { across, down, wide, out } = this.fitted, src = this.image.data, w = this.canvas.width;
+    const { across, down, wide, out } = this.fitted, src = this.pixels, w = this.canvas.width, fromW = this.width;
     if (!out) {  // the same size: the picture itself
-      this.ctx.putImageData(this.image, 0, 0, 0, y0, this.width, y1 - y0);
+      this.ctx.putImageData(this.image, 0, 0, 0, y0, fromW, y1 - y0);
       return;
     }
-    const oldW = across.from;
-    for (let y = y0; y < y1; y++) {
-      for (let x = 0; x < w; x++) {
-        const s = across.start[x], n = across.count[x], o = (y * w + x) * 4;
-        for (let c = 0; c < 4; c++) {
-          let sum = 0;
-          for (let t = s; t < s + n; t++) sum += across.weight[t] * src[(y * this.width + across.src[t]) * 4 + c];
-          wide[o + c] = Math.floor((sum + (oldW >> 1)) / oldW);
-        }
+    /**
+     * @param {Uint32Array} from @param {number} at @param {number} step
+     * @param {Stretch} st @param {number} j
+     * @returns {number} the jth pixel of the stretch, the pixels of `from` at `at` + `step` x i
+     */
+    const mix = (from, at, step, st, j) => {
+      const s = st.start[j], e = s + st.count[j], half = st.from >> 1;
+      let r = 0, g = 0, b = 0;
+      for (let t = s; t < e; t++) {
+        const px = from[at + step * st.src[t]], wt = st.weight[t];
+        r += wt * (px & 0xFF);
+        g += wt * ((px >>> 8) & 0xFF);
+        b += wt * ((px >>> 16) & 0xFF);
       }
+      return (0xFF000000 | (Math.floor((b + half) / st.from) << 16) | (Math.floor((g + half) / st.from) << 8)
+        | Math.floor((r + half) / st.from)) >>> 0;
+    };
+    for (let y = y0; y < y1; y++) {
+      const at = y * fromW, o = y * w;
+      for (let x = 0; x < w; x++)
+        wide[o + x] = across.count[x] === 1 ? src[at + across.src[across.start[x]]] : mix(src, at, 1, across, x);
     }
     // The canvas's rows that cover those rows of the picture.
-    const h = this.canvas.height, oldH = down.from;
-    const j0 = Math.floor(y0 * h / oldH), j1 = Math.min(h, Math.ceil(y1 * h / oldH));
-    const d = out.data, rowBytes = w * 4;
+    const h = this.canvas.height, fromH = down.from, d = new Uint32Array(out.data.buffer);
+    const j0 = Math.floor(y0 * h / fromH), j1 = Math.min(h, Math.ceil(y1 * h / fromH));
     for (let j = j0; j < j1; j++) {
-      const s = down.start[j], n = down.count[j], o = j * rowBytes;
-      for (let b = 0; b < rowBytes; b++) {
-        let sum = 0;
-        for (let t = s; t < s + n; t++) sum += down.weight[t] * wide[down.src[t] * rowBytes + b];
-        d[o + b] = Math.floor((sum + (oldH >> 1)) / oldH);
+      if (down.count[j] === 1) {
+        const from = down.src[down.start[j]] * w;
+        d.set(wide.subarray(from, from + w), j * w);
+      } else {
+        for (let x = 0; x < w; x++) d[j * w + x] = mix(wide, x, w, down, j);
       }
     }
     this.ctx.putImageData(out, 0, 0, 0, j0, w, j1 - j0);
