@@ -685,6 +685,228 @@ class Links(PageTest):
         self.b.wait_for('document.getElementById("link-copied").textContent !== ""')
         self.assertEqual(self.b.js('return navigator.clipboard.readText()'), field.get_attribute('value'))
         self.assertEqual(self.b.js('return window.clicked'), 0)  # nothing is downloaded
+def png_pixels(path):
+    """The RGB bytes and size of an 8-bit RGB PNG as zolt-sim writes it."""
+    import zlib
+    with open(path, 'rb') as f:
+        data = f.read()
+    at, idat, w, h = 8, b'', 0, 0
+    while at < len(data):
+        n = int.from_bytes(data[at:at + 4], 'big')
+        kind, body = data[at + 4:at + 8], data[at + 8:at + 8 + n]
+        if kind == b'IHDR':
+            w, h = int.from_bytes(body[0:4], 'big'), int.from_bytes(body[4:8], 'big')
+        elif kind == b'IDAT':
+            idat += body
+        at += 12 + n
+    raw, stride, rows, prev = zlib.decompress(idat), w * 3, [], bytearray(w * 3)
+    for y in range(h):
+        kind, line = raw[y * (stride + 1)], bytearray(raw[y * (stride + 1) + 1:(y + 1) * (stride + 1)])
+        for i in range(stride):
+            a, b, c = line[i - 3] if i >= 3 else 0, prev[i], prev[i - 3] if i >= 3 else 0
+            if kind == 1:
+                line[i] = (line[i] + a) & 0xFF
+            elif kind == 2:
+                line[i] = (line[i] + b) & 0xFF
+            elif kind == 3:
+                line[i] = (line[i] + (a + b) // 2) & 0xFF
+            elif kind == 4:
+                pa, pb, pc = abs(b - c), abs(a - c), abs(a + b - 2 * c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xFF
+        rows.append(bytes(line))
+        prev = line
+    return b''.join(rows), w, h
+
+
+# The canvas's pixels every `k`th one, as RGB, and how many k x k blocks
+# are not of one colour.
+CANVAS_PIXELS = '''
+const c = document.getElementById(arguments[0]), k = arguments[1];
+const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+let rgb = '', uneven = 0;
+for (let y = 0; y < c.height; y += k) for (let x = 0; x < c.width; x += k) {
+  const o = (y * c.width + x) * 4;
+  rgb += String.fromCharCode(d[o], d[o + 1], d[o + 2]);
+  for (let j = 0; j < k; j++) for (let i = 0; i < k; i++) {
+    const p = ((y + j) * c.width + x + i) * 4;
+    if (d[p] !== d[o] || d[p + 1] !== d[o + 1] || d[p + 2] !== d[o + 2]) { uneven++; j = k; break; }
+  }
+}
+return [btoa(rgb), uneven];
+'''
+
+
+class Touch(PageTest):
+    """A phone's or a tablet's hands, the page's own keys and the screen's size."""
+
+    def view(self, width, height, dpr, mobile=False):
+        self.b.driver.execute_cdp_cmd('Emulation.setDeviceMetricsOverride', {
+            'width': width, 'height': height, 'deviceScaleFactor': dpr, 'mobile': mobile})
+        self.b.driver.execute_cdp_cmd('Emulation.setTouchEmulationEnabled', {'enabled': mobile, 'maxTouchPoints': 5})
+        self.addCleanup(self.b.driver.execute_cdp_cmd, 'Emulation.clearDeviceMetricsOverride', {})
+        self.addCleanup(self.b.driver.execute_cdp_cmd, 'Emulation.setTouchEmulationEnabled', {'enabled': False})
+
+    def frames(self):
+        self.b.js('return new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))')
+
+    def centre(self, selector):
+        return self.b.js('const r = document.querySelector(arguments[0]).getBoundingClientRect();'
+                         'return [r.left + r.width / 2, r.top + r.height / 2]', selector)
+
+    def tap(self, name, ms=0):
+        x, y = self.centre('#keys [data-key="%s"]' % name)
+        point = [{'x': x, 'y': y}]
+        self.b.driver.execute_cdp_cmd('Input.dispatchTouchEvent', {'type': 'touchStart', 'touchPoints': point})
+        time.sleep(ms / 1000)
+        self.b.driver.execute_cdp_cmd('Input.dispatchTouchEvent', {'type': 'touchEnd', 'touchPoints': []})
+
+    def makes(self):
+        """The make codes the run has had, from its replay link's scan= record
+        (LEB128 delta-clocks, each followed by its byte, base64url)."""
+        scan = re.search(r'scan=([^&#]*)', self.b.js('return zolt.replayLink()'))
+        if not scan:
+            return []
+        data = base64.urlsafe_b64decode(scan.group(1) + '=' * (-len(scan.group(1)) % 4))
+        codes, i = [], 0
+        while i < len(data):
+            while data[i] >= 128:
+                i += 1
+            codes.append(data[i + 1])
+            i += 2
+        return [c for k, c in enumerate(codes) if c < 0x80 and (k == 0 or codes[k - 1] != 0xE0)]
+
+    def value(self, label):
+        return Keys.value(self, label)
+
+    def test_a_phone_taps_the_keys_and_the_program_answers_as_to_the_keyboard(self):
+        self.view(390, 844, 3, mobile=True)
+        self.paused_at('seed=2', 1)
+        self.frames()
+        # Nothing sideways: the document, the screen, every key and control within the width.
+        width = self.b.js('return innerWidth')
+        self.assertLessEqual(self.b.js('return document.documentElement.scrollWidth'), width)
+        outside = self.b.js('return [...document.querySelectorAll("#screen, #keys button, #controls > *, #timeline")]'
+                            '.filter((e) => { const r = e.getBoundingClientRect();'
+                            ' return r.left < 0 || r.right > innerWidth; }).map((e) => e.id || e.textContent)')
+        self.assertEqual(outside, [])
+        self.assertEqual(sorted(self.b.js('return [...document.querySelectorAll("#keys button")].map((b) => b.textContent)')),
+                         sorted(['Esc', '1', '2', '3', '4', '5', '6', '7', '8', '9', '0',
+                                 'E', 'R', 'I', 'O', 'P', 'J', 'K', 'L']))
+        for name in ['E', 'P', '3']:
+            self.tap(name)
+        self.assertEqual(page_text(self.b.page()), sim_page(2, ['1:E', '1:P', '1:3'], 1))
+
+    def test_a_held_key_repeats_as_the_keyboard_does_and_stops_when_let_go(self):
+        self.view(390, 844, 3, mobile=True)
+        self.b.open('?autostart=1&seed=2')
+        self.b.wait_for('zolt.time() > 0.5')
+        producer = '1/2 Производитель 1:'
+        before = int(self.value(producer))
+        self.tap('2', ms=1300)
+        makes = self.makes()
+        # A make going down, then ten a second after half a second.
+        self.assertTrue(all(m == 0x03 for m in makes), makes)
+        self.assertGreaterEqual(len(makes), 5)
+        self.assertLessEqual(len(makes), 12)
+        time.sleep(0.4)
+        self.assertEqual(len(self.makes()), len(makes))
+        self.b.wait_for('document.querySelectorAll("#keys .held").length === 0')
+        end = time.monotonic() + 10
+        while int(self.value(producer)) != before + len(makes) and time.monotonic() < end:
+            time.sleep(0.05)
+        self.assertEqual(int(self.value(producer)), before + len(makes))
+
+    def test_keys_reach_the_program_after_any_control_and_the_page_says_where_they_go(self):
+        self.b.open('?autostart=1&seed=2')
+        self.b.wait_for('zolt.time() > 0.5')
+        words = self.b.js('return import("./keys.js").then((m) => m.KEY_WORDS)')
+        shown = lambda: self.b.js('return document.getElementById("keys-to").textContent')  # noqa: E731
+        music = 'E/R Скор. изм. муз.:'
+        self.assertEqual(self.value(music), '5')
+        # (control clicked, key, the music period after, the state after)
+        for control, code, key, vk, want, state in [
+                ('pause', 'KeyE', 'e', 69, '4', 'paused'),
+                ('pause', 'Space', ' ', 32, '4', 'running'),   # Space goes to the program, not the button
+                ('mute', 'KeyE', 'e', 69, '3', 'running'),
+                ('aspect', 'KeyR', 'r', 82, '4', 'running'),
+        ]:
+            with self.subTest(control=control, code=code):
+                self.b.driver.find_element('id', control).click()
+                self.b.key(code, key, vk)
+                Keys.until_value(self, music, want)
+                self.assertEqual(self.b.js('return zolt.state()'), state)
+                self.assertEqual(shown(), words['paused' if state == 'paused' else 'program'])
+        # Typing into a field keeps the keys there.
+        self.b.js('const f = document.createElement("input"); f.id = "typed";'
+                  'document.getElementById("controls").appendChild(f); f.focus()')
+        self.b.key('KeyE', 'e', 69)
+        self.assertEqual(self.b.js('return document.getElementById("typed").value'), 'e')
+        self.assertEqual(shown(), words['field'])
+        time.sleep(0.3)
+        self.assertEqual(self.value(music), '4')
+        self.b.js('document.getElementById("typed").remove()')
+
+    def test_the_screen_takes_device_pixels_and_a_whole_number_of_them_where_it_fits(self):
+        # (width, height, device pixel ratio, device pixels a screen pixel or None: any above 1 CSS pixel)
+        for w, h, dpr, k in [(1000, 800, 1, 1), (900, 700, 1.25, 1), (1440, 900, 1.25, 2), (1366, 768, 1, None),
+                             (1280, 800, 1, None), (390, 844, 3, None), (844, 390, 3, None)]:
+            with self.subTest(w=w, h=h, dpr=dpr):
+                self.view(w, h, dpr, mobile=dpr == 3)
+                self.paused_at('seed=1', 2)
+                self.frames()
+                got = self.b.js('const c = document.getElementById("screen"), t = document.getElementById("timeline"),'
+                                ' r = c.getBoundingClientRect(), q = t.getBoundingClientRect();'
+                                ' return [c.width, c.height, r.width, r.height, t.width, q.width, q.height]')
+                cw, ch, css_w, css_h, tw, tcss_w, tcss_h = got
+                # (Layout rounds to 1/64 of a CSS pixel.)
+                self.assertAlmostEqual(css_w * dpr, cw, delta=0.1)
+                self.assertAlmostEqual(css_h * dpr, ch, delta=0.1)
+                self.assertLessEqual(self.b.js('return document.documentElement.scrollWidth'), w)
+                # The timeline is as wide as the screen, in device pixels too.
+                self.assertAlmostEqual(tcss_w, css_w, delta=0.01)
+                self.assertAlmostEqual(tcss_h, css_w * 132 / 720, delta=1)
+                self.assertAlmostEqual(tw, cw, delta=1)
+                if k:
+                    self.assertEqual((cw, ch), (720 * k, 400 * k))
+                    pixels, uneven = self.b.js(CANVAS_PIXELS, 'screen', k)
+                    self.assertEqual(uneven, 0)
+                    png = os.path.join(tempfile.mkdtemp(prefix='zolt-png-'), 's.png')
+                    sim_run('--seed', '1', '--until', '2', '--png', '2:' + png, '--', 'a',
+                            os.path.join(TOP, 'samples', 'threads.txt'))
+                    self.assertEqual(__import__('base64').b64decode(pixels), png_pixels(png)[0])
+                    shutil.rmtree(os.path.dirname(png))
+                elif dpr == 1:
+                    self.assertGreater(css_w, 720)
+                    self.assertGreater(css_h, 400)
+                else:
+                    # A phone: the screen across the width, or beside the keys with both in view.
+                    screen, keys = self.b.js('return ["screen", "keys-box"].map((id) => {'
+                                             ' const r = document.getElementById(id).getBoundingClientRect();'
+                                             ' return [r.left, r.top, r.right, r.bottom]; })')
+                    if w < h:
+                        self.assertGreater(screen[2] - screen[0], w * 0.9)
+                    else:
+                        self.assertLessEqual(max(screen[3], keys[3]), h)
+                        self.assertGreaterEqual(keys[0], screen[2])
+                self.doCleanups()
+
+    def test_at_4_3_rows_are_averaged_as_zolt_sim_stretches_them(self):
+        self.view(1000, 900, 1)
+        self.paused_at('seed=1', 2)
+        self.b.driver.find_element('id', 'aspect').click()
+        self.frames()
+        self.assertEqual(self.b.js('const c = document.getElementById("screen"); return [c.width, c.height]'),
+                         [720, 540])
+        pixels, _ = self.b.js(CANVAS_PIXELS, 'screen', 1)
+        png = os.path.join(tempfile.mkdtemp(prefix='zolt-png-'), 's.png')
+        sim_run('--seed', '1', '--until', '2', '--png', '2:' + png, '--png-aspect', '--', 'a',
+                os.path.join(TOP, 'samples', 'threads.txt'))
+        want, w, h = png_pixels(png)
+        shutil.rmtree(os.path.dirname(png))
+        self.assertEqual((w, h), (720, 540))
+        self.assertEqual(__import__('base64').b64decode(pixels), want)
+        self.b.driver.find_element('id', 'aspect').click()
+
 
 class Serving(unittest.TestCase):
     def test_web_sh_serves_the_site_on_the_port_it_prints(self):

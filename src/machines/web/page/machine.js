@@ -35,6 +35,16 @@
 const KINDS = ['activity', 'buffer', 'key', 'drain', 'end'];
 const FOLDER = 'text';
 
+/**
+ * @param {number} key a make code, 0x100 | code for an E0h key, -1 for none
+ * @returns {{ press: number[], release: number[] } | null}
+ */
+function bytesOf(key) {
+  if (key < 0) return null;
+  const make = key & 0xFF;
+  return key & 0x100 ? { press: [0xE0, make], release: [0xE0, make | 0x80] } : { press: [make], release: [make | 0x80] };
+}
+
 export class Machine {
   /**
    * Loads zolt.js's module.
@@ -169,12 +179,13 @@ export class Machine {
    * @param {string} code
    * @returns {{ press: number[], release: number[] } | null}
    */
-  eventKey(code) {
-    const key = this.withString(this.mod._zolt_key_for_event_code, code);
-    if (key < 0) return null;
-    const make = key & 0xFF;
-    return key & 0x100 ? { press: [0xE0, make], release: [0xE0, make | 0x80] } : { press: [make], release: [make | 0x80] };
-  }
+  eventKey(code) { return bytesOf(this.withString(this.mod._zolt_key_for_event_code, code)); }
+  /**
+   * The scan-code bytes of a key by its name as zolt-sim's --key takes it.
+   * @param {string} name
+   * @returns {{ press: number[], release: number[] } | null}
+   */
+  namedKey(name) { return bytesOf(this.keyCode(name)); }
 
   /**
    * Calls `fn` with `text` as a NUL-ended UTF-8 string in the module's memory.

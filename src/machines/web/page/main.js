@@ -7,6 +7,7 @@
 import { Clock, toClock } from './clock.js';
 import { button, byId, download, el, input, put, select, showMessage } from './dom.js';
 import { fromCp866, looksUtf8, plainName, utf8ToCp866 } from './files.js';
+import { wireKeys } from './keys.js';
 import { faultList, openOwnText, parseParams, randomSeed, replayLink, seedError, wireLinkBox } from './link.js';
 import { Machine } from './machine.js';
 import { Screen } from './screen.js';
@@ -15,9 +16,6 @@ import { Timeline } from './timeline.js';
 
 /** @typedef {import('./machine.js').RunSettings} RunSettings */
 
-// The keys the program acts on are kept from the browser.
-const USED = new Set(['Escape', 'Digit1', 'Digit2', 'Digit3', 'Digit4', 'Digit5', 'Digit6', 'Digit7', 'Digit8',
-  'Digit9', 'Digit0', 'KeyE', 'KeyR', 'KeyI', 'KeyO', 'KeyP', 'KeyJ', 'KeyK', 'KeyL']);
 // The figures beside the screen follow twice a second, the timeline (a
 // minute across its width) once a second: redrawing costs the page more than
 // running the machine.
@@ -71,6 +69,8 @@ function page(machine, glyphs, samples, sampleBytes) {
   const sound = new Sound(machine, clock);
   const timeline = new Timeline(byId('timeline', HTMLCanvasElement), machine);
   timeline.paintLegend(el('legend'));
+  const keys = wireKeys(machine, clock, { screen: canvas, panel: el('keys'), indicator: el('keys-to'),
+    controls: el('controls') });
   screen.paintText(document.documentElement);
 
   function drawPanels() {
@@ -94,6 +94,7 @@ function page(machine, glyphs, samples, sampleBytes) {
     if (document.activeElement !== slider) put(slider, 'value', String(Math.round(t * 10) / 10));
     put(el('ended'), 'hidden', state !== 'ended');
     if (state === 'ended') put(el('exit-status'), 'textContent', 'exit status ' + clock.exitCode);
+    keys.show();
     put(el('stdout'), 'hidden', clock.stdoutBytes.length === 0);
     if (clock.stdoutBytes.length) put(el('stdout'), 'textContent', fromCp866(clock.stdoutBytes));
     put(stats, 'hidden', state !== 'ended');
@@ -101,7 +102,10 @@ function page(machine, glyphs, samples, sampleBytes) {
   }
 
   function fitScreen() {
-    screen.fit(input('aspect').checked, window.innerWidth - 40, window.innerHeight - 260);
+    const [w, h] = Screen.room(el('screen-box'), [el('keys-box'), el('controls')]);
+    if (!w) return;  // not shown: the setup form
+    timeline.fit(screen.fit(input('aspect').checked, w, h));
+    if (clock.state !== 'setup') timeline.draw(clock.time());
   }
   function setVolume() {
     sound.setVolume(input('mute').checked ? 0 : Number(input('volume').value) / 100);
@@ -171,15 +175,6 @@ function page(machine, glyphs, samples, sampleBytes) {
         userFile = { name, bytes: null, utf8: false };
       });
     });
-    /** @param {KeyboardEvent} e @param {'press' | 'release'} way */
-    const onKey = (e, way) => {
-      const key = machine.eventKey(e.code);
-      if (!key) return;
-      if (USED.has(e.code)) e.preventDefault();
-      clock.feedKey(key[way]);
-    };
-    canvas.addEventListener('keydown', (e) => onKey(e, 'press'));
-    canvas.addEventListener('keyup', (e) => onKey(e, 'release'));
     canvas.addEventListener('pointerdown', () => canvas.focus());
     document.addEventListener('pointerdown', () => sound.start(), { capture: true });
     document.addEventListener('keydown', () => sound.start(), { capture: true });
@@ -197,6 +192,7 @@ function page(machine, glyphs, samples, sampleBytes) {
     });
     input('aspect').addEventListener('change', fitScreen);
     window.addEventListener('resize', fitScreen);
+    new ResizeObserver(fitScreen).observe(el('screen-box'));
     input('volume').addEventListener('input', setVolume);
     input('mute').addEventListener('change', setVolume);
     setVolume();
@@ -205,7 +201,7 @@ function page(machine, glyphs, samples, sampleBytes) {
     const name = (ext) => 'zolt-' + current().seed + ext;
     button('trace').addEventListener('click', () =>
       download(name('.json'), new Blob([machine.trace()], { type: 'application/json' })));
-    button('png').addEventListener('click', () => canvas.toBlob((b) => { if (b) download(name('.png'), b); }));
+    button('png').addEventListener('click', () => screen.png((b) => { if (b) download(name('.png'), b); }));
     wireLinkBox(() => ({ run: current(), keys: clock.keys }));
   }
 

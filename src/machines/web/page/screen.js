@@ -1,10 +1,40 @@
 // @ts-check
 // The screen: the cell page on a canvas in VGA text mode, 9x16 cells from the
 // glyph table, the ninth column repeating the eighth for line drawing, bit 7
-// of the attribute blinking the foreground.
+// of the attribute blinking the foreground. The picture (720x400) is drawn
+// into the canvas's own device pixels: a whole number of them a pixel where
+// the room allows it, otherwise each device pixel the average of the
+// picture's pixels it covers, as zolt-sim's --png-aspect stretches rows.
 
 export const CELL_W = 9, CELL_H = 16, COLUMNS = 80;
 const BLINK_MS = 229;        // half of 32 frames at 70 Hz
+const ASPECT_HEIGHT = 540;   // 720 wide at 4:3
+// A whole number of device pixels a pixel is taken while it keeps at least
+// this share of the room's scale: sharp, a little smaller.
+const WHOLE_SHARE = 0.8;
+
+/**
+ * How `from` pixels stretch to `to`: for each new pixel, the old ones it
+ * covers and by how much, in units of 1 / (from x to) of which `from` make a
+ * whole new pixel.
+ * @typedef {{ start: Int32Array, count: Int32Array, src: Int32Array, weight: Int32Array, from: number }} Stretch
+ */
+/** @param {number} from @param {number} to @returns {Stretch} */
+function stretch(from, to) {
+  const start = new Int32Array(to), count = new Int32Array(to);
+  /** @type {number[]} */
+  const src = [], weight = [];
+  for (let j = 0; j < to; j++) {
+    const top = j * from, bottom = top + from;
+    start[j] = src.length;
+    for (let i = Math.floor(top / to); i * to < bottom; i++) {
+      src.push(i);
+      weight.push(Math.min(bottom, (i + 1) * to) - Math.max(top, i * to));
+    }
+    count[j] = src.length - start[j];
+  }
+  return { start, count, src: Int32Array.from(src), weight: Int32Array.from(weight), from };
+}
 
 /** @param {number} rgb 0xRRGGBB @returns {number} the pixel as ImageData holds it (r, g, b, a in memory order) */
 const pixelOf = (rgb) => ((0xFF << 24) | ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | (rgb >> 16)) >>> 0;
@@ -16,6 +46,19 @@ const pixelOf = (rgb) => ((0xFF << 24) | ((rgb & 0xFF) << 16) | (rgb & 0xFF00) |
 export const cssColour = (rgb) => '#' + rgb.toString(16).padStart(6, '0');
 // The PC's usual text: light grey (7) on black (0).
 const TEXT_FG = 7, TEXT_BG = 0;
+
+/**
+ * What drawing a `fromW` x `fromH` picture into `w` x `h` pixels takes: the
+ * stretches, the picture stretched across with its rows as they are, and
+ * the canvas's pixels (none when the sizes are the same).
+ * @param {number} fromW @param {number} fromH @param {number} w @param {number} h
+ * @returns {{ across: Stretch, down: Stretch, wide: Uint32Array, out: ImageData | null }}
+ */
+function fitting(fromW, fromH, w, h) {
+  const same = w === fromW && h === fromH;
+  return { across: stretch(fromW, w), down: stretch(fromH, h),
+    wide: new Uint32Array(same ? 0 : w * fromH), out: same ? null : new ImageData(w, h) };
+}
 
 export class Screen {
   /**
@@ -38,10 +81,13 @@ export class Screen {
     this.rows = pageBytes / (2 * COLUMNS);
     this.source = page;
     this.differs = differs;
-    canvas.width = COLUMNS * CELL_W;
-    canvas.height = this.rows * CELL_H;
-    this.image = ctx.createImageData(canvas.width, canvas.height);
+    this.width = COLUMNS * CELL_W;
+    this.height = this.rows * CELL_H;
+    this.image = new ImageData(this.width, this.height);
     this.pixels = new Uint32Array(this.image.data.buffer);
+    canvas.width = this.width;
+    canvas.height = this.height;
+    this.fitted = fitting(this.width, this.height, this.width, this.height);
     this.shown = new Uint8Array(pageBytes).fill(0xFF);
     this.shownBlink = false;
     this.drawPending = false;
@@ -76,22 +122,24 @@ export class Screen {
     const p = this.source();
     const blink = Math.floor(performance.now() / BLINK_MS) % 2 === 0;
     const rowBytes = 2 * COLUMNS;
-    let top = this.rows, bottom = -1;
+    const changed = new Uint8Array(this.rows);
     this.blinkCells = false;
     for (let i = 0; i < this.pageBytes; i += 2) {
       const a = p[i + 1];
       if (a & 0x80) this.blinkCells = true;
       if (p[i] === this.shown[i] && a === this.shown[i + 1] && !((a & 0x80) && blink !== this.shownBlink)) continue;
       this.drawCell(i >> 1, p[i], a, blink);
-      const row = Math.floor(i / rowBytes);
-      top = Math.min(top, row);
-      bottom = row;
+      changed[Math.floor(i / rowBytes)] = 1;
     }
     this.shown = p;
     this.shownBlink = blink;
-    // Only the rows that changed go to the canvas.
-    if (bottom >= 0)
-      this.ctx.putImageData(this.image, 0, 0, 0, top * CELL_H, COLUMNS * CELL_W, (bottom - top + 1) * CELL_H);
+    // Only the rows that changed go to the canvas, each run of them at once.
+    for (let r = 0; r < this.rows; r++) {
+      if (!changed[r]) continue;
+      const first = r;
+      while (r + 1 < this.rows && changed[r + 1]) r++;
+      this.show(first * CELL_H, (r + 1) * CELL_H);
+    }
     if (this.blinkCells && !this.blinkTimer) {
       this.blinkTimer = setTimeout(() => { this.blinkTimer = 0; this.requestDraw(); },
         BLINK_MS - (performance.now() % BLINK_MS));
@@ -112,15 +160,115 @@ export class Screen {
   }
 
   /**
-   * The largest whole scale that fits the room.
+   * The canvas's pixels for the picture's rows [y0, y1).
+   * @param {number} y0
+   * @param {number} y1
+   */
+  show(y0, y1) {
+    const { across, down, wide, out } = this.fitted, src = this.pixels, w = this.canvas.width, fromW = this.width;
+    if (!out) {  // the same size: the picture itself
+      this.ctx.putImageData(this.image, 0, 0, 0, y0, fromW, y1 - y0);
+      return;
+    }
+    /**
+     * @param {Uint32Array} from @param {number} at @param {number} step
+     * @param {Stretch} st @param {number} j
+     * @returns {number} the jth pixel of the stretch, the pixels of `from` at `at` + `step` x i
+     */
+    const mix = (from, at, step, st, j) => {
+      const s = st.start[j], e = s + st.count[j], half = st.from >> 1;
+      let r = 0, g = 0, b = 0;
+      for (let t = s; t < e; t++) {
+        const px = from[at + step * st.src[t]], wt = st.weight[t];
+        r += wt * (px & 0xFF);
+        g += wt * ((px >>> 8) & 0xFF);
+        b += wt * ((px >>> 16) & 0xFF);
+      }
+      return (0xFF000000 | (Math.floor((b + half) / st.from) << 16) | (Math.floor((g + half) / st.from) << 8)
+        | Math.floor((r + half) / st.from)) >>> 0;
+    };
+    for (let y = y0; y < y1; y++) {
+      const at = y * fromW, o = y * w;
+      for (let x = 0; x < w; x++)
+        wide[o + x] = across.count[x] === 1 ? src[at + across.src[across.start[x]]] : mix(src, at, 1, across, x);
+    }
+    // The canvas's rows that cover those rows of the picture.
+    const h = this.canvas.height, fromH = down.from, d = new Uint32Array(out.data.buffer);
+    const j0 = Math.floor(y0 * h / fromH), j1 = Math.min(h, Math.ceil(y1 * h / fromH));
+    for (let j = j0; j < j1; j++) {
+      if (down.count[j] === 1) {
+        const from = down.src[down.start[j]] * w;
+        d.set(wide.subarray(from, from + w), j * w);
+      } else {
+        for (let x = 0; x < w; x++) d[j * w + x] = mix(wide, x, w, down, j);
+      }
+    }
+    this.ctx.putImageData(out, 0, 0, 0, j0, w, j1 - j0);
+  }
+
+  /**
+   * Gives the canvas `w` x `h` device pixels.
+   * @param {number} w
+   * @param {number} h
+   */
+  size(w, h) {
+    this.canvas.width = w;
+    this.canvas.height = h;
+    this.fitted = fitting(this.width, this.height, w, h);
+    this.forget();
+  }
+
+  /**
+   * Sizes the screen to the room, in CSS pixels, at the display's density.
    * @param {boolean} aspect 4:3, as a monitor showed it
    * @param {number} roomW
    * @param {number} roomH
+   * @returns {number} the screen's width in CSS pixels
    */
   fit(aspect, roomW, roomH) {
-    const w = COLUMNS * CELL_W, h = this.rows * CELL_H;
-    const scale = Math.max(1, Math.min(Math.floor(roomW / w), Math.floor(roomH / (aspect ? w * 3 / 4 : h))));
-    this.canvas.style.width = w * scale + 'px';
-    this.canvas.style.height = (aspect ? w * scale * 3 / 4 : h * scale) + 'px';
+    const dpr = window.devicePixelRatio || 1, h1 = aspect ? ASPECT_HEIGHT : this.height;
+    let s = Math.max(0.1, Math.min(roomW * dpr / this.width, roomH * dpr / h1));
+    if (Math.floor(s) >= 1 && Math.floor(s) / s >= WHOLE_SHARE) s = Math.floor(s);
+    const w = Math.floor(this.width * s + 1e-9), h = Math.floor(h1 * s + 1e-9);
+    if (w !== this.canvas.width || h !== this.canvas.height) {
+      this.size(w, h);
+      this.requestDraw();
+    }
+    this.canvas.style.width = w / dpr + 'px';
+    this.canvas.style.height = h / dpr + 'px';
+    return w / dpr;
+  }
+
+  /**
+   * The room for the screen in `box`, in CSS pixels: its width, and the
+   * window's height less what lies under it of `below` (as long as the
+   * screen keeps half of the window).
+   * @param {HTMLElement} box
+   * @param {HTMLElement[]} below
+   * @returns {[number, number]}
+   */
+  static room(box, below) {
+    const top = box.getBoundingClientRect().top + window.scrollY;
+    let under = 0;
+    for (const e of below) {
+      const r = e.getBoundingClientRect();
+      if (r.top + window.scrollY > top + 1) under += r.height + 8;
+    }
+    const padding = 2 * parseFloat(getComputedStyle(document.querySelector('main') || document.body).paddingTop);
+    return [box.clientWidth, Math.max(window.innerHeight - padding - under, window.innerHeight / 2)];
+  }
+
+  /**
+   * The picture as a PNG, 720x400 whatever the canvas's size.
+   * @param {(png: Blob | null) => void} done
+   */
+  png(done) {
+    const c = document.createElement('canvas');
+    c.width = this.width;
+    c.height = this.height;
+    const ctx = c.getContext('2d');
+    if (!ctx) { done(null); return; }
+    ctx.putImageData(this.image, 0, 0);
+    c.toBlob(done);
   }
 }

@@ -11,6 +11,7 @@ import { cssColour } from './screen.js';
 const WINDOW = 60;            // seconds shown
 const LEFT = 130;             // pixels of names
 const ROW = 18, BAR = 14;     // pixels a row, pixels of its bar
+const WIDTH = 720, HEIGHT = 132;  // drawn in these units, scaled to the canvas
 const BACKGROUND = '#111';
 // CGA colour numbers: each activity (record::Activity, and the legend's
 // classes in that order), each buffer, the names, the keys and the marks.
@@ -50,6 +51,22 @@ export class Timeline {
   }
 
   /**
+   * Sizes the timeline to `width` CSS pixels, its device pixels at the
+   * display's density; what is drawn scales with it, the names too.
+   * @param {number} width
+   */
+  fit(width) {
+    const dpr = window.devicePixelRatio || 1, w = Math.round(width * dpr), h = Math.round(width * HEIGHT / WIDTH * dpr);
+    this.canvas.style.width = width + 'px';
+    this.canvas.style.height = h / dpr + 'px';
+    if (w === this.canvas.width && h === this.canvas.height) return;
+    this.canvas.width = w;
+    this.canvas.height = h;
+    this.ctx.setTransform(w / WIDTH, 0, 0, h / HEIGHT, 0, 0);
+    this.labelsDrawn = false;
+  }
+
+  /**
    * The legend's swatches in the timeline's colours, as custom properties of `legend`.
    * @param {HTMLElement} legend
    */
@@ -78,12 +95,12 @@ export class Timeline {
    */
   draw(now) {
     this.read();
-    const { ctx, canvas, css, record: r } = this;
-    const t0 = Math.max(0, now - WINDOW), w = canvas.width - LEFT;
+    const { ctx, css, record: r } = this;
+    const t0 = Math.max(0, now - WINDOW), w = WIDTH - LEFT;
     /** @param {number} t */
     const x = (t) => LEFT + (t - t0) / WINDOW * w;
     ctx.fillStyle = BACKGROUND;
-    ctx.fillRect(LEFT, 0, w, canvas.height);
+    ctx.fillRect(LEFT, 0, w, HEIGHT);
     const m = this.machine;
     const workers = r.activity.length, keysRow = workers + r.buffer.length;
     if (!this.labelsDrawn) {
@@ -116,6 +133,6 @@ export class Timeline {
     ctx.fillStyle = css[KEY_COLOUR];
     for (let i = r.keys.length - 1; i >= 0 && r.keys[i][0] >= t0; i--)
       ctx.fillRect(x(r.keys[i][0]), keysRow * ROW + 2, 2, BAR);
-    for (const t of r.marks) if (t >= t0) ctx.fillRect(x(t), 0, 1, canvas.height);
+    for (const t of r.marks) if (t >= t0) ctx.fillRect(x(t), 0, 1, HEIGHT);
   }
 }

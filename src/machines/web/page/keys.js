@@ -1,0 +1,144 @@
+// @ts-check
+// The keys: the keyboard's, taken from the whole document, and the page's own
+// buttons for every key the program acts on, for touch and mouse. Both go to
+// the program as the PC keyboard sends them: a make code going down, again at
+// the typematic rate while held, a break code coming up.
+
+/** @typedef {import('./machine.js').Machine} Machine */
+/** @typedef {import('./clock.js').Clock} Clock */
+/** @typedef {{ press: number[], release: number[] }} KeyBytes */
+
+// The words of the indicator, in one place for translation.
+export const KEY_WORDS = {
+  program: 'keys → program',
+  paused: 'keys → program (paused)',
+  field: 'keys → the field being typed in',
+  ended: 'keys → nowhere: the run has ended',
+  label: 'where the keys go',
+  keys: 'the keys the program acts on',
+};
+
+// The keys the program acts on by their names in the key table, in rows as
+// they lie on the keyboard.
+const ROWS = [['Esc'], ['1', '2', '3', '4', '5', '6', '7', '8', '9', '0'], ['E', 'R', 'I', 'O', 'P'], ['J', 'K', 'L']];
+// The PC keyboard's usual typematic delay and rate.
+const REPEAT_DELAY_MS = 500, REPEAT_MS = 100;
+// Keys a focused control (not the screen) keeps for itself: moving between
+// controls, pressing a button, ticking a box, moving a slider.
+const CONTROL_KEYS = new Set(['Tab', 'Space', 'Enter', 'NumpadEnter', 'ArrowLeft', 'ArrowRight', 'ArrowUp',
+  'ArrowDown', 'Home', 'End', 'PageUp', 'PageDown']);
+
+/** @param {EventTarget | null} t @returns {boolean} whether keys there are typing */
+function typing(t) {
+  if (t instanceof HTMLTextAreaElement || t instanceof HTMLSelectElement) return true;
+  if (t instanceof HTMLInputElement) return !['button', 'checkbox', 'radio', 'range', 'reset', 'submit', 'file',
+    'color'].includes(t.type);
+  return t instanceof HTMLElement && t.isContentEditable;
+}
+
+/**
+ * Takes the keys to the program and builds the page's key buttons in `panel`.
+ * @param {Machine} machine
+ * @param {Clock} clock
+ * @param {{ screen: HTMLElement, panel: HTMLElement, indicator: HTMLElement, controls: HTMLElement }} els
+ * @returns {{ show: () => void }} show: the indicator after a change of the run's state
+ */
+export function wireKeys(machine, clock, { screen, panel, indicator, controls }) {
+  /** @type {Set<number>} the make codes the program acts on */
+  const used = new Set();
+  for (const name of ROWS.flat()) {
+    const k = machine.namedKey(name);
+    if (k) used.add(k.press[k.press.length - 1]);
+  }
+  let pointerLast = false;
+
+  /** @param {KeyboardEvent} e @param {'press' | 'release'} way */
+  const onKey = (e, way) => {
+    pointerLast = false;
+    const t = e.target;
+    if (typing(t) || (t !== screen && t !== document.body && CONTROL_KEYS.has(e.code))) return;
+    const key = machine.eventKey(e.code);
+    if (!key) return;
+    if (key.press.length === 1 && used.has(key.press[0])) e.preventDefault();
+    clock.feedKey(key[way]);
+  };
+  document.addEventListener('keydown', (e) => onKey(e, 'press'));
+  document.addEventListener('keyup', (e) => onKey(e, 'release'));
+
+  // A control used by pointer gives the keys back to the screen, so that
+  // Space or Enter next go to the program rather than pressing it again.
+  document.addEventListener('pointerdown', () => { pointerLast = true; }, { capture: true });
+  const giveBack = (/** @type {Event} */ e) => {
+    if (pointerLast && !typing(e.target) && e.target instanceof Node && controls.contains(e.target))
+      screen.focus({ preventScroll: true });
+  };
+  controls.addEventListener('click', giveBack);
+  controls.addEventListener('change', giveBack);
+
+  panel.setAttribute('aria-label', KEY_WORDS.keys);
+  for (const row of ROWS) {
+    const line = document.createElement('div');
+    for (const name of row) {
+      const key = machine.namedKey(name);
+      if (key) line.appendChild(keyButton(name, key, clock));
+    }
+    panel.appendChild(line);
+  }
+
+  indicator.setAttribute('aria-label', KEY_WORDS.label);
+  const show = () => {
+    const s = clock.state;
+    const words = s === 'ended' ? KEY_WORDS.ended : typing(document.activeElement) ? KEY_WORDS.field
+      : s === 'paused' ? KEY_WORDS.paused : KEY_WORDS.program;
+    if (indicator.textContent !== words) indicator.textContent = words;
+  };
+  document.addEventListener('focusin', show);
+  document.addEventListener('focusout', () => setTimeout(show));
+  return { show };
+}
+
+/**
+ * One key of the page: held by a pointer, it sends what the keyboard's would.
+ * @param {string} name
+ * @param {KeyBytes} key
+ * @param {Clock} clock
+ */
+function keyButton(name, key, clock) {
+  const b = document.createElement('button');
+  b.type = 'button';
+  b.textContent = name;
+  b.dataset.key = name;
+  /** @type {number | null} the pointer holding it */
+  let holder = null;
+  let timer = 0;
+  const repeat = () => {
+    clock.feedKey(key.press);
+    timer = setTimeout(repeat, REPEAT_MS);
+  };
+  b.addEventListener('pointerdown', (e) => {
+    // The key takes no focus: the keys go on to the program.
+    e.preventDefault();
+    if (holder !== null) return;
+    holder = e.pointerId;
+    b.classList.add('held');
+    clock.feedKey(key.press);
+    timer = setTimeout(repeat, REPEAT_DELAY_MS);
+  });
+  const up = (/** @type {PointerEvent} */ e) => {
+    if (holder !== e.pointerId) return;
+    holder = null;
+    clearTimeout(timer);
+    b.classList.remove('held');
+    clock.feedKey(key.release);
+  };
+  for (const type of ['pointerup', 'pointercancel', 'pointerleave']) b.addEventListener(type, (e) => up(/** @type {PointerEvent} */ (e)));
+  b.addEventListener('mousedown', (e) => e.preventDefault());
+  b.addEventListener('contextmenu', (e) => e.preventDefault());
+  // Pressed from the keyboard (Enter or Space on it): a tap.
+  b.addEventListener('click', (e) => {
+    if (e.detail !== 0) return;
+    clock.feedKey(key.press);
+    clock.feedKey(key.release);
+  });
+  return b;
+}
