@@ -1,6 +1,6 @@
 // @ts-check
 // The link: the URL parameters a run is set up from (pos, sample, seed, keys,
-// speed, until, autostart) and the link that replays a run.
+// speed, until, autostart, lang) and the link that replays a run.
 
 import { MAX_SPEED, toClock } from './clock.js';
 
@@ -14,6 +14,7 @@ import { MAX_SPEED, toClock } from './clock.js';
  * @property {number} speed
  * @property {number | null} until virtual seconds
  * @property {boolean} autostart
+ * @property {string | null} lang the page's language, ru or en; null: the browser's
  */
 
 /**
@@ -48,7 +49,7 @@ export function parseParams(search, samples, m) {
   const errors = [];
   /** @type {Params} */
   const p = { pos: 'a', sample: Object.keys(samples)[0], seed: null, keys: [], speed: 1, until: null,
-    autostart: q.get('autostart') === '1' };
+    autostart: q.get('autostart') === '1', lang: null };
   const pos = q.get('pos');
   if (pos !== null) {
     if (/^[abAB]$/.test(pos)) p.pos = pos;
@@ -85,6 +86,11 @@ export function parseParams(search, samples, m) {
   if (until !== null) {
     if (/^[0-9]+(\.[0-9]*)?$/.test(until)) p.until = Number(until);
     else errors.push('until: "' + until + '" is not a time of 0 seconds or more');
+  }
+  const lang = q.get('lang');
+  if (lang !== null) {
+    if (lang === 'ru' || lang === 'en') p.lang = lang;
+    else errors.push('lang: "' + lang + '" is neither ru nor en');
   }
   return { p, errors };
 }
