@@ -4,7 +4,7 @@
 // screen's figures in words for screen readers.
 
 import { fromCp866 } from './files.js';
-import { STATE_WORDS, fill, onLangChange, plain, words } from './texts.js';
+import { STATE_WORDS, fill, onLangChange, plain, regions, words } from './texts.js';
 
 /** @typedef {import('./texts.js').Facts} Facts */
 /** @typedef {import('./texts.js').Rich} Rich */
@@ -13,10 +13,12 @@ const COLUMNS = 80, ROWS = 25;
 // The layout of the screen build (screen/layout.cpp), 1-based and inclusive:
 // [key, first column, first row, last column, last row]; the first that holds
 // a cell names it, so fields come before their panels.
-/** @type {Array<[string, number, number, number, number]>} */
+/** @typedef {[string, number, number, number, number]} Area */
+/** @param {string} key @param {number} first the first field's row @returns {Area[]} six fields, a row each */
+const sixRows = (key, first) => [0, 1, 2, 3, 4, 5].map((i) => [key + (i + 1), 45, first + i, 78, first + i]);
+/** @type {Area[]} */
 const AREAS = [
-  ...[1, 2, 3, 4, 5, 6].map((i) => /** @type {[string, number, number, number, number]} */ (['state' + i, 45, i + 2, 78, i + 2])),
-  ...[1, 2, 3, 4, 5, 6].map((i) => /** @type {[string, number, number, number, number]} */ (['time' + i, 45, i + 11, 78, i + 11])),
+  ...sixRows('state', 3), ...sixRows('time', 12),
   ['buffer1', 45, 21, 78, 21], ['buffer2', 45, 22, 78, 22],
   ['esc', 44, 24, 56, 24],
   ['panel1', 2, 2, 42, 12], ['panel2', 2, 14, 42, 24],
@@ -87,7 +89,7 @@ export function initExplain(d) {
     const col = Math.floor((e.clientX - r.left) / r.width * COLUMNS) + 1;
     const row = Math.floor((e.clientY - r.top) / r.height * ROWS) + 1;
     if (col < 1 || col > COLUMNS || row < 1 || row > ROWS) { tip.hidden = true; return; }
-    const region = words().regions(facts)[regionAt(col, row, d.headerRow())];
+    const region = regions(facts)[regionAt(col, row, d.headerRow())];
     const name = make('strong'), meaning = make('span');
     fill(name, region.name);
     fill(meaning, region.meaning);
@@ -122,11 +124,11 @@ export function initExplain(d) {
       }
       return [h, dl];
     };
-    const regions = w.regions(facts);
+    const named = regions(facts);
     const order = ['header', 'panel1', 'panel2', 'states', 'state1', 'state2', 'state3', 'state4', 'state5',
       'state6', 'times', 'time1', 'time2', 'time3', 'time4', 'time5', 'time6', 'buffers', 'buffer1', 'buffer2', 'esc'];
     body.replaceChildren(
-      ...list(w.screenTitle, order.map((k) => [regions[k].name, regions[k].meaning])),
+      ...list(w.screenTitle, order.map((k) => [named[k].name, named[k].meaning])),
       ...list(w.termsTitle, w.terms(facts)),
       ...list(w.keysTitle, w.keys().map(([k, what]) => [[['en', k]], what])));
   }
@@ -138,18 +140,18 @@ export function initExplain(d) {
     /** @type {Array<[Rich, Rich]>} */
     const lines = [];
     if (d.running()) {
-      const page = d.page(), regions = words().regions(facts);
+      const page = d.page(), named = regions(facts);
       for (let i = 1; i <= 6; i++) {
         // A shorter label leaves the end of a longer one behind it: the label is what is said.
         const shown = cells(page, STATE_COLUMN, i + 2);
         const label = Object.values(STATE_WORDS).find((w) => shown.startsWith(w)) || shown;
-        lines.push([regions['state' + i].name, [['ru', label]]]);
+        lines.push([named['state' + i].name, [['ru', label]]]);
       }
-      for (let i = 1; i <= 6; i++) lines.push([regions['time' + i].name, cells(page, TIME_COLUMN, i + 11)]);
+      for (let i = 1; i <= 6; i++) lines.push([named['time' + i].name, cells(page, TIME_COLUMN, i + 11)]);
       facts.buffers.forEach((_, b) => {
         const shown = cells(page, FILL_COLUMN, 21 + b), percent = parseFloat(shown);
         const count = Number.isFinite(percent) ? Math.round(percent * facts.capacity / 100) : NaN;
-        lines.push([regions['buffer' + (b + 1)].name,
+        lines.push([named['buffer' + (b + 1)].name,
           shown + (Number.isNaN(count) ? '' : ' (' + words().count(count, facts.capacity) + ')')]);
       });
     }

@@ -88,7 +88,7 @@ function page(machine, glyphs, samples, sampleBytes) {
 
   function showStatus() {
     const { state } = clock, t = clock.time(), pause = button('pause');
-    put(el('clock'), 'textContent', t.toFixed(1) + ' s');
+    put(el('clock'), 'textContent', words().seconds(t));
     put(pause, 'textContent', state === 'paused' ? words().resume : words().pause);
     put(pause, 'disabled', state === 'ended');
     put(button('step'), 'disabled', state !== 'paused');
@@ -188,7 +188,7 @@ function page(machine, glyphs, samples, sampleBytes) {
     button('pause').addEventListener('click', () => clock.setPaused(clock.state === 'running'));
     speedMenu.addEventListener('change', () => setSpeed(speedMenu.value));
     slider.addEventListener('change', () => clock.seek(slider.value));
-    slider.addEventListener('input', () => { el('clock').textContent = Number(slider.value).toFixed(1) + ' s'; });
+    slider.addEventListener('input', () => { el('clock').textContent = words().seconds(Number(slider.value)); });
     button('restart').addEventListener('click', () => begin(current(), []));
     button('reseed').addEventListener('click', () => begin({ ...current(), seed: randomSeed() }, []));
     button('again').addEventListener('click', () => {

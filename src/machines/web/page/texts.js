@@ -38,6 +38,8 @@ const QUANTUM_MAX = 70, PACE_MIN = 1, PACE_MAX = 25;
 export const STATE_WORDS = { active: 'Активен', waiting: 'Ожидание', stopped: 'Остановлен', notStarted: 'Не запущен',
   timeUp: 'Время вышло' };
 
+const WHO_EN = ['the running header', 'the music', 'producer 1', 'consumer 1', 'producer 2', 'consumer 2'];
+
 const en = {
   title: 'zolt: six threads on a DOS text screen',
   heading: 'zolt: six threads on one 80×25 text screen',
@@ -57,17 +59,16 @@ const en = {
   link: 'Link', again: 'Run again',
   /** @param {number | null} n */
   exitStatus: (n) => 'exit status ' + n,
+  /** @param {number} t virtual seconds */
+  seconds: (t) => t.toFixed(1) + ' s',
   screen: '80×25 text screen of the program, in Russian; its text is also given in words',
   timeline: 'who ran when',
   legend: { inTurn: 'in its turn', ready: 'ready', waiting: 'waiting', stopped: 'stopped',
     rest: ' · buffers 1 and 2 · keys · a line where the drain begins and where the run ends' },
   explainTitle: 'What you see', screenTitle: 'The screen', termsTitle: 'Words', keysTitle: 'Keys',
-  /** @param {Facts} f @returns {Record<string, Region>} */
-  regions: (f) => {
-    const who = ['the running header', 'the music', 'producer 1', 'consumer 1', 'producer 2', 'consumer 2'];
-    const labels = threadLabels(f);
-    /** @type {Record<string, Region>} */
-    const r = {
+  who: WHO_EN,
+  /** @param {Facts} f @returns {Record<string, Region>} the parts of the screen that are one of a kind */
+  panels: (f) => ({
       header: { name: 'Running header (thread 1)', meaning: ['The line ', ru('Варнибулок. Операционные системы'),
         ' moves left along row 1 or row 25 (the Header setting), a step every so many ticks (its pace).'] },
       panel1: { name: [ru('Процесс 1'), ': the text pipeline'], meaning: 'Consumer 1 shows here, a line a turn, ' +
@@ -84,30 +85,31 @@ const en = {
       esc: { name: [ru('Esc - выход'), ': exit'], meaning: 'Esc ends the run: the producers stop, the consumers ' +
         'empty both buffers and the program exits with status 0.' },
       background: { name: 'Background', meaning: 'The screen outside the panels.' },
-    };
-    labels.forEach((label, i) => {
-      r['state' + (i + 1)] = { name: ['State of ' + who[i] + ' (', ru(label), ')'], meaning: [
-        ru(STATE_WORDS.active), ': running; ', ...(i < 2 ? [] : [ru(STATE_WORDS.waiting), ': waiting; ']),
-        ru(STATE_WORDS.stopped), ': stopped; ', ...(i < 2 ? [] : [ru(STATE_WORDS.notStarted),
-          ': no turn yet; ', ru(STATE_WORDS.timeUp), ': its last turn used up its quantum; ']),
-        'key ' + THREAD_KEYS[i] + ' stops and restarts it.'] };
-    });
-    TIME_KEYS.forEach(([down, up], i) => {
-      const keys = '; key ' + down + ' lowers it, ' + up + ' raises it.';
-      r['time' + (i + 1)] = i < 4
-        ? { name: ['Quantum of ' + who[i + 2] + ' (', ru(labels[i + 2]), ')'], meaning: 'The most ticks one turn ' +
-            'of ' + who[i + 2] + ' may last, 0 to ' + QUANTUM_MAX + keys }
-        : { name: i === 4 ? 'Pace of the running header' : 'Pace of the music', meaning: 'Ticks per ' +
-            (i === 4 ? 'step of the header' : 'change of tone') + ', ' + PACE_MIN + ' to ' + PACE_MAX + keys };
-    });
-    f.buffers.forEach((b, i) => {
-      r['buffer' + (i + 1)] = { name: [ru(b), i ? ' (square numbers)' : ' (lines of text)'], meaning: 'Percent of ' +
-        'its ' + f.capacity + ' places taken by ' + (i ? 'squares' : 'lines') + ' that producer ' + (i + 1) +
-        ' has made and consumer ' + (i + 1) + ' has not shown yet. A full buffer makes its producer wait, an ' +
-        'empty one its consumer.' };
-    });
-    return r;
+  }),
+  /** @param {number} i the thread, from 0 @param {string} who @param {string} label @returns {Region} */
+  stateField: (i, who, label) => ({ name: ['State of ' + who + ' (', ru(label), ')'], meaning: [
+    ru(STATE_WORDS.active), ': running; ', ...(i < 2 ? [] : [ru(STATE_WORDS.waiting), ': waiting; ']),
+    ru(STATE_WORDS.stopped), ': stopped; ', ...(i < 2 ? [] : [ru(STATE_WORDS.notStarted),
+      ': no turn yet; ', ru(STATE_WORDS.timeUp), ': its last turn used up its quantum; ']),
+    'key ' + THREAD_KEYS[i] + ' stops and restarts it.'] }),
+  /**
+   * @param {number} i the time value, from 0: the four quanta, then the paces
+   * @param {string} who @param {string} label @param {string} down @param {string} up
+   * @returns {Region}
+   */
+  timeField: (i, who, label, down, up) => {
+    const keys = '; key ' + down + ' lowers it, ' + up + ' raises it.';
+    return i < 4
+      ? { name: ['Quantum of ' + who + ' (', ru(label), ')'], meaning: 'The most ticks one turn ' +
+          'of ' + who + ' may last, 0 to ' + QUANTUM_MAX + keys }
+      : { name: i === 4 ? 'Pace of the running header' : 'Pace of the music', meaning: 'Ticks per ' +
+          (i === 4 ? 'step of the header' : 'change of tone') + ', ' + PACE_MIN + ' to ' + PACE_MAX + keys };
   },
+  /** @param {number} i the buffer, from 0 @param {string} b its name @param {number} capacity @returns {Region} */
+  bufferField: (i, b, capacity) => ({ name: [ru(b), i ? ' (square numbers)' : ' (lines of text)'], meaning:
+    'Percent of its ' + capacity + ' places taken by ' + (i ? 'squares' : 'lines') + ' that producer ' + (i + 1) +
+    ' has made and consumer ' + (i + 1) + ' has not shown yet. A full buffer makes its producer wait, an ' +
+    'empty one its consumer.' }),
   /** @param {Facts} f @returns {Array<[Rich, Rich]>} */
   terms: (f) => [
     ['Thread', 'One of the six activities the screen names: the running header, the music, producer 1, ' +
@@ -128,8 +130,7 @@ const en = {
     ...TIME_KEYS.map(([down, up], i) => /** @type {[string, string]} */ ([down + ' / ' + up, 'lower / raise ' +
       ['the quantum of producer 1', 'the quantum of consumer 1', 'the quantum of producer 2',
         'the quantum of consumer 2', 'the pace of the header', 'the pace of the music'][i]])),
-    ...THREAD_KEYS.map((k, i) => /** @type {[string, string]} */ ([k, 'stop or restart ' +
-      ['the running header', 'the music', 'producer 1', 'consumer 1', 'producer 2', 'consumer 2'][i]])),
+    ...THREAD_KEYS.map((k, i) => /** @type {[string, string]} */ ([k, 'stop or restart ' + WHO_EN[i]])),
   ],
   /** @param {number} n @param {number} capacity */
   count: (n, capacity) => n + ' of ' + capacity,
@@ -153,17 +154,14 @@ const ruWords = {
   restart: 'Заново', reseed: 'Новое зерно', volume: 'Громкость', mute: 'без звука', trace: 'Трасса', png: 'PNG',
   link: 'Ссылка', again: 'Запустить снова',
   exitStatus: (n) => 'код завершения ' + n,
+  seconds: (t) => t.toFixed(1) + ' с',
   screen: 'Текстовый экран программы 80×25; его текст дан и словами',
   timeline: 'кто когда работал',
   legend: { inTurn: 'в своём ходе', ready: 'готов', waiting: 'ожидает', stopped: 'остановлен',
     rest: ' · буферы 1 и 2 · клавиши · черта там, где начинается опустошение и где запуск кончается' },
   explainTitle: 'Что вы видите', screenTitle: 'Экран', termsTitle: 'Слова', keysTitle: 'Клавиши',
-  regions: (f) => {
-    const who = ['бегущего заголовка', 'музыки', 'производителя 1', 'потребителя 1', 'производителя 2',
-      'потребителя 2'];
-    const labels = threadLabels(f);
-    /** @type {Record<string, Region>} */
-    const r = {
+  who: ['бегущего заголовка', 'музыки', 'производителя 1', 'потребителя 1', 'производителя 2', 'потребителя 2'],
+  panels: (f) => ({
       header: { name: 'Бегущий заголовок (поток 1)', meaning: 'Строка «Варнибулок. Операционные системы» ' +
         'движется влево по строке 1 или 25 (параметр «Заголовок»), на шаг через заданное число тиков (его темп).' },
       panel1: { name: '«Процесс 1»: конвейер текста', meaning: 'Потребитель 1 выводит сюда, по строке за ход, ' +
@@ -181,30 +179,24 @@ const ruWords = {
       esc: { name: '«Esc - выход»', meaning: 'Esc завершает запуск: производители останавливаются, потребители ' +
         'опустошают оба буфера, и программа выходит с кодом 0.' },
       background: { name: 'Фон', meaning: 'Экран вне панелей.' },
-    };
-    labels.forEach((label, i) => {
-      r['state' + (i + 1)] = { name: 'Состояние ' + who[i] + ' («' + label + '»)', meaning:
+  }),
+  stateField: (i, who, label) => ({ name: 'Состояние ' + who + ' («' + label + '»)', meaning:
         '«' + STATE_WORDS.active + '» — работает; ' + (i < 2 ? '' : '«' + STATE_WORDS.waiting + '» — ждёт; ') +
         '«' + STATE_WORDS.stopped + '» — остановлен; ' + (i < 2 ? '' : '«' + STATE_WORDS.notStarted +
           '» — ещё не получал хода; «' + STATE_WORDS.timeUp + '» — его последний ход исчерпал квант; ') +
-        'клавиша ' + THREAD_KEYS[i] + ' останавливает и снова запускает его.' };
-    });
-    TIME_KEYS.forEach(([down, up], i) => {
-      const keys = '; клавиша ' + down + ' уменьшает, ' + up + ' увеличивает.';
-      r['time' + (i + 1)] = i < 4
-        ? { name: 'Квант ' + who[i + 2] + ' («' + labels[i + 2] + '»)', meaning: 'Наибольшее число тиков, ' +
-            'которое может длиться один ход ' + who[i + 2] + ', от 0 до ' + QUANTUM_MAX + keys }
-        : { name: i === 4 ? 'Темп бегущего заголовка' : 'Темп музыки', meaning: 'Тиков на ' +
-            (i === 4 ? 'шаг заголовка' : 'смену тона') + ', от ' + PACE_MIN + ' до ' + PACE_MAX + keys };
-    });
-    f.buffers.forEach((b, i) => {
-      r['buffer' + (i + 1)] = { name: '«' + b + '» (' + (i ? 'квадраты чисел' : 'строки текста') + ')', meaning:
-        'Доля его ' + f.capacity + ' мест в процентах, занятая ' + (i ? 'квадратами' : 'строками') + ', которые ' +
-        'производитель ' + (i + 1) + ' уже сделал, а потребитель ' + (i + 1) + ' ещё не вывел. Полный буфер ' +
-        'заставляет ждать производителя, пустой — потребителя.' };
-    });
-    return r;
+        'клавиша ' + THREAD_KEYS[i] + ' останавливает и снова запускает его.' }),
+  timeField: (i, who, label, down, up) => {
+    const keys = '; клавиша ' + down + ' уменьшает, ' + up + ' увеличивает.';
+    return i < 4
+      ? { name: 'Квант ' + who + ' («' + label + '»)', meaning: 'Наибольшее число тиков, ' +
+          'которое может длиться один ход ' + who + ', от 0 до ' + QUANTUM_MAX + keys }
+      : { name: i === 4 ? 'Темп бегущего заголовка' : 'Темп музыки', meaning: 'Тиков на ' +
+          (i === 4 ? 'шаг заголовка' : 'смену тона') + ', от ' + PACE_MIN + ' до ' + PACE_MAX + keys };
   },
+  bufferField: (i, b, capacity) => ({ name: '«' + b + '» (' + (i ? 'квадраты чисел' : 'строки текста') + ')', meaning:
+    'Доля его ' + capacity + ' мест в процентах, занятая ' + (i ? 'квадратами' : 'строками') + ', которые ' +
+    'производитель ' + (i + 1) + ' уже сделал, а потребитель ' + (i + 1) + ' ещё не вывел. Полный буфер ' +
+    'заставляет ждать производителя, пустой — потребителя.' }),
   terms: (f) => [
     ['Поток', 'Одна из шести работ, которые называет экран: бегущий заголовок, музыка, производитель 1, ' +
       'потребитель 1, производитель 2 и потребитель 2. Заголовок и музыка работают в прерывании таймера; ' +
@@ -230,6 +222,21 @@ const ruWords = {
 
 /** @type {Record<Lang, typeof en>} */
 const WORDS = { ru: ruWords, en };
+
+/**
+ * Every part of the screen by the name explain.js gives it, in the page's language.
+ * @param {Facts} f
+ * @returns {Record<string, Region>}
+ */
+export function regions(f) {
+  const w = words(), labels = threadLabels(f), r = w.panels(f);
+  labels.forEach((label, i) => { r['state' + (i + 1)] = w.stateField(i, w.who[i], label); });
+  TIME_KEYS.forEach(([down, up], i) => {
+    r['time' + (i + 1)] = w.timeField(i, w.who[i + 2] || '', labels[i + 2] || '', down, up);
+  });
+  f.buffers.forEach((b, i) => { r['buffer' + (i + 1)] = w.bufferField(i, b, f.capacity); });
+  return r;
+}
 
 /**
  * The page's language: the one asked for, else the browser's if Russian, else English.
@@ -266,7 +273,8 @@ export function fill(e, text) {
   }));
 }
 /** @param {Rich} text @returns {string} */
-export const plain = (text) => (typeof text === 'string' ? text : text.map((p) => (typeof p === 'string' ? p : p[1])).join(''));
+export const plain = (text) =>
+  (typeof text === 'string' ? text : text.map((p) => (typeof p === 'string' ? p : p[1])).join(''));
 
 /**
  * The message box with a heading in the page's language and lines in English
@@ -277,7 +285,9 @@ export function showMessage(heading, english) {
   const m = document.getElementById('message');
   if (!m) return;
   m.lang = lang;
-  fill(m, [heading, ...english.map((line, i) => /** @type {[Lang, string]} */ (['en', (i || heading ? '\n' : '') + line]))]);
+  /** @type {Array<[Lang, string]>} */
+  const lines = english.map((line, i) => ['en', (i || heading ? '\n' : '') + line]);
+  fill(m, [heading, ...lines]);
   m.hidden = !heading && !english.length;
 }
 
@@ -329,7 +339,8 @@ function apply() {
   const legend = $('#legend'), rest = legend && [...legend.childNodes].filter((n) => n instanceof Text).pop();
   if (rest instanceof Text) rest.data = w.legend.rest;
   /** @type {Array<[string, string]>} */
-  const labelled = [['#slider', w.time], ['#screen', w.screen], ['#timeline', w.timeline], ['#words-lang', w.langGroup]];
+  const labelled = [['#slider', w.time], ['#screen', w.screen], ['#timeline', w.timeline],
+    ['#words-lang', w.langGroup]];
   for (const [sel, text] of labelled) $(sel)?.setAttribute('aria-label', text);
   // The program's own words are Russian on a page of either language.
   for (const sel of ['#stats', '#stdout']) $(sel)?.setAttribute('lang', 'ru');
