@@ -589,6 +589,10 @@ class Words(PageTest):
                     self.assertEqual(line.group(1), shown)
                     count, capacity = int(line.group(2)), int(line.group(3))
                     self.assertEqual('%.2f %%' % (count / capacity * 100), shown)
+                    # The explanation says the same capacity, and the tick the module's clock gives.
+                    explained = self.b.js('return document.getElementById("explain").innerText')
+                    self.assertIn('A queue of at most %d items' % capacity, explained)
+                    self.assertIn('1/18.2 s', explained)
                 for thread in range(6):
                     label = re.search('State of [^:]*: (.*)', spoken.split('\n\n')[thread]).group(1)
                     self.assertTrue(rows[thread + 2][65:78].startswith(label), (label, rows[thread + 2]))
@@ -616,6 +620,23 @@ class Words(PageTest):
                 self.assertTrue(tip.find_element('tag name', 'strong').text.startswith(name), tip.text)
                 ActionChains(self.b.driver).move_to_element(self.b.driver.find_element('tag name', 'h1')).perform()
                 self.assertFalse(tip.is_displayed())
+
+    def test_a_tap_names_what_is_there_until_the_next_tap(self):
+        self.b.open('?autostart=1&seed=2&until=1&lang=en')
+        self.b.wait_for('zolt.state() === "paused"')
+
+        def tap(x, y):
+            for kind, points in [('touchStart', [{'x': x, 'y': y}]), ('touchEnd', [])]:
+                self.b.driver.execute_cdp_cmd('Input.dispatchTouchEvent', {'type': kind, 'touchPoints': points})
+        left, top, w, h = self.b.js('const r = document.getElementById("screen").getBoundingClientRect();'
+                                    'return [r.left, r.top, r.width, r.height]')
+        tip = self.b.driver.find_element('id', 'explain-tip')
+        tap(left + 60.5 / 80 * w, top + 21.5 / 25 * h)
+        self.assertTrue(tip.is_displayed())
+        self.assertTrue(tip.text.startswith('Буфер 2 (square numbers)'), tip.text)
+        h1 = self.b.driver.find_element('tag name', 'h1').rect
+        tap(h1['x'] + 5, h1['y'] + 5)
+        self.assertFalse(tip.is_displayed())
 
     def test_axe_finds_nothing_wrong(self):
         with open(AXE) as f:
