@@ -30,6 +30,8 @@ run_ctest() {
 echo "== plain build"
 "$top/scripts/setup.sh" plain
 "$top/scripts/web.sh" --build >/dev/null
+# The page tests' npm package (axe-core), at the version the lock file pins.
+(cd "$top/tests/web" && npm ci --no-audit --no-fund >/dev/null)
 run_ctest plain
 
 echo "== address and undefined-behaviour sanitizers"

@@ -819,7 +819,7 @@ class Touch(PageTest):
     def test_keys_reach_the_program_after_any_control_and_the_page_says_where_they_go(self):
         self.b.open('?autostart=1&seed=2')
         self.b.wait_for('zolt.time() > 0.5')
-        words = self.b.js('return import("./keys.js").then((m) => m.KEY_WORDS)')
+        words = self.b.js('return import("./texts.js").then((m) => m.words().keysTo)')
         shown = lambda: self.b.js('return document.getElementById("keys-to").textContent')  # noqa: E731
         music = 'E/R Скор. изм. муз.:'
         self.assertEqual(self.value(music), '5')
@@ -886,7 +886,7 @@ class Touch(PageTest):
                     if w < h:
                         self.assertGreater(screen[2] - screen[0], w * 0.9)
                     else:
-                        self.assertLessEqual(max(screen[3], keys[3]), h)
+                        self.assertLessEqual(max(screen[3], keys[3]), h + 0.1)  # layout's 1/64 px
                         self.assertGreaterEqual(keys[0], screen[2])
                 self.doCleanups()
 
@@ -906,6 +906,167 @@ class Touch(PageTest):
         self.assertEqual((w, h), (720, 540))
         self.assertEqual(__import__('base64').b64decode(pixels), want)
         self.b.driver.find_element('id', 'aspect').click()
+# Every text the page shows, with the language it is marked with: the
+# nearest lang attribute of its element (its own for aria-label).
+SHOWN_TEXTS = '''
+const found = [];
+const walk = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+for (let n = walk.nextNode(); n; n = walk.nextNode()) {
+  const e = n.parentElement;
+  if (!n.data.trim() || !e.checkVisibility() || e.closest('[aria-hidden="true"], option, script')) continue;
+  found.push([n.data.trim(), e.closest('[lang]').lang]);
+}
+for (const e of document.querySelectorAll('[aria-label]'))
+  if (e.checkVisibility()) found.push([e.getAttribute('aria-label'), e.closest('[lang]').lang]);
+return found;
+'''
+AXE = os.path.join(HERE, 'node_modules', 'axe-core', 'axe.min.js')
+
+
+class Words(PageTest):
+    """The page's words in Russian and English, each marked with its language;
+    the screen explained, named under the pointer and read out in words."""
+
+    @classmethod
+    def setUpClass(cls):
+        # axe-core comes from npm at the version package-lock.json pins.
+        if not os.path.exists(AXE):
+            subprocess.run(['npm', 'ci', '--no-audit', '--no-fund'], cwd=HERE, check=True)
+        super().setUpClass()
+
+    def spoken(self):
+        return self.b.js('return document.getElementById("screen-text").innerText')
+
+    def assert_marked_right(self, lang):
+        """Cyrillic only where marked Russian; words of Latin letters only where
+        marked English, but for names that are the same in both."""
+        same = {'zolt', 'DOS', 'PNG', 'UTF', 'Esc'}
+        for text, marked in self.b.js(SHOWN_TEXTS):
+            with self.subTest(text=text):
+                cyrillic = re.search('[а-яА-ЯёЁ]', text)
+                latin = [w for w in re.findall('[A-Za-z]{3,}', text) if w not in same]
+                self.assertIn(marked, ('ru', 'en'))
+                if marked == 'en':
+                    self.assertIsNone(cyrillic)
+                else:
+                    self.assertEqual(latin, [])
+        self.assertEqual(self.b.js('return document.documentElement.lang'), lang)
+
+    def test_the_page_speaks_either_language_and_marks_it(self):
+        # (link's lang, the other, the heading, the start button, the other's start button)
+        cases = [('en', 'ru', 'six threads', 'Start', 'Запуск'), ('ru', 'en', 'шесть потоков', 'Запуск', 'Start')]
+        for lang, other, heading, start, other_start in cases:
+            with self.subTest(lang=lang):
+                self.b.open('?lang=' + lang)
+                self.assertIn(heading, self.b.driver.find_element('tag name', 'h1').text)
+                self.assertEqual(self.b.driver.find_element('id', 'start').text, start)
+                # The switch names each language in itself.
+                for l, name in [('ru', 'Русский'), ('en', 'English')]:
+                    e = self.b.driver.find_element('id', 'lang-' + l)
+                    self.assertEqual((e.text, e.get_attribute('lang')), (name, l))
+                    self.assertEqual(e.get_attribute('aria-pressed'), str(l == lang).lower())
+                self.assert_marked_right(lang)
+                self.b.driver.find_element('id', 'lang-' + other).click()
+                self.assertEqual(self.b.driver.find_element('id', 'start').text, other_start)
+                self.assertIn('lang=' + other, self.b.driver.current_url)
+                self.assert_marked_right(other)
+                # A run and its end: the statistics stay Russian on either page.
+                self.b.open('?autostart=1&speed=1024&seed=3&keys=2:Esc&lang=' + lang)
+                self.b.wait_for('zolt.state() === "ended"', timeout=60)
+                self.b.wait_for('document.getElementById("screen-text").innerText')
+                self.assertEqual(self.b.js('return document.getElementById("stats").lang'), 'ru')
+                self.assert_marked_right(lang)
+
+    def test_a_language_the_page_lacks_is_named_and_nothing_starts(self):
+        self.b.open('?autostart=1&lang=de')
+        self.assertEqual(self.b.js('return zolt.state()'), 'setup')
+        self.assertIn('lang', self.b.js('return document.getElementById("message").textContent'))
+
+    def test_the_spoken_text_holds_the_fields_as_the_screen_shows_them(self):
+        self.paused_at('lang=en&seed=3&keys=1:2,1.5:9', 3)
+        for t in [3, 40, 90]:
+            with self.subTest(t=t):
+                self.b.js('zolt.seek(arguments[0])', t)
+                rows, _ = page_text(self.b.page())
+                fills = [rows[r][53:78].strip() for r in (20, 21)]
+                # The words follow within a second.
+                for line in ['Pace of the running header: ' + rows[15][65:78].strip(),
+                             'Буфер 1 (lines of text): ' + fills[0], 'Буфер 2 (square numbers): ' + fills[1]]:
+                    self.b.wait_for('document.getElementById("screen-text").innerText.includes(%s)' % json.dumps(line))
+                spoken = self.spoken()
+                self.assertIn('Quantum of producer 1 (Производитель 1): 31', spoken)
+                for b, shown in enumerate(fills):
+                    line = re.search(r'Буфер %d \(.*\): (.*) \((\d+) of (\d+)\)' % (b + 1), spoken)
+                    self.assertIsNotNone(line, spoken)
+                    self.assertEqual(line.group(1), shown)
+                    count, capacity = int(line.group(2)), int(line.group(3))
+                    self.assertEqual('%.2f %%' % (count / capacity * 100), shown)
+                    # The explanation says the same capacity, and the tick the module's clock gives.
+                    explained = self.b.js('return document.getElementById("explain").innerText')
+                    self.assertIn('A queue of at most %d items' % capacity, explained)
+                    self.assertIn('1/18.2 s', explained)
+                for thread in range(6):
+                    label = re.search('State of [^:]*: (.*)', spoken.split('\n\n')[thread]).group(1)
+                    self.assertTrue(rows[thread + 2][65:78].startswith(label), (label, rows[thread + 2]))
+
+    def test_pointing_at_the_screen_names_what_is_there(self):
+        # (lang, header position, column, row, the name shown)
+        cases = [
+            ('en', 'a', 54, 21, 'Буфер 1 (lines of text)'), ('en', 'a', 66, 5, 'State of producer 1'),
+            ('en', 'a', 70, 16, 'Pace of the running header'), ('en', 'a', 10, 5, 'Процесс 1: the text pipeline'),
+            ('en', 'a', 50, 24, 'Esc - выход: exit'), ('en', 'a', 30, 1, 'Running header'),
+            ('en', 'b', 30, 25, 'Running header'), ('en', 'b', 30, 1, 'Background'),
+            ('ru', 'a', 60, 13, 'Квант потребителя 1'), ('ru', 'a', 20, 20, '«Процесс 2»'),
+        ]
+        from selenium.webdriver.common.action_chains import ActionChains
+        for lang, pos, col, row, name in cases:
+            with self.subTest(lang=lang, pos=pos, col=col, row=row):
+                self.b.open('?autostart=1&seed=2&until=1&lang=%s&pos=%s' % (lang, pos))
+                self.b.wait_for('zolt.state() === "paused"')
+                canvas = self.b.driver.find_element('id', 'screen')
+                w, h = canvas.size['width'], canvas.size['height']
+                ActionChains(self.b.driver).move_to_element_with_offset(
+                    canvas, int((col - 0.5) / 80 * w - w / 2), int((row - 0.5) / 25 * h - h / 2)).perform()
+                tip = self.b.driver.find_element('id', 'explain-tip')
+                self.assertTrue(tip.is_displayed())
+                self.assertTrue(tip.find_element('tag name', 'strong').text.startswith(name), tip.text)
+                ActionChains(self.b.driver).move_to_element(self.b.driver.find_element('tag name', 'h1')).perform()
+                self.assertFalse(tip.is_displayed())
+
+    def test_a_tap_names_what_is_there_until_the_next_tap(self):
+        self.b.open('?autostart=1&seed=2&until=1&lang=en')
+        self.b.wait_for('zolt.state() === "paused"')
+
+        def tap(x, y):
+            for kind, points in [('touchStart', [{'x': x, 'y': y}]), ('touchEnd', [])]:
+                self.b.driver.execute_cdp_cmd('Input.dispatchTouchEvent', {'type': kind, 'touchPoints': points})
+        left, top, w, h = self.b.js('const r = document.getElementById("screen").getBoundingClientRect();'
+                                    'return [r.left, r.top, r.width, r.height]')
+        tip = self.b.driver.find_element('id', 'explain-tip')
+        tap(left + 60.5 / 80 * w, top + 21.5 / 25 * h)
+        self.assertTrue(tip.is_displayed())
+        self.assertTrue(tip.text.startswith('Буфер 2 (square numbers)'), tip.text)
+        h1 = self.b.driver.find_element('tag name', 'h1').rect
+        tap(h1['x'] + 5, h1['y'] + 5)
+        self.assertFalse(tip.is_displayed())
+
+    def test_axe_finds_nothing_wrong(self):
+        with open(AXE) as f:
+            axe = f.read()
+        for lang in ('en', 'ru'):
+            for query, state in [('', 'setup'), ('autostart=1&seed=4&until=5', 'paused'),
+                                 ('autostart=1&speed=1024&seed=3&keys=2:Esc', 'ended')]:
+                with self.subTest(lang=lang, state=state):
+                    self.b.open('?lang=%s&%s' % (lang, query))
+                    self.b.wait_for('zolt.state() === "%s"' % state, timeout=60)
+                    if state != 'setup':
+                        self.b.wait_for('document.getElementById("screen-text").innerText')
+                    self.b.js(axe)
+                    found = self.b.driver.execute_async_script(
+                        'const done = arguments[arguments.length - 1];'
+                        'axe.run(document).then((r) => done(r.violations.map((v) =>'
+                        '  [v.id, v.help, v.nodes.map((n) => n.html)])), (e) => done(String(e)));')
+                    self.assertEqual(found, [])
 
 
 class Serving(unittest.TestCase):

@@ -8,15 +8,7 @@
 /** @typedef {import('./clock.js').Clock} Clock */
 /** @typedef {{ press: number[], release: number[] }} KeyBytes */
 
-// The words of the indicator, in one place for translation.
-export const KEY_WORDS = {
-  program: 'keys → program',
-  paused: 'keys → program (paused)',
-  field: 'keys → the field being typed in',
-  ended: 'keys → nowhere: the run has ended',
-  label: 'where the keys go',
-  keys: 'the keys the program acts on',
-};
+import { onLangChange, words } from './texts.js';
 
 // The keys the program acts on by their names in the key table, in rows as
 // they lie on the keyboard.
@@ -75,7 +67,6 @@ export function wireKeys(machine, clock, { screen, panel, indicator, controls })
   controls.addEventListener('click', giveBack);
   controls.addEventListener('change', giveBack);
 
-  panel.setAttribute('aria-label', KEY_WORDS.keys);
   for (const row of ROWS) {
     const line = document.createElement('div');
     for (const name of row) {
@@ -85,15 +76,19 @@ export function wireKeys(machine, clock, { screen, panel, indicator, controls })
     panel.appendChild(line);
   }
 
-  indicator.setAttribute('aria-label', KEY_WORDS.label);
   const show = () => {
+    const w = words().keysTo;
+    panel.setAttribute('aria-label', w.keys);
+    indicator.setAttribute('aria-label', w.label);
     const s = clock.state;
-    const words = s === 'ended' ? KEY_WORDS.ended : typing(document.activeElement) ? KEY_WORDS.field
-      : s === 'paused' ? KEY_WORDS.paused : KEY_WORDS.program;
-    if (indicator.textContent !== words) indicator.textContent = words;
+    const said = s === 'ended' ? w.ended : typing(document.activeElement) ? w.field
+      : s === 'paused' ? w.paused : w.program;
+    if (indicator.textContent !== said) indicator.textContent = said;
   };
   document.addEventListener('focusin', show);
   document.addEventListener('focusout', () => setTimeout(show));
+  onLangChange(show);
+  show();
   return { show };
 }
 

@@ -1,7 +1,7 @@
 // @ts-check
 // The link: the URL parameters a run is set up from (pos, sample, seed, keys,
-// scan, speed, until, autostart), the fragment that carries one's own text
-// (name, text or sha256), and the link that replays a run.
+// scan, speed, until, autostart, lang), the fragment that carries one's own
+// text (name, text or sha256), and the link that replays a run.
 
 import { MAX_SPEED, toClock } from './clock.js';
 import { button, el, input, showMessage } from './dom.js';
@@ -40,6 +40,7 @@ const SHOWN_FAULTS = 5, QUOTED_CHARS = 40;
  * @property {number | null} until virtual seconds
  * @property {boolean} autostart
  * @property {OwnText | null} own the run's own text, from the fragment
+ * @property {string | null} lang the page's language, ru or en; null: the browser's
  */
 
 /**
@@ -147,7 +148,7 @@ export function parseParams(search, samples, m, hash = '') {
   const seconds = (s) => (/^[0-9]+(\.[0-9]*)?$/.test(s) && Number(s) <= latest ? Number(s) : null);
   /** @type {Params} */
   const p = { pos: 'a', sample: Object.keys(samples)[0], seed: null, keys: [], speed: 1, until: null,
-    autostart: q.get('autostart') === '1', own: null };
+    autostart: q.get('autostart') === '1', own: null, lang: null };
   const pos = q.get('pos');
   if (pos !== null) {
     if (/^[abAB]$/.test(pos)) p.pos = pos;
@@ -202,6 +203,11 @@ export function parseParams(search, samples, m, hash = '') {
     if (sha256 !== null && !/^[0-9a-f]{64}$/.test(sha256)) errors.push('sha256: ' + quoted(sha256) + ' is not a SHA-256');
     if (size !== null && !/^[0-9]{1,12}$/.test(size)) errors.push('size: ' + quoted(size) + ' is not a size');
     p.own = { name: plainName(name), packed, sha256: packed ? null : sha256, size: size === null ? null : Number(size) };
+  }
+  const lang = q.get('lang');
+  if (lang !== null) {
+    if (lang === 'ru' || lang === 'en') p.lang = lang;
+    else errors.push('lang: "' + lang + '" is neither ru nor en');
   }
   return { p, errors };
 }

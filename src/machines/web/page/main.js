@@ -6,12 +6,14 @@
 
 import { Clock, toClock } from './clock.js';
 import { button, byId, download, el, input, put, select, showMessage } from './dom.js';
+import { initExplain } from './explain.js';
 import { fromCp866, looksUtf8, plainName, utf8ToCp866 } from './files.js';
 import { wireKeys } from './keys.js';
 import { faultList, openOwnText, parseParams, randomSeed, replayLink, seedError, wireLinkBox } from './link.js';
 import { Machine } from './machine.js';
 import { Screen } from './screen.js';
 import { Sound, tonesOf } from './sound.js';
+import { initTexts, showMessage as showWords, words } from './texts.js';
 import { Timeline } from './timeline.js';
 
 /** @typedef {import('./machine.js').RunSettings} RunSettings */
@@ -86,14 +88,14 @@ function page(machine, glyphs, samples, sampleBytes) {
 
   function showStatus() {
     const { state } = clock, t = clock.time(), pause = button('pause');
-    put(el('clock'), 'textContent', t.toFixed(1) + ' s');
-    put(pause, 'textContent', state === 'paused' ? 'Resume' : 'Pause');
+    put(el('clock'), 'textContent', words().seconds(t));
+    put(pause, 'textContent', state === 'paused' ? words().resume : words().pause);
     put(pause, 'disabled', state === 'ended');
     put(button('step'), 'disabled', state !== 'paused');
     put(slider, 'max', String(Math.max(60, Math.ceil(clock.furthest * 1.25))));
     if (document.activeElement !== slider) put(slider, 'value', String(Math.round(t * 10) / 10));
     put(el('ended'), 'hidden', state !== 'ended');
-    if (state === 'ended') put(el('exit-status'), 'textContent', 'exit status ' + clock.exitCode);
+    if (state === 'ended') put(el('exit-status'), 'textContent', words().exitStatus(clock.exitCode));
     keys.show();
     put(el('stdout'), 'hidden', clock.stdoutBytes.length === 0);
     if (clock.stdoutBytes.length) put(el('stdout'), 'textContent', fromCp866(clock.stdoutBytes));
@@ -139,14 +141,14 @@ function page(machine, glyphs, samples, sampleBytes) {
     let settings;
     const seed = input('seed').value.trim() || randomSeed();
     if (choice === '') {
-      if (!userFile) { showMessage('Choose a file first.'); return; }
+      if (!userFile) { showWords(words().chooseFile, []); return; }
       const bytes = userFile.bytes && input('convert').checked ? utf8ToCp866(userFile.bytes) : userFile.bytes;
       settings = { pos, name: userFile.name, bytes, sample: null, seed };
     } else {
       settings = { pos, name: samples[choice], bytes: sampleBytes[choice], sample: choice, seed };
     }
     if (seedError(seed)) {
-      showMessage(seedError(seed));
+      showWords('', [seedError(seed)]);
       return;
     }
     showMessage('');
@@ -181,7 +183,7 @@ function page(machine, glyphs, samples, sampleBytes) {
     button('pause').addEventListener('click', () => clock.setPaused(clock.state === 'running'));
     speedMenu.addEventListener('change', () => setSpeed(speedMenu.value));
     slider.addEventListener('change', () => clock.seek(slider.value));
-    slider.addEventListener('input', () => { el('clock').textContent = Number(slider.value).toFixed(1) + ' s'; });
+    slider.addEventListener('input', () => { el('clock').textContent = words().seconds(Number(slider.value)); });
     button('restart').addEventListener('click', () => begin(current(), []));
     button('reseed').addEventListener('click', () => begin({ ...current(), seed: randomSeed() }, []));
     button('again').addEventListener('click', () => {
@@ -229,6 +231,12 @@ function page(machine, glyphs, samples, sampleBytes) {
   wire();
 
   const { p, errors } = parseParams(location.search, samples, machine, location.hash);
+  initTexts(p.lang, showStatus);
+  // A timer tick is 65536 clocks: the PC's timer left at its slowest rate.
+  initExplain({ canvas, page: shownPage, running: () => clock.state !== 'setup',
+    headerRow: () => (clock.run && /^[bB]$/.test(clock.run.pos) ? 25 : 1),
+    facts: { capacity: machine.bufferCapacity, workers: machine.workerNames, buffers: machine.bufferNames,
+      ticks: (machine.hz / 65536).toFixed(1) } });
   select('pos').value = p.pos.toLowerCase();
   sel.value = p.sample;
   input('seed').value = p.seed || randomSeed();
@@ -236,7 +244,7 @@ function page(machine, glyphs, samples, sampleBytes) {
   clock.speed = p.speed;
   window.zolt.ready = true;
   if (errors.length) {
-    showMessage('The run cannot start:\n' + faultList(errors));
+    showWords(words().cannotStart, faultList(errors).split('\n'));
     el('setup').hidden = false;
     return;
   }

@@ -255,7 +255,8 @@ export class Screen {
       if (r.top + window.scrollY > top + 1) under += r.height + 8;
     }
     const padding = 2 * parseFloat(getComputedStyle(document.querySelector('main') || document.body).paddingTop);
-    return [box.clientWidth, Math.max(window.innerHeight - padding - under, window.innerHeight / 2)];
+    // A pixel to spare: the boxes around the screen round to fractions of one.
+    return [box.clientWidth, Math.max(window.innerHeight - padding - under - 1, window.innerHeight / 2)];
   }
 
   /**

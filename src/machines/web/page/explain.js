@@ -1,0 +1,174 @@
+// @ts-check
+// What the screen shows, told: the panels and fields under the pointer (or a
+// tap) named in a tooltip, the section that explains them all, and the
+// screen's figures in words for screen readers.
+
+import { fromCp866 } from './files.js';
+import { STATE_WORDS, fill, onLangChange, plain, regions, words } from './texts.js';
+
+/** @typedef {import('./texts.js').Facts} Facts */
+/** @typedef {import('./texts.js').Rich} Rich */
+
+const COLUMNS = 80, ROWS = 25;
+// The layout of the screen build (screen/layout.cpp), 1-based and inclusive:
+// [key, first column, first row, last column, last row]; the first that holds
+// a cell names it, so fields come before their panels.
+/** @typedef {[string, number, number, number, number]} Area */
+/** @param {string} key @param {number} first the first field's row @returns {Area[]} six fields, a row each */
+const sixRows = (key, first) => [0, 1, 2, 3, 4, 5].map((i) => [key + (i + 1), 45, first + i, 78, first + i]);
+/** @type {Area[]} */
+const AREAS = [
+  ...sixRows('state', 3), ...sixRows('time', 12),
+  ['buffer1', 45, 21, 78, 21], ['buffer2', 45, 22, 78, 22],
+  ['esc', 44, 24, 56, 24],
+  ['panel1', 2, 2, 42, 12], ['panel2', 2, 14, 42, 24],
+  ['states', 44, 2, 79, 9], ['times', 44, 11, 79, 18], ['buffers', 44, 20, 79, 23],
+];
+// Where the status fields' values begin (screen/status.cpp).
+const STATE_COLUMN = 66, TIME_COLUMN = 66, FILL_COLUMN = 54, LAST_COLUMN = 78;
+const SPOKEN_MS = 1000;
+
+/**
+ * The part of the screen a cell belongs to.
+ * @param {number} col 1-based @param {number} row 1-based
+ * @param {number} headerRow 1 or 25
+ * @returns {string}
+ */
+export function regionAt(col, row, headerRow) {
+  if (row === headerRow) return 'header';
+  const a = AREAS.find(([, x1, y1, x2, y2]) => col >= x1 && col <= x2 && row >= y1 && row <= y2);
+  return a ? a[0] : 'background';
+}
+
+/**
+ * The screen's text from `col` to the panel's frame, as it is shown.
+ * @param {Uint8Array} page @param {number} col @param {number} row
+ */
+function cells(page, col, row) {
+  const bytes = [];
+  for (let c = col; c <= LAST_COLUMN; c++) bytes.push(page[((row - 1) * COLUMNS + c - 1) * 2]);
+  return fromCp866(new Uint8Array(bytes)).trim();
+}
+
+/**
+ * @param {string} tag @param {string} [className]
+ * @returns {HTMLElement}
+ */
+function make(tag, className) {
+  const e = document.createElement(tag);
+  if (className) e.className = className;
+  return e;
+}
+
+/**
+ * @typedef {object} ExplainDeps
+ * @property {HTMLCanvasElement} canvas
+ * @property {Facts} facts
+ * @property {() => Uint8Array} page the page shown
+ * @property {() => boolean} running whether a run is on the screen
+ * @property {() => number} headerRow
+ */
+
+/** @param {ExplainDeps} d */
+export function initExplain(d) {
+  const { canvas, facts } = d;
+  canvas.setAttribute('role', 'img');
+  const tip = make('div');
+  tip.id = 'explain-tip';
+  // The section and the spoken text hold all the tooltip says.
+  tip.setAttribute('aria-hidden', 'true');
+  tip.hidden = true;
+  document.body.append(tip);
+  const spoken = document.getElementById('screen-text');
+  let spokenText = '';
+
+  /** @param {PointerEvent} e */
+  function point(e) {
+    const r = canvas.getBoundingClientRect();
+    if (!r.width || !r.height) return;
+    const col = Math.floor((e.clientX - r.left) / r.width * COLUMNS) + 1;
+    const row = Math.floor((e.clientY - r.top) / r.height * ROWS) + 1;
+    if (col < 1 || col > COLUMNS || row < 1 || row > ROWS) { tip.hidden = true; return; }
+    const region = regions(facts)[regionAt(col, row, d.headerRow())];
+    const name = make('strong'), meaning = make('span');
+    fill(name, region.name);
+    fill(meaning, region.meaning);
+    tip.replaceChildren(name, ' ', meaning);
+    tip.dataset.region = regionAt(col, row, d.headerRow());
+    tip.hidden = false;
+    const w = tip.offsetWidth, h = tip.offsetHeight;
+    tip.style.left = Math.max(0, Math.min(e.clientX + 14, window.innerWidth - w - 4)) + 'px';
+    tip.style.top = Math.max(0, e.clientY + 18 + h > window.innerHeight ? e.clientY - h - 8 : e.clientY + 18) + 'px';
+  }
+  canvas.addEventListener('pointermove', point);
+  canvas.addEventListener('pointerdown', point);
+  // A tapped name stays until the next tap elsewhere; a pointed one until the pointer leaves.
+  canvas.addEventListener('pointerleave', (e) => { if (e.pointerType !== 'touch') tip.hidden = true; });
+  document.addEventListener('pointerdown', (e) => { if (e.target !== canvas) tip.hidden = true; });
+
+  function section() {
+    const w = words(), body = document.getElementById('explain-body');
+    const title = document.getElementById('explain-title');
+    if (title) title.textContent = w.explainTitle;
+    fill(/** @type {HTMLElement} */ (document.getElementById('words-about') || make('p')), w.about(facts));
+    if (!body) return;
+    /** @param {string} heading @param {Array<[Rich, Rich]>} items */
+    const list = (heading, items) => {
+      const h = make('h3'), dl = make('dl');
+      h.textContent = heading;
+      for (const [term, meaning] of items) {
+        const dt = make('dt'), dd = make('dd');
+        fill(dt, term);
+        fill(dd, meaning);
+        dl.append(dt, dd);
+      }
+      return [h, dl];
+    };
+    const named = regions(facts);
+    const order = ['header', 'panel1', 'panel2', 'states', 'state1', 'state2', 'state3', 'state4', 'state5',
+      'state6', 'times', 'time1', 'time2', 'time3', 'time4', 'time5', 'time6', 'buffers', 'buffer1', 'buffer2', 'esc'];
+    body.replaceChildren(
+      ...list(w.screenTitle, order.map((k) => [named[k].name, named[k].meaning])),
+      ...list(w.termsTitle, w.terms(facts)),
+      ...list(w.keysTitle, w.keys().map(([k, what]) => [[['en', k]], what])));
+  }
+
+  // The fields in words: the states, the time values and the buffers, each
+  // named as the tooltip names it, the screen's words marked Russian.
+  function speak() {
+    if (!spoken) return;
+    /** @type {Array<[Rich, Rich]>} */
+    const lines = [];
+    if (d.running()) {
+      const page = d.page(), named = regions(facts);
+      for (let i = 1; i <= 6; i++) {
+        // A shorter label leaves the end of a longer one behind it: the label is what is said.
+        const shown = cells(page, STATE_COLUMN, i + 2);
+        const label = Object.values(STATE_WORDS).find((w) => shown.startsWith(w)) || shown;
+        lines.push([named['state' + i].name, [['ru', label]]]);
+      }
+      for (let i = 1; i <= 6; i++) lines.push([named['time' + i].name, cells(page, TIME_COLUMN, i + 11)]);
+      facts.buffers.forEach((_, b) => {
+        const shown = cells(page, FILL_COLUMN, 21 + b), percent = parseFloat(shown);
+        const count = Number.isFinite(percent) ? Math.round(percent * facts.capacity / 100) : NaN;
+        lines.push([named['buffer' + (b + 1)].name,
+          shown + (Number.isNaN(count) ? '' : ' (' + words().count(count, facts.capacity) + ')')]);
+      });
+    }
+    const text = lines.map(([n, v]) => plain(n) + ': ' + plain(v)).join('\n');
+    if (text === spokenText) return;
+    spokenText = text;
+    spoken.replaceChildren(...lines.map(([n, v]) => {
+      const p = make('p'), name = make('span'), value = make('span');
+      fill(name, n);
+      fill(value, v);
+      p.append(name, ': ', value);
+      return p;
+    }));
+  }
+
+  section();
+  speak();
+  setInterval(speak, SPOKEN_MS);
+  onLangChange(() => { section(); spokenText = ''; speak(); tip.hidden = true; });
+}
