@@ -3,7 +3,7 @@
 
 Usage: serve.py FOLDER [PORT]   (PORT 0 takes a free one)
 """
-# Text, JSON and WebAssembly go gzip-compressed to a client that accepts it.
+# Text, JSON, WebAssembly and plain bytes go gzip-compressed to a client that accepts it.
 # Every file is sent with `Cache-Control: no-cache`, an ETag and its
 # Last-Modified: the site's names carry no hash of their contents (main.js
 # stays main.js from build to build), so a browser revalidates each file (a
@@ -18,7 +18,8 @@ import os
 import sys
 import threading
 
-COMPRESSED = ('text/', 'application/javascript', 'application/json', 'application/wasm')
+# The site's glyph table (octet-stream) shrinks to a third as well.
+COMPRESSED = ('text/', 'application/javascript', 'application/json', 'application/wasm', 'application/octet-stream')
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):

@@ -731,7 +731,8 @@ class Compression(unittest.TestCase):
                  ('/zolt.wasm', None, False, 'application/wasm'),
                  ('/main.js', 'gzip;q=0', False, 'text/javascript'),
                  ('/main.js', 'deflate, br', False, 'text/javascript'),
-                 ('/glyphs.bin', 'gzip', False, 'application/octet-stream')]
+                 ('/glyphs.bin', 'gzip', True, 'application/octet-stream'),
+                 ('/glyphs.bin', 'identity', False, 'application/octet-stream')]
         for path, accept, packed, ctype in cases:
             with self.subTest(path=path, accept=accept):
                 status, h, body = self.get(path, **({'Accept_Encoding': accept} if accept else {}))

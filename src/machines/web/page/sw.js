@@ -28,12 +28,16 @@ const { scope } = worker.registration;
 const PREFIX = 'zolt ' + scope + ' ';
 const CACHE = PREFIX + VERSION;
 const INDEX = new URL('index.html', scope).href;
-const KEPT = new Set(FILES.map((f) => new URL(f, scope).href));
+// The page is kept as the folder's address, the one a visit asks for (and
+// has in the browser's cache already).
+/** @param {string} f @returns {string} */
+const kept = (f) => (f === 'index.html' ? scope : new URL(f, scope).href);
+const KEPT = new Set(FILES.map(kept));
 
 worker.addEventListener('install', (e) => {
   // 'no-cache': revalidated, so that the cache never takes a stale copy.
   e.waitUntil(caches.open(CACHE)
-    .then((cache) => cache.addAll(FILES.map((f) => new Request(f, { cache: 'no-cache' }))))
+    .then((cache) => cache.addAll(FILES.map((f) => new Request(kept(f), { cache: 'no-cache' }))))
     .then(() => worker.skipWaiting()));
 });
 
@@ -46,11 +50,11 @@ worker.addEventListener('activate', (e) => {
 onFetch('fetch', (e) => {
   const { request } = e;
   if (request.method !== 'GET') return;
-  // The page itself, whatever its parameters, is index.html.
+  // The page, whatever its parameters.
   const path = request.url.split(/[?#]/)[0];
-  const page = request.mode === 'navigate' && (path === scope || path === INDEX);
+  const page = path === INDEX || (path === scope && request.mode === 'navigate');
   if (!page && !KEPT.has(request.url)) return;
   e.respondWith(caches.open(CACHE)
-    .then((cache) => cache.match(page ? INDEX : request))
+    .then((cache) => cache.match(page ? scope : request))
     .then((hit) => hit || fetch(request)));
 });
