@@ -3,8 +3,8 @@
 
 Usage: serve.py FOLDER [PORT]   (PORT 0 takes a free one)
 """
-# Text, JSON, WebAssembly and plain bytes go gzip-compressed to a client that accepts it.
-# Every file is sent with `Cache-Control: no-cache`, an ETag and its
+# Text, JSON, WebAssembly and plain bytes go gzip-compressed to a client that
+# accepts it. Every file is sent with `Cache-Control: no-cache`, an ETag and its
 # Last-Modified: the site's names carry no hash of their contents (main.js
 # stays main.js from build to build), so a browser revalidates each file (a
 # 304 when unchanged) rather than keep a stale module for a max-age; the
@@ -27,7 +27,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
                       '.wasm': 'application/wasm', '.js': 'text/javascript',
                       '.json': 'application/json', '.bin': 'application/octet-stream',
                       '.txt': 'text/plain; charset=ibm866'}
-    # (path, mtime, size) -> gzip bytes: the files do not change under a run of the server often.
+    # (path, mtime, size) -> its gzip bytes: each file is compressed once while it stays as it is.
     packed = {}
     packed_lock = threading.Lock()
 
@@ -109,6 +109,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             with open(path, 'rb') as f:
                 hit = gzip.compress(f.read(), 9, mtime=0)
             with self.packed_lock:
+                for stale in [k for k in self.packed if k[0] == path]:
+                    del self.packed[stale]
                 self.packed[key] = hit
         return hit
 
