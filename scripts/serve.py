@@ -3,9 +3,23 @@
 
 Usage: serve.py FOLDER [PORT]   (PORT 0 takes a free one)
 """
+# Text, JSON, WebAssembly and plain bytes go gzip-compressed to a client that
+# accepts it. Every file is sent with `Cache-Control: no-cache`, an ETag and its
+# Last-Modified: the site's names carry no hash of their contents (main.js
+# stays main.js from build to build), so a browser revalidates each file (a
+# 304 when unchanged) rather than keep a stale module for a max-age; the
+# service worker spares a visit even that.
+import email.utils
 import functools
+import gzip
 import http.server
+import io
+import os
 import sys
+import threading
+
+# The site's glyph table (octet-stream) shrinks to a third as well.
+COMPRESSED = ('text/', 'application/javascript', 'application/json', 'application/wasm', 'application/octet-stream')
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
@@ -13,9 +27,92 @@ class Handler(http.server.SimpleHTTPRequestHandler):
                       '.wasm': 'application/wasm', '.js': 'text/javascript',
                       '.json': 'application/json', '.bin': 'application/octet-stream',
                       '.txt': 'text/plain; charset=ibm866'}
+    # (path, mtime, size) -> its gzip bytes: each file is compressed once while it stays as it is.
+    packed = {}
+    packed_lock = threading.Lock()
 
     def log_message(self, *args):
         pass
+
+    def file_path(self):
+        """The file a GET names (a folder's index.html), or None for what the base class answers."""
+        path = self.translate_path(self.path)
+        url = self.path.split('?', 1)[0].split('#', 1)[0]
+        if os.path.isdir(path):
+            if not url.endswith('/'):
+                return None  # the base class redirects to the folder
+            path = os.path.join(path, 'index.html')
+        elif url.endswith('/'):
+            return None
+        return path if os.path.isfile(path) else None
+
+    def send_head(self):
+        path = self.file_path()
+        if path is None:
+            return super().send_head()
+        ctype = self.guess_type(path)
+        st = os.stat(path)
+        gz = ctype.startswith(COMPRESSED) and self.accepts('gzip')
+        etag = '"%x-%x%s"' % (st.st_mtime_ns, st.st_size, '-gz' if gz else '')
+        if self.unchanged(etag, st):
+            self.send_response(http.HTTPStatus.NOT_MODIFIED)
+            self.send_cache_headers(etag, st)
+            self.end_headers()
+            return None
+        if gz:
+            body = self.gzipped(path, st)
+        else:
+            with open(path, 'rb') as f:
+                body = f.read()
+        self.send_response(http.HTTPStatus.OK)
+        self.send_header('Content-Type', ctype)
+        self.send_header('Content-Length', str(len(body)))
+        if gz:
+            self.send_header('Content-Encoding', 'gzip')
+        self.send_cache_headers(etag, st)
+        self.end_headers()
+        return io.BytesIO(body)
+
+    def send_cache_headers(self, etag, st):
+        self.send_header('Cache-Control', 'no-cache')
+        self.send_header('ETag', etag)
+        self.send_header('Last-Modified', email.utils.formatdate(st.st_mtime, usegmt=True))
+        self.send_header('Vary', 'Accept-Encoding')
+
+    def unchanged(self, etag, st):
+        tags = self.headers.get('If-None-Match')
+        if tags is not None:
+            return etag in [t.strip() for t in tags.split(',')] or tags.strip() == '*'
+        try:
+            since = email.utils.parsedate_to_datetime(self.headers.get('If-Modified-Since', ''))
+        except (TypeError, ValueError):
+            return False
+        return since is not None and int(st.st_mtime) <= since.timestamp()
+
+    def accepts(self, coding):
+        for item in self.headers.get('Accept-Encoding', '').split(','):
+            name, _, params = item.partition(';')
+            q = params.strip().replace(' ', '')
+            try:
+                weight = float(q[2:]) if q.startswith('q=') else 1
+            except ValueError:
+                weight = 0
+            if name.strip().lower() == coding and weight > 0:
+                return True
+        return False
+
+    def gzipped(self, path, st):
+        key = (path, st.st_mtime_ns, st.st_size)
+        with self.packed_lock:
+            hit = self.packed.get(key)
+        if hit is None:
+            with open(path, 'rb') as f:
+                hit = gzip.compress(f.read(), 9, mtime=0)
+            with self.packed_lock:
+                for stale in [k for k in self.packed if k[0] == path]:
+                    del self.packed[stale]
+                self.packed[key] = hit
+        return hit
 
 
 def make_server(folder, port=0):

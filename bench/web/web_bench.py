@@ -4,6 +4,10 @@
 Usage: web_bench.py SITE [SECONDS]   (SECONDS of the CPU measure, default 30)
 
 - page weight: every file of the site, each gzip-compressed, summed;
+- transferred: the bytes serve.py sends (headers included, gzip as the
+  browser asks) on a first visit with a fresh profile until the service
+  worker, with its copy of the site, controls the page: the files (200) and
+  the worker's revalidations of them (304); and on a visit after that;
 - first picture: from the click on Start to the first frame that shows the
   program's screen (polled every animation frame);
 - CPU at x1: the page's main-thread busy time (CDP TaskDuration) and every
@@ -19,6 +23,33 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, '..', '..', 'tests', 'web'))
 from page_test import Browser  # noqa: E402
+import serve  # noqa: E402  (the one page_test serves with)
+
+
+class CountingHandler(serve.Handler):
+    """serve.py's handler, counting what it writes to the sockets: files sent whole (200) and revalidated (304)."""
+    sent = {200: 0, 304: 0}
+
+    def send_response(self, code, message=None):
+        self.counted_as = code
+        super().send_response(code, message)
+
+    def setup(self):
+        super().setup()
+        real, handler = self.wfile, self
+
+        class Counted:
+            def write(self, data):
+                code = getattr(handler, 'counted_as', 200)
+                CountingHandler.sent[code] = CountingHandler.sent.get(code, 0) + len(data)
+                return real.write(data)
+
+            def __getattr__(self, name):
+                return getattr(real, name)
+        self.wfile = Counted()
+
+
+serve.Handler = CountingHandler
 
 
 def page_weight(site):
@@ -60,6 +91,18 @@ def cpu_seconds(pids):
         except OSError:
             pass
     return total / os.sysconf('SC_CLK_TCK')
+
+
+def transferred(b):
+    """Bytes sent on a first visit until the worker keeps the site: whole files, revalidations; then on a next visit."""
+    CountingHandler.sent = {200: 0, 304: 0}
+    b.open('')
+    b.wait_for('navigator.serviceWorker.controller')
+    first = dict(CountingHandler.sent)
+    CountingHandler.sent = {200: 0, 304: 0}
+    b.open('')
+    b.wait_for('navigator.serviceWorker.controller')
+    return first[200], first[304], sum(CountingHandler.sent.values())
 
 
 def first_picture(b):
@@ -110,6 +153,9 @@ def main():
     print('page weight: %.1f KB compressed (%.1f KB as files)' % (packed / 1024, raw / 1024))
     b = Browser(site)
     try:
+        whole, revalidated, again = transferred(b)
+        print('transferred on a first visit: %.1f KB of files (headers included), %.1f KB of the service worker\'s'
+              ' revalidations; %.1f KB on the next visit' % (whole / 1024, revalidated / 1024, again / 1024))
         print('first picture after Start: %.0f ms' % first_picture(b))
         main_thread, processes = cpu_at_x1(b, seconds)
         print('CPU at x1 over %.0f s: page main thread %.2f %%, all chromium processes %.2f %% of a core'

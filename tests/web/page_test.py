@@ -9,6 +9,9 @@ Usage: page_test.py --site DIR --sim ZOLT_SIM [unittest arguments]
 """
 import argparse
 import base64
+import gzip
+import hashlib
+import http.client
 import json
 import os
 import random
@@ -1091,6 +1094,260 @@ class Serving(unittest.TestCase):
             proc.terminate()
             proc.wait(10)
             proc.stdout.close()
+
+
+class FreshBrowser(unittest.TestCase):
+    """A browser of its own for each test: a service worker outlives a page."""
+
+    def setUp(self):
+        self.b = Browser(self.site())
+
+    def site(self):
+        return SITE
+
+    def tearDown(self):
+        try:
+            self.assertEqual(self.b.problems(), [])
+        finally:
+            self.b.close()
+
+    def wait_for_worker(self):
+        self.b.wait_for('navigator.serviceWorker.controller')
+
+
+def cache_names(b):
+    return b.driver.execute_async_script('caches.keys().then(arguments[arguments.length - 1])')
+
+
+class Offline(FreshBrowser):
+    def test_a_reload_without_the_server_starts_the_run(self):
+        self.b.open('?autostart=1&seed=1&until=1')
+        self.wait_for_worker()
+        self.b.server.shutdown()
+        self.b.server.server_close()
+        with self.assertRaises(OSError):
+            urllib.request.urlopen(self.b.origin + '/', timeout=5)
+        self.b.driver.refresh()
+        self.b.wait_for('window.zolt && zolt.ready && zolt.state() === "paused"')
+        self.assertEqual(self.b.js('return zolt.time()'), 1)
+        self.assertEqual(page_text(self.b.page()), sim_page(1, [], 1))
+
+    def test_the_built_worker_names_every_file_and_their_hash(self):
+        with open(os.path.join(SITE, 'sw.js')) as f:
+            worker = f.read()
+        version = re.search(r"^const VERSION = '([0-9a-f]{16})';$", worker, re.M).group(1)
+        files = json.loads(re.search(r'^const FILES = (\[.*\]);$', worker, re.M).group(1))
+        on_disk = sorted(os.path.relpath(os.path.join(d, n), SITE) for d, _, names in os.walk(SITE) for n in names)
+        self.assertEqual(files, [f for f in on_disk if f != 'sw.js'])
+        hashes = ''
+        for name in files:
+            with open(os.path.join(SITE, name), 'rb') as f:
+                hashes += '%s %s\n' % (name, hashlib.sha256(f.read()).hexdigest())
+        self.assertEqual(version, hashlib.sha256(hashes.encode()).hexdigest()[:16])
+
+
+class Rebuilt(FreshBrowser):
+    def site(self):
+        self.folder = tempfile.mkdtemp(prefix='zolt-site-')
+        shutil.copytree(SITE, self.folder, dirs_exist_ok=True)
+        return self.folder
+
+    def tearDown(self):
+        super().tearDown()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def test_a_new_build_replaces_the_cache_on_the_next_visit(self):
+        self.b.open('')
+        self.wait_for_worker()
+        self.assertEqual([n.rsplit(' ', 1)[1] for n in cache_names(self.b)], [self.version()])
+        for name, old, new in [('sw.js', self.version(), 'f' * 16), ('index.html', '<body', '<body data-build="2"')]:
+            path = os.path.join(self.folder, name)
+            with open(path) as f:
+                text = f.read()
+            with open(path, 'w') as f:
+                f.write(text.replace(old, new))
+        # The visit after the build is served from the cache, and fetches the new one.
+        self.b.open('')
+        build = 'return document.body.dataset.build || ""'
+        self.assertEqual(self.b.js(build), '')
+        end = time.monotonic() + 30
+        while [n.rsplit(' ', 1)[1] for n in cache_names(self.b)] != ['f' * 16] and time.monotonic() < end:
+            time.sleep(0.1)
+        self.assertEqual([n.rsplit(' ', 1)[1] for n in cache_names(self.b)], ['f' * 16])
+        self.b.open('')
+        self.assertEqual(self.b.js(build), '2')
+
+    def version(self):
+        with open(os.path.join(self.folder, 'sw.js')) as f:
+            return re.search(r"^const VERSION = '(.*)';$", f.read(), re.M).group(1)
+
+
+HOST_PAGE = b"""<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>host</title><link rel="icon" href="data:,"></head><body>
+<iframe id="zolt" width="980" height="720"></iframe>
+<script>
+window.answers = [];
+addEventListener('message', (e) => answers.push({ origin: e.origin, data: e.data }));
+</script>
+</body></html>
+"""
+
+
+class Embedding(FreshBrowser):
+    """A page of another origin (another port) holds the page in a frame and drives it by messages."""
+
+    def setUp(self):
+        super().setUp()
+        self.host_folder = tempfile.mkdtemp(prefix='zolt-host-')
+        with open(os.path.join(self.host_folder, 'host.html'), 'wb') as f:
+            f.write(HOST_PAGE)
+        self.host = serve.make_server(self.host_folder, 0)
+        threading.Thread(target=self.host.serve_forever, daemon=True).start()
+        self.host_url = 'http://127.0.0.1:%d/host.html' % self.host.server_address[1]
+
+    def tearDown(self):
+        self.host.shutdown()
+        self.host.server_close()
+        shutil.rmtree(self.host_folder, ignore_errors=True)
+        super().tearDown()
+
+    def ask(self, message, timeout=30):
+        """Posts `message` (a JS expression) to the frame; the first answer."""
+        self.b.js('answers.length = 0; document.getElementById("zolt").contentWindow.postMessage(%s, arguments[0])'
+                  % message, self.b.origin)
+        self.b.wait_for('answers.length > 0', timeout)
+        answer = self.b.js('return answers[0]')
+        self.assertEqual(answer['origin'], self.b.origin)
+        return answer['data']
+
+    def ask_until(self, message, state, t):
+        # Until the frame holds the page, a message for its origin is dropped.
+        end, a = time.monotonic() + 30, None
+        while time.monotonic() < end:
+            try:
+                a = self.ask(message, timeout=1)
+            except AssertionError:
+                continue
+            if a['state'] == state and a['time'] == t:
+                return a
+            time.sleep(0.1)
+        self.fail('the frame did not come to %s at %s: %s' % (state, t, a))
+
+    def test_the_host_drives_the_page_by_messages(self):
+        self.b.driver.get(self.host_url)
+        self.b.js('document.getElementById("zolt").src = arguments[0]', self.b.origin + '/?autostart=1&seed=3&until=2')
+        self.ask_until('{zolt: "state"}', 'paused', 2)
+        self.assertEqual(self.ask('{zolt: "state"}'), {'zolt': 'state', 'time': 2, 'state': 'paused', 'exitCode': None})
+        self.assertEqual(self.ask('{zolt: "resume"}')['state'], 'running')
+        paused = self.ask('{zolt: "pause"}')
+        self.assertEqual(paused['state'], 'paused')
+        self.assertGreaterEqual(paused['time'], 2)
+        self.assertEqual(self.ask('{zolt: "seek", t: 5}'), {'zolt': 'seek', 'time': 5, 'state': 'paused', 'exitCode': None})
+        # Refused, each named, and the run stays where it was.
+        for message in ['{zolt: "seek", t: -1}', '{zolt: "seek", t: "5"}', '{zolt: "seek"}', '{zolt: "seek", t: NaN}',
+                        '{zolt: "seek", t: Infinity}', '{zolt: "seek", t: 1e9}', '{zolt: "load", link: 42}',
+                        '{zolt: "load", link: "http://["}', '{zolt: "eval", code: "window.hacked = 1"}']:
+            with self.subTest(message=message):
+                answer = self.ask(message)
+                self.assertIn('error', answer)
+                self.assertEqual((answer['state'], answer['time']), ('paused', 5))
+        # What is not a message of ours has no answer: the next answer is the next message's.
+        self.b.js('const w = document.getElementById("zolt").contentWindow;'
+                  'for (const m of ["state", null, 5, {state: 1}, {zolt: 5}]) w.postMessage(m, "*")')
+        self.assertEqual(self.ask('{zolt: "state"}')['zolt'], 'state')
+        self.assertEqual(self.b.js('return answers.length'), 1)
+        # A replay link made anywhere: its query on this page.
+        self.assertEqual(self.ask('{zolt: "load", link: "https://example.org/zolt/?seed=8&autostart=1&until=1"}')['state'],
+                         'loading')
+        self.ask_until('{zolt: "state"}', 'paused', 1)
+        self.assertEqual(self.b.driver.current_url, self.host_url)
+        self.b.driver.switch_to.frame('zolt')
+        try:
+            self.assertEqual(self.b.js('return zolt.seed()'), '8')
+            self.assertEqual(page_text(self.b.page()), sim_page(8, [], 1))
+            self.assertIsNone(self.b.js('return window.hacked'))
+        finally:
+            self.b.driver.switch_to.default_content()
+
+
+class Compression(unittest.TestCase):
+    """serve.py: gzip to a client that accepts it, for text and wasm; headers to revalidate by."""
+
+    def setUp(self):
+        self.folder = tempfile.mkdtemp(prefix='zolt-serve-')
+        shutil.copytree(SITE, self.folder, dirs_exist_ok=True)
+        self.server = serve.make_server(self.folder, 0)
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def tearDown(self):
+        self.server.shutdown()
+        self.server.server_close()
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+    def get(self, path, **headers):
+        c = http.client.HTTPConnection('127.0.0.1', self.server.server_address[1], timeout=10)
+        try:
+            c.request('GET', path, headers={k.replace('_', '-'): v for k, v in headers.items()})
+            r = c.getresponse()
+            return r.status, {k.lower(): v for k, v in r.getheaders()}, r.read()
+        finally:
+            c.close()
+
+    def file(self, path):
+        with open(os.path.join(self.folder, path.lstrip('/') or 'index.html'), 'rb') as f:
+            return f.read()
+
+    def test_text_and_wasm_go_gzip_compressed_when_accepted(self):
+        # (path, Accept-Encoding, gzip sent, Content-Type)
+        cases = [('/main.js', 'gzip', True, 'text/javascript'),
+                 ('/zolt.wasm', 'gzip, deflate, br', True, 'application/wasm'),
+                 ('/', 'gzip', True, 'text/html'),
+                 ('/samples.json', 'br;q=1.0, GZIP;q=0.5', True, 'application/json'),
+                 ('/samples/threads.txt', 'gzip', True, 'text/plain; charset=ibm866'),
+                 ('/zolt.wasm', None, False, 'application/wasm'),
+                 ('/main.js', 'gzip;q=0', False, 'text/javascript'),
+                 ('/main.js', 'deflate, br', False, 'text/javascript'),
+                 ('/glyphs.bin', 'gzip', True, 'application/octet-stream'),
+                 ('/glyphs.bin', 'identity', False, 'application/octet-stream')]
+        for path, accept, packed, ctype in cases:
+            with self.subTest(path=path, accept=accept):
+                status, h, body = self.get(path, **({'Accept_Encoding': accept} if accept else {}))
+                self.assertEqual(status, 200)
+                self.assertEqual(h['content-type'], ctype)
+                self.assertEqual(h.get('content-encoding'), 'gzip' if packed else None)
+                self.assertEqual(int(h['content-length']), len(body))
+                self.assertEqual(gzip.decompress(body) if packed else body, self.file(path))
+                self.assertEqual((h['cache-control'], h['vary']), ('no-cache', 'Accept-Encoding'))
+                self.assertIn('last-modified', h)
+                # Nothing keeps the page out of another site's frame.
+                self.assertNotIn('x-frame-options', h)
+                self.assertNotIn('content-security-policy', h)
+
+    def test_a_file_is_revalidated_by_its_etag_or_date(self):
+        _, plain, _ = self.get('/main.js')
+        _, packed, _ = self.get('/main.js', Accept_Encoding='gzip')
+        self.assertNotEqual(plain['etag'], packed['etag'])
+        for headers, status in [({'If_None_Match': plain['etag']}, 304),
+                                ({'If_None_Match': '"other", ' + packed['etag'], 'Accept_Encoding': 'gzip'}, 304),
+                                ({'If_None_Match': packed['etag']}, 200),  # the other encoding's tag
+                                ({'If_Modified_Since': plain['last-modified']}, 304),
+                                ({'If_Modified_Since': 'Thu, 01 Jan 1970 00:00:00 GMT'}, 200)]:
+            with self.subTest(headers=headers):
+                got, h, body = self.get('/main.js', **headers)
+                self.assertEqual(got, status)
+                self.assertEqual(body == b'', status == 304)
+                self.assertEqual(h['cache-control'], 'no-cache')
+        # A file written again is sent again, compressed anew.
+        with open(os.path.join(self.folder, 'main.js'), 'ab') as f:
+            f.write(b'// rebuilt\n')
+        got, h, body = self.get('/main.js', Accept_Encoding='gzip', If_None_Match=packed['etag'])
+        self.assertEqual(got, 200)
+        self.assertEqual(gzip.decompress(body), self.file('/main.js'))
+
+    def test_folders_and_missing_files_are_answered_as_before(self):
+        for path, status in [('/samples', 301), ('/nosuch.js', 404), ('/main.js/', 404), ('/samples/', 200)]:
+            with self.subTest(path=path):
+                self.assertEqual(self.get(path, Accept_Encoding='gzip')[0], status)
 
 
 def main():

@@ -6,6 +6,7 @@
 
 import { Clock, toClock } from './clock.js';
 import { button, byId, download, el, input, put, select, showMessage } from './dom.js';
+import { answerEmbedder } from './embed.js';
 import { initExplain } from './explain.js';
 import { fromCp866, looksUtf8, plainName, utf8ToCp866 } from './files.js';
 import { wireKeys } from './keys.js';
@@ -275,6 +276,10 @@ async function main() {
   const sampleBytes = {};
   for (const name of Object.keys(samples)) sampleBytes[name] = await fetchBytes('samples/' + samples[name]);
   page(machine, glyphs, samples, sampleBytes);
+  // Once loaded, the site is kept for visits without the server (sw.js).
+  if ('serviceWorker' in navigator) navigator.serviceWorker.register('sw.js').catch((e) => console.warn(e));
 }
+
+answerEmbedder();
 
 main().catch((e) => { showMessage('zolt could not load: ' + e.message); console.error(e); });
