@@ -20,6 +20,9 @@ const REPEAT_DELAY_MS = 500, REPEAT_MS = 100;
 const CONTROL_KEYS = new Set(['Tab', 'Space', 'Enter', 'NumpadEnter', 'ArrowLeft', 'ArrowRight', 'ArrowUp',
   'ArrowDown', 'Home', 'End', 'PageUp', 'PageDown']);
 
+// Keys whose own action in the browser is to scroll the page.
+const SCROLL_KEYS = new Set(['Space', 'ArrowUp', 'ArrowDown', 'PageUp', 'PageDown', 'Home', 'End']);
+
 /** @param {EventTarget | null} t @returns {boolean} whether keys there are typing */
 function typing(t) {
   if (t instanceof HTMLTextAreaElement || t instanceof HTMLSelectElement) return true;
@@ -51,7 +54,10 @@ export function wireKeys(machine, clock, { screen, panel, indicator, controls })
     if (typing(t) || (t !== screen && t !== document.body && CONTROL_KEYS.has(e.code))) return;
     const key = machine.eventKey(e.code);
     if (!key) return;
-    if (key.press.length === 1 && used.has(key.press[0])) e.preventDefault();
+    // A key that goes to the program from the screen must not scroll the
+    // page away from it as well.
+    const scrolls = t === screen && SCROLL_KEYS.has(e.code) && !e.ctrlKey && !e.altKey && !e.metaKey;
+    if (scrolls || (key.press.length === 1 && used.has(key.press[0]))) e.preventDefault();
     clock.feedKey(key[way]);
   };
   document.addEventListener('keydown', (e) => onKey(e, 'press'));
