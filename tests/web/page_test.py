@@ -955,6 +955,18 @@ class Words(PageTest):
                     self.assertEqual(latin, [])
         self.assertEqual(self.b.js('return document.documentElement.lang'), lang)
 
+    def test_a_replay_link_opens_in_the_language_it_was_made_in(self):
+        for lang in ('ru', 'en'):
+            with self.subTest(lang=lang):
+                self.b.open('?autostart=1&seed=3&lang=' + lang)
+                self.b.wait_for('zolt.time() > 0.5')
+                self.b.wait_for('zolt.replayLink() !== null')
+                link = self.b.js('return zolt.replayLink()')
+                self.assertIn('lang=' + lang, link)
+                self.b.driver.get(link)
+                self.b.wait_for('zolt.time() > 0.5')
+                self.assertEqual(self.b.js('return document.documentElement.lang'), lang)
+
     def test_the_page_speaks_either_language_and_marks_it(self):
         # (link's lang, the other, the heading, the start button, the other's start button)
         cases = [('en', 'ru', 'six threads', 'Start', 'Запуск'), ('ru', 'en', 'шесть потоков', 'Запуск', 'Start')]

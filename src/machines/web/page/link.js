@@ -217,6 +217,9 @@ export function replayLink(run, keys, here) {
   q.set('seed', String(run.seed));
   if (keys.length) q.set('scan', encodeScan(keys));
   q.set('autostart', '1');
+  // The page's language goes with the link: a teacher's link opens in it.
+  const lang = document.documentElement.lang;
+  if (lang === 'ru' || lang === 'en') q.set('lang', lang);
   return here.origin + here.pathname + '?' + q.toString() + fragment;
 }
 
