@@ -15,10 +15,12 @@ for purpose in "$@"; do
   # The names between the purpose's [header] and the next one.
   mapfile -t -O ${#wanted[@]} wanted < <(awk -v want="[$purpose]" '
     /^\[/ { inside = ($0 == want); next }
-    inside && !/^#/ && NF { print $1 }' "$list")
+    inside && !/^#/ && NF { print }' "$list")
 done
 missing=()
-for p in "${wanted[@]}"; do
+for line in "${wanted[@]}"; do
+  read -r p rule command <<<"$line"
+  if [ "${rule:-}" = unless-command ] && command -v "$command" >/dev/null; then continue; fi
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
