@@ -15,6 +15,10 @@ static_assert(workerIndex(kTextProducer) == 0 && workerIndex(kTextConsumer) == 1
 
 constexpr unsigned bit(ThreadId worker) { return 1u << workerIndex(worker); }
 
+// What each draw can take, in the order of the generator's outcomes.
+constexpr std::uint8_t kRunDraw[kWorkers] = {0, 1, 2, 3};
+constexpr std::uint8_t kDrainDraw[] = {workerIndex(kTextConsumer), workerIndex(kSquareConsumer)};
+
 // A turn that took no time and saw no interrupt changed nothing that its next
 // turn depends on. Once every worker that can be drawn has had such a turn
 // since the last interrupt, drawing again would spin without effect until the
@@ -50,7 +54,7 @@ void schedulerLoop() {
     IdleWatch watch(bit(kTextProducer) | bit(kTextConsumer) | bit(kSquareProducer) | bit(kSquareConsumer));
     for (;;) {
         if (runState.quitRequested) drainAndExit();
-        runState.currentWorker = static_cast<std::uint8_t>(platform::random(kWorkers));
+        runState.currentWorker = platform::drawWorker(kRunDraw, platform::DrawKind::run);
         watch.run(runState.currentWorker);
     }
 }
@@ -74,7 +78,7 @@ void drainAndExit() {
     IdleWatch watch(bit(kTextConsumer) | bit(kSquareConsumer));
     while (s.textCount != 0 || s.squareCount != 0) {
         s.tickCount = 0;
-        watch.run(workerIndex(platform::random(2) == 0 ? kTextConsumer : kSquareConsumer));
+        watch.run(platform::drawWorker(kDrainDraw, platform::DrawKind::drain));
     }
 
     platform::setVector(platform::kKeyboardVector, s.savedKeyboardVector);

@@ -1,7 +1,10 @@
 // The parts of the PC that both machines share: the cell page, the cursor
 // shape, the console library, the vector table with the platform's own
 // handlers, the keyboard port and the speaker.
+#include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 #include "platform/pc_model.h"
@@ -215,7 +218,29 @@ void toneOff() {
     if (events::recorder) recordSpeaker(before);
 }
 
-void events::deliver(events::Kind kind, std::uint8_t subject, std::uint16_t value) {
+// ---- The scheduler's draw. Only the main flow draws workers.
+namespace {
+machine::DrawChooser drawChooser = nullptr;
+std::uint64_t drawsMade = 0;
+}  // namespace
+
+std::uint8_t drawWorker(std::span<const std::uint8_t> workers, DrawKind kind) {
+    const std::uint8_t seeded = workers[random(static_cast<std::uint16_t>(workers.size()))];
+    ++drawsMade;
+    if (!drawChooser) return seeded;
+    const std::optional<std::uint8_t> chosen = drawChooser({kind, drawsMade, workers, seeded});
+    if (!chosen) return seeded;
+    if (std::find(workers.begin(), workers.end(), *chosen) == workers.end()) {
+        std::fprintf(stderr, "zolt: the chooser answered worker %d, which this draw cannot take\n", *chosen);
+        std::abort();
+    }
+    events::drawChosen(*chosen, drawsMade);
+    return *chosen;
+}
+
+void machine::setDrawChooser(DrawChooser chooser) { drawChooser = chooser; }
+
+void events::deliver(events::Kind kind, std::uint8_t subject, std::uint32_t value) {
     if (Recorder* r = recorder) r->record({now(), kind, subject, value});
 }
 
@@ -253,6 +278,8 @@ void powerOn() {
     channel2Low.store(0);
     setIoChecks(true);
     (void)ioResult();
+    drawChooser = nullptr;
+    drawsMade = 0;
 }
 
 std::uint32_t pageWriteCount() { return pageWrites.load(std::memory_order_relaxed); }

@@ -6,6 +6,8 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -75,6 +77,20 @@ void setSpeakerObserver(SpeakerObserver observer);
 
 // ---- Random generator.
 void seedRandom(std::uint64_t seed);
+
+// ---- The scheduler's draw in scheduler mode. The chooser is asked at every
+// draw, on the main flow, after the generator has drawn; its answer is one
+// of `workers`, or nullopt to keep what the generator drew. Time does not pass
+// while it decides.
+struct Draw {
+    DrawKind kind;
+    std::uint64_t place;                   // 1 for the run's first draw
+    std::span<const std::uint8_t> workers;  // what the draw can take
+    std::uint8_t seeded;                    // what the generator drew
+};
+using DrawChooser = std::optional<std::uint8_t> (*)(const Draw& draw);
+// Null (as at power-on) leaves every draw to the generator.
+void setDrawChooser(DrawChooser chooser);
 
 // ---- Command line: the raw arguments as the operating system gave them.
 // paramStr() turns each into code page 866 when it is valid UTF-8 that code

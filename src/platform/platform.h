@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 
 #include "platform/pstring.h"
 
@@ -100,6 +101,16 @@ std::uint8_t readChar(TextFile& file);
 // ---- Random numbers: one generator, shared by the main flow and the handlers.
 void randomize();                              // seed from the time of day
 std::uint16_t random(std::uint16_t n);         // uniform in 0 .. n - 1
+
+// ---- The scheduler's draw: which worker runs next, among `workers` (their
+// indexes, 0 to 3). By default it is workers[random(workers.size())]; a
+// machine in scheduler mode hands it to a chooser, and the generator's value
+// is drawn all the same, so every other random value stays the seed's.
+enum class DrawKind : std::uint8_t {
+    run,    // the scheduler loop: any of the four workers
+    drain,  // the shutdown's drain: one of the two consumers
+};
+std::uint8_t drawWorker(std::span<const std::uint8_t> workers, DrawKind kind);
 
 // ---- Number formatting.
 String intToText(std::int32_t value);

@@ -17,6 +17,9 @@
 //   drain      0 / 0: the shutdown's settings are made, the drain begins.
 //   end        0 / the exit code: the program ends, whichever way (a run
 //              stopped from outside, as by zolt-sim's --until, has none).
+//   choice     worker index 0-3 / the draw's place (1 for the run's first
+//              draw): a scheduler's draw was chosen, not left to the
+//              generator. Only a machine in scheduler mode makes it.
 //
 // Time is in nanoseconds: virtual time on the virtual-time machine, time since
 // the process started on the terminal machine. Events of one flow come in
@@ -34,7 +37,7 @@
 
 namespace platform::events {
 
-enum class Kind : std::uint8_t { turnBegin, turnEnd, state, buffer, key, speaker, drain, end };
+enum class Kind : std::uint8_t { turnBegin, turnEnd, state, buffer, key, speaker, drain, end, choice };
 
 // How a turn ended.
 enum class Outcome : std::uint8_t {
@@ -57,7 +60,7 @@ struct Event {
     std::int64_t time;      // nanoseconds
     Kind kind;
     std::uint8_t subject;
-    std::uint16_t value;
+    std::uint32_t value;
 };
 
 class Recorder {
@@ -76,7 +79,7 @@ inline Recorder* recorder = nullptr;
 std::int64_t now();
 
 // Stamps the event and hands it to the recorder.
-void deliver(Kind kind, std::uint8_t subject, std::uint16_t value);
+void deliver(Kind kind, std::uint8_t subject, std::uint32_t value);
 
 inline void turnBegins(std::uint8_t worker) {
     if (recorder) deliver(Kind::turnBegin, worker, 0);
@@ -101,6 +104,10 @@ inline void drainBegins() {
 }
 inline void programEnds(int exitCode) {
     if (recorder) deliver(Kind::end, 0, static_cast<std::uint16_t>(exitCode));
+}
+inline void drawChosen(std::uint8_t worker, std::uint64_t place) {
+    // A place beyond what the event holds stays at its largest value.
+    if (recorder) deliver(Kind::choice, worker, place < UINT32_MAX ? static_cast<std::uint32_t>(place) : UINT32_MAX);
 }
 
 }  // namespace platform::events

@@ -51,6 +51,7 @@ std::string show(const rec::Event& e) {
         case rec::Kind::speaker: return t + (e.subject ? "speaker on " + std::to_string(e.value) : "speaker off");
         case rec::Kind::drain: return t + std::string("drain");
         case rec::Kind::end: return t + ("exit " + std::to_string(e.value));
+        case rec::Kind::choice: return t + ("chosen " + s + " at " + std::to_string(e.value));
     }
     return "?";
 }
@@ -225,7 +226,7 @@ TEST(RunRecord, SpeakerEventsFollowTheSpeaker) {
         if (!heard.empty() && heard.back().time == t) heard.pop_back();
         if (heard.empty() || heard.back().sounding != (e.subject != 0) ||
             (e.subject && heard.back().divisor != e.value))
-            heard.push_back({t, e.subject != 0, e.value});
+            heard.push_back({t, e.subject != 0, static_cast<std::uint16_t>(e.value)});
     }
     ASSERT_EQ(heard.size(), outcome.sound.size());
     for (std::size_t i = 0; i < heard.size(); ++i) {

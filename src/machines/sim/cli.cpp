@@ -90,6 +90,10 @@ const Option kOptions[] = {
          if (v.empty()) fail("--trace needs a file name");
          s.outputs.setTrace(v);
      }},
+    {"--draws", "LIST", "the scheduler's draws by hand: worker indexes 0-3, as 0,3,1",
+     [](CommandLine& s, const std::string& v) { s.draws.set(v); }},
+    {"--print-draws", nullptr, "at the end, print the run's draws as a list for --draws",
+     [](CommandLine& s, const std::string&) { s.draws.print(); }},
     {"--chart", nullptr, "at the end, print a chart of the run: who ran when, the buffers",
      [](CommandLine& s, const std::string&) { s.outputs.setChart(); }},
     {"--stats", nullptr, "at the end, print the run's figures per worker and per buffer",
@@ -101,6 +105,41 @@ const Option kOptions[] = {
 }  // namespace
 
 std::span<const Option> options() { return kOptions; }
+
+void DrawList::set(const std::string& list) {
+    std::vector<std::string> entries;
+    for (std::size_t start = 0; !list.empty();) {
+        const std::size_t comma = std::min(list.find(',', start), list.size());
+        const std::string entry = list.substr(start, comma - start);
+        if (entry.empty() || entry.find_first_not_of("0123456789") != std::string::npos)
+            fail("bad list for --draws: " + sim::quoted(list) + ": --draws takes worker indexes separated by commas");
+        entries.push_back(entry);
+        if (comma == list.size()) break;
+        start = comma + 1;
+    }
+    entries_ = std::move(entries);
+    given_ = true;
+}
+
+std::optional<std::uint8_t> DrawList::choose(const platform::machine::Draw& draw) {
+    std::optional<std::uint8_t> chosen;
+    if (draw.place <= entries_.size()) {
+        const std::string& entry = entries_[draw.place - 1];
+        const auto worker = platform::values::whole(entry, 0, 3);
+        if (!worker || std::find(draw.workers.begin(), draw.workers.end(), *worker) == draw.workers.end())
+            fail("--draws: entry " + std::to_string(draw.place) + " (" + sim::quoted(entry) + ") cannot be taken " +
+                 (draw.kind == platform::DrawKind::drain ? "in the drain, which takes 1 or 3"
+                                                         : "in the run, which takes 0 to 3"));
+        chosen = static_cast<std::uint8_t>(*worker);
+    }
+    if (print_) {
+        if (!made_.empty()) made_ += ',';
+        made_ += static_cast<char>('0' + chosen.value_or(draw.seeded));
+    }
+    return chosen;
+}
+
+std::string DrawList::printed() const { return print_ ? "draws: " + made_ + "\n" : ""; }
 
 void parse(const std::vector<std::string>& args, CommandLine& settings) {
     std::size_t i = 0;

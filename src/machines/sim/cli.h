@@ -3,6 +3,7 @@
 // to the table.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -11,6 +12,27 @@
 #include "machines/sim/sim.h"
 
 namespace sim::cli {
+
+// The scheduler's draws by hand (--draws) and the draws of the run
+// (--print-draws). Entries are worker indexes, 0 to 3; the drain takes 1 or 3.
+class DrawList {
+public:
+    // A list of digits and commas; throws UsageError for anything else. Its
+    // entries are checked as their draws come.
+    void set(const std::string& list);
+    void print() { print_ = true; }
+    bool used() const { return given_ || print_; }
+    // The answer to one draw: the entry at its place while the list lasts,
+    // else the generator's. Throws UsageError for an entry the draw cannot take.
+    std::optional<std::uint8_t> choose(const platform::machine::Draw& draw);
+    // "draws: 0,3,1" and a line end, when asked for; else empty.
+    std::string printed() const;
+
+private:
+    std::vector<std::string> entries_;
+    bool given_ = false, print_ = false;
+    std::string made_;  // the run's draws so far, as a list
+};
 
 struct CommandLine {
     CommandLine() { options.until = sim::fromSeconds(86400); }  // one virtual day
@@ -24,6 +46,7 @@ struct CommandLine {
     };
     std::vector<Screen> screens;
     sim::Outputs outputs;  // the files, the chart and the figures of the run
+    DrawList draws;
     bool help = false, version = false;
 };
 

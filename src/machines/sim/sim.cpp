@@ -154,6 +154,8 @@ void recordSpeaker(platform::machine::SpeakerState s) {
     if (h.size() > 2 && (h.end() - 3)->time > m.options->keepSoundUntil) h.erase(h.end() - 3);
 }
 
+std::optional<std::uint8_t> chooseDraw(const platform::machine::Draw& draw) { return m.options->choose(draw); }
+
 void recordVector(std::uint8_t vector, platform::InterruptHandler handler) {
     m.outcome.vectorChanges.push_back({m.now, vector, handler});
 }
@@ -180,6 +182,7 @@ Outcome run(const Options& options, const std::function<void()>& entry) {
     platform::machine::setSpeakerObserver(&recordSpeaker);
     platform::machine::setVectorObserver(&recordVector);
     platform::machine::setStepObserver(options.atStep ? &onStep : nullptr);
+    platform::machine::setDrawChooser(options.choose ? &chooseDraw : nullptr);
     std::vector<std::string> argv{"ZOLT.exe"};
     argv.insert(argv.end(), options.args.begin(), options.args.end());
     std::vector<const char*> raw;
@@ -199,6 +202,7 @@ Outcome run(const Options& options, const std::function<void()>& entry) {
     platform::machine::setSpeakerObserver(nullptr);
     platform::machine::setVectorObserver(nullptr);
     platform::machine::setStepObserver(nullptr);
+    platform::machine::setDrawChooser(nullptr);
     platform::machine::closeAllFiles();
     m.outcome.endTime = m.now;
     m.outcome.page = platform::machine::snapshotPage();

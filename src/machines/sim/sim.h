@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,11 @@ struct Options {
     // Told of the end of the process before the run unwinds. A host that
     // cannot unwind by exception abandons the run here and never returns.
     std::function<void(int exitCode)> onExit;
+    // Scheduler mode: asked at every scheduler's draw, after the generator
+    // has drawn (draw.seeded), for one of draw.workers, or nullopt for the
+    // generator's. Virtual time stands still until it answers, so a host may
+    // wait here for its user.
+    std::function<std::optional<std::uint8_t>(const platform::machine::Draw& draw)> choose;
 };
 
 // A key goes down at `seconds` and comes up this much later.

@@ -138,6 +138,16 @@ int run(sim::cli::CommandLine& settings) {
         say(text);
     };
 
+    if (settings.draws.used()) {
+        // An entry its draw cannot take ends the run there.
+        options.choose = [&settings](const platform::machine::Draw& draw) {
+            try {
+                return settings.draws.choose(draw);
+            } catch (const sim::cli::UsageError& e) {
+                settings.outputs.fail(e.message);
+            }
+        };
+    }
     outputs.prepare(options);
     if (settings.sound) options.keepSoundUntil = sim::kNever;  // every change is printed
     platform::events::recorder = outputs.recorder();
@@ -161,6 +171,7 @@ int run(sim::cli::CommandLine& settings) {
     std::string text, error;
     const bool written = outputs.write(outcome, text, error);
     say(text);
+    say(settings.draws.printed());
     if (!outcome.stderrText.empty()) std::fputs(outcome.stderrText.c_str(), stderr);
     if (!written) outputs.fail(error);
     if (!stdoutWritten(false)) outputs.fail(stdoutError());

@@ -98,6 +98,9 @@ void RunModel::record(const Event& e) {
             }
             tell([&](View& v) { v.drain(e.time); });
             break;
+        case platform::events::Kind::choice:
+            if (e.subject < kWorkers) tell([&](View& v) { v.choice(e.subject, e.value, e.time); });
+            break;
         case platform::events::Kind::end:
             // Ended from another flow (a signal) while a turn was running.
             closeOpenTurn(e.time);

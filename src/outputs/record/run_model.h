@@ -1,6 +1,6 @@
 // The run record as the outputs see it: each worker's turns with their
 // outcome, what each worker was doing from moment to moment, the buffers'
-// counts, the keys, the drain and the end. Built from the raw events of
+// counts, the keys, the chosen draws, the drain and the end. Built from the raw events of
 // platform/record.h; machine-independent and single-threaded (a caller on
 // several threads serializes its calls).
 #pragma once
@@ -63,6 +63,8 @@ public:
     virtual void key(std::uint8_t /*scanCode*/, Time) {}
     virtual void drain(Time) {}
     virtual void end(int /*exitCode*/, Time) {}
+    // A scheduler's draw was chosen: worker index 0-3, the draw's place.
+    virtual void choice(std::uint8_t /*worker*/, std::uint32_t /*place*/, Time) {}
     // The record is over: after the end, or where the run was stopped.
     virtual void finish(Time) {}
 };

@@ -130,6 +130,11 @@ void TraceView::key(std::uint8_t scanCode, Time time) {
     out_ += ",\"s\":\"t\",\"args\":{\"скан-код\":\"" + hexByte(scanCode) + "\",\"клавиша\":\"" + name + "\"}}";
 }
 
+void TraceView::choice(std::uint8_t worker, std::uint32_t place, Time time) {
+    open("i", "Выбор", zolt::workerThread(worker), time);
+    out_ += ",\"s\":\"t\",\"args\":{\"индекс\":" + std::to_string(worker) + ",\"место\":" + std::to_string(place) + "}}";
+}
+
 void TraceView::drain(Time time) {
     open("i", "Выход: буферы опустошаются", 0, time);
     out_ += ",\"s\":\"g\"}";

@@ -3,7 +3,8 @@
 // was doing: its turns (named by their outcome) and, between them, ready,
 // waiting or stopped, each span's category its state; counters "Буфер 1" and
 // "Буфер 2"; a track "Клавиатура" with an instant per scan code; a global
-// instant where the drain begins and where the program ends. Timestamps in
+// instant where the drain begins and where the program ends; an instant
+// "Выбор" on a worker's track where a draw chose it by hand. Timestamps in
 // microseconds.
 #pragma once
 
@@ -29,6 +30,7 @@ public:
     void activity(std::uint8_t worker, Activity activity, Time time) override;
     void buffer(std::uint8_t buffer, std::uint16_t count, Time time) override;
     void key(std::uint8_t scanCode, Time time) override;
+    void choice(std::uint8_t worker, std::uint32_t place, Time time) override;
     void drain(Time time) override;
     void end(int exitCode, Time time) override;
     void finish(Time time) override;
