@@ -100,7 +100,7 @@ const Option kOptions[] = {
      [](CommandLine& s, const std::string&) { s.outputs.setStats(); }},
     {"--challenges", nullptr, "list the challenges: id, goal in Russian, goal in English",
      [](CommandLine& s, const std::string&) { s.listChallenges = true; }},
-    {"--verify", "FILE", "replay a challenge's solution file and judge it (status 0 pass, 1 fail)",
+    {"--verify", "FILE", "replay a challenge's solution and judge it: 0 passes, 1 fails",
      [](CommandLine& s, const std::string& v) {
          if (v.empty()) fail("--verify needs a file name");
          s.verify = v;
@@ -175,8 +175,6 @@ void parse(const std::vector<std::string>& args, CommandLine& settings) {
     if ((settings.listChallenges || !settings.verify.empty()) && settings.optionsGiven > 1)
         fail(std::string(settings.listChallenges ? "--challenges" : "--verify") + " takes no other option");
     if (settings.listChallenges && !settings.options.args.empty()) fail("--challenges takes no arguments");
-    if (!settings.verify.empty() && settings.options.args.empty())
-        fail("--verify needs the program's arguments: --verify FILE POSITION TEXTFILE");
 }
 
 std::string helpText() {

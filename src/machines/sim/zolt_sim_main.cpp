@@ -95,6 +95,11 @@ bool readSolution(const std::string& path, std::string& text) {
 
 // --verify: 0 passes, 1 fails, 2 not a solution.
 int verify(const sim::cli::CommandLine& settings) {
+    if (settings.options.args.empty()) {
+        std::fprintf(stderr, "zolt-sim: --verify needs the program's arguments: --verify FILE POSITION TEXTFILE "
+                             "(see zolt-sim --help)\n");
+        return 2;
+    }
     std::string text;
     int status = 0;
     try {
