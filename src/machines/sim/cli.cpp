@@ -98,6 +98,13 @@ const Option kOptions[] = {
      [](CommandLine& s, const std::string&) { s.outputs.setChart(); }},
     {"--stats", nullptr, "at the end, print the run's figures per worker and per buffer",
      [](CommandLine& s, const std::string&) { s.outputs.setStats(); }},
+    {"--challenges", nullptr, "list the challenges: id, goal in Russian, goal in English",
+     [](CommandLine& s, const std::string&) { s.listChallenges = true; }},
+    {"--verify", "FILE", "replay a challenge's solution and judge it: 0 passes, 1 fails",
+     [](CommandLine& s, const std::string& v) {
+         if (v.empty()) fail("--verify needs a file name");
+         s.verify = v;
+     }},
     {"--help", nullptr, "print this help and exit", [](CommandLine& s, const std::string&) { s.help = true; }},
     {"--version", nullptr, "print the version and exit", [](CommandLine& s, const std::string&) { s.version = true; }},
 };
@@ -160,9 +167,14 @@ void parse(const std::vector<std::string>& args, CommandLine& settings) {
             value = args[++i];
         }
         row->apply(settings, value);
+        ++settings.optionsGiven;
         if (settings.help || settings.version) return;
     }
     settings.options.args.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+    // A solution brings its own seed, keys and draws.
+    if ((settings.listChallenges || !settings.verify.empty()) && settings.optionsGiven > 1)
+        fail(std::string(settings.listChallenges ? "--challenges" : "--verify") + " takes no other option");
+    if (settings.listChallenges && !settings.options.args.empty()) fail("--challenges takes no arguments");
 }
 
 std::string helpText() {

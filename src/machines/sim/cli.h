@@ -48,6 +48,11 @@ struct CommandLine {
     sim::Outputs outputs;  // the files, the chart and the figures of the run
     DrawList draws;
     bool help = false, version = false;
+    // The challenges: list them, or replay a solution file (with nothing
+    // else on the line but the program's arguments).
+    bool listChallenges = false;
+    std::string verify;
+    std::size_t optionsGiven = 0;
 };
 
 struct Option {

@@ -15,6 +15,7 @@
 #include "machines/sim/sim.h"
 #include "outputs/file/file.h"
 #include "platform/visible_text.h"
+#include "teaching/challenges.h"
 
 namespace {
 
@@ -79,6 +80,46 @@ void printScreen(const std::string& label, bool attrs, const platform::machine::
 
 int run(sim::cli::CommandLine& settings);
 
+// A solution file is small; anything of more than a megabyte is not one.
+bool readSolution(const std::string& path, std::string& text) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    char chunk[4096];
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0 && text.size() <= (1u << 20)) text.append(chunk, n);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    if (ok && text.size() > (1u << 20)) throw teaching::NotASolution{"the file is larger than a solution can be"};
+    return ok;
+}
+
+// --verify: 0 passes, 1 fails, 2 not a solution.
+int verify(const sim::cli::CommandLine& settings) {
+    if (settings.options.args.empty()) {
+        std::fprintf(stderr, "zolt-sim: --verify needs the program's arguments: --verify FILE POSITION TEXTFILE "
+                             "(see zolt-sim --help)\n");
+        return 2;
+    }
+    std::string text;
+    int status = 0;
+    try {
+        if (!readSolution(settings.verify, text))
+            throw teaching::NotASolution{"cannot read " + sim::quoted(settings.verify) + ": " + std::strerror(errno)};
+        const teaching::Solution solution = teaching::parseSolution(text);
+        const teaching::Challenge& challenge = *teaching::findChallenge(solution.challenge);
+        const teaching::Verdict verdict = teaching::verify(challenge, solution, settings.options.args);
+        say(std::string(verdict.passed ? "pass: " : "fail: ") + challenge.id + "\n" + verdict.why + "\n");
+        status = verdict.passed ? 0 : 1;
+    } catch (const teaching::NotASolution& e) {
+        std::fprintf(stderr, "zolt-sim: %s: not a solution: %s\n", platform::visibleText(settings.verify, true).c_str(),
+                     e.message.c_str());
+        return 2;
+    }
+    if (stdoutWritten(true)) return status;
+    std::fprintf(stderr, "zolt-sim: %s\n", stdoutError().c_str());
+    return 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,6 +135,13 @@ int main(int argc, char** argv) {
     }
     if (settings.help || settings.version) {
         say(settings.help ? sim::cli::helpText() : sim::cli::versionText());
+        if (stdoutWritten(true)) return 0;
+        std::fprintf(stderr, "zolt-sim: %s\n", stdoutError().c_str());
+        return 2;
+    }
+    if (settings.listChallenges) say(teaching::listing());
+    if (settings.listChallenges || !settings.verify.empty()) {
+        if (!settings.verify.empty()) return verify(settings);
         if (stdoutWritten(true)) return 0;
         std::fprintf(stderr, "zolt-sim: %s\n", stdoutError().c_str());
         return 2;

@@ -1,0 +1,215 @@
+#include "teaching/challenges.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace teaching {
+namespace {
+
+using record::Activity;
+using record::Time;
+
+std::string seconds(Time t) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f s", static_cast<double>(t) / record::kSecond);
+    return text;
+}
+
+// The buffers' counts as the record shows them, moment by moment.
+class BufferJudge : public Judge {
+public:
+    void buffer(std::uint8_t buffer, std::uint16_t count, Time time) override {
+        if (buffer < 1 || buffer > 2) return;
+        count_[buffer - 1] = count;
+        seen(time);
+    }
+
+protected:
+    virtual void seen(Time time) = 0;
+    int count_[2] = {0, 0};
+};
+
+// Buffer 1 full.
+class FillBuffer1 final : public BufferJudge {
+    void seen(Time time) override {
+        most_ = std::max(most_, count_[0]);
+        if (count_[0] == record::kBufferCapacity && full_ < 0) full_ = time;
+    }
+    Verdict verdict() const override {
+        if (full_ >= 0) return {true, "buffer 1 held 13 items at " + seconds(full_)};
+        return {false, "buffer 1 held at most " + std::to_string(most_) + " items"};
+    }
+    int most_ = 0;
+    Time full_ = -1;
+};
+
+// Both buffers full at one moment.
+class BothFull final : public BufferJudge {
+    void seen(Time time) override {
+        if (count_[0] == record::kBufferCapacity && count_[1] == record::kBufferCapacity && full_ < 0) full_ = time;
+        if (std::min(count_[0], count_[1]) > std::min(best_[0], best_[1])) {
+            best_[0] = count_[0];
+            best_[1] = count_[1];
+        }
+    }
+    Verdict verdict() const override {
+        if (full_ >= 0) return {true, "both buffers held 13 items at " + seconds(full_)};
+        return {false, "at best the buffers held " + std::to_string(best_[0]) + " and " + std::to_string(best_[1]) +
+                           " items at once"};
+    }
+    Time full_ = -1;
+    int best_[2] = {0, 0};
+};
+
+// The longest span a condition held without a break, within the window.
+class Span {
+public:
+    void set(bool on, Time time) {
+        if (on && from_ < 0) from_ = time;
+        if (!on && from_ >= 0) {
+            close(time);
+            from_ = -1;
+        }
+    }
+    void close(Time time) {
+        if (from_ >= 0 && time - from_ > longest_) {
+            longest_ = time - from_;
+            start_ = from_;
+        }
+    }
+    Time longest() const { return longest_; }
+    Time start() const { return start_; }
+
+private:
+    Time from_ = -1, longest_ = 0, start_ = 0;
+};
+
+inline constexpr Time kWaitGoal = 20 * record::kSecond;
+inline constexpr Time kStarveGoal = 60 * record::kSecond;
+
+// A producer waiting, without a break, for 20 s.
+class ProducerWaits final : public Judge {
+    void activity(std::uint8_t worker, Activity a, Time time) override {
+        if (worker == zolt::kTextProducer) first_.set(a == Activity::waiting, time);
+        if (worker == zolt::kSquareProducer) second_.set(a == Activity::waiting, time);
+    }
+    void finish(Time time) override {
+        first_.close(time);
+        second_.close(time);
+    }
+    Verdict verdict() const override {
+        const bool firstLonger = first_.longest() >= second_.longest();
+        const Span& s = firstLonger ? first_ : second_;
+        const std::string who = firstLonger ? "producer 1" : "producer 2";
+        if (s.longest() == 0) return {false, "no producer waited"};
+        return {s.longest() >= kWaitGoal, who + " waited " + seconds(s.longest()) + " from " + seconds(s.start()) +
+                                              " (the goal is 20.0 s)"};
+    }
+    Span first_, second_;
+};
+
+// Consumer 2 begins no turn for 60 s while buffer 2 holds items for it.
+class StarveConsumer2 final : public Judge {
+    void activity(std::uint8_t worker, Activity a, Time time) override {
+        if (worker != zolt::kSquareConsumer) return;
+        inTurn_ = a == Activity::inTurn;
+        update(time);
+    }
+    void buffer(std::uint8_t buffer, std::uint16_t count, Time time) override {
+        if (buffer != 2) return;
+        items_ = count > 0;
+        update(time);
+    }
+    void finish(Time time) override { span_.close(time); }
+    void update(Time time) { span_.set(items_ && !inTurn_, time); }
+    Verdict verdict() const override {
+        return {span_.longest() >= kStarveGoal, "buffer 2 held items for " + seconds(span_.longest()) +
+                                                    " on end with no turn of consumer 2 (the goal is 60.0 s)"};
+    }
+    Span span_;
+    bool items_ = false, inTurn_ = false;
+};
+
+// In the drain, a stopped consumer holds it up: the other buffer is empty,
+// the stopped one's is not.
+class DrainHeld final : public Judge {
+    void drain(Time time) override {
+        draining_ = true;
+        check(time);
+    }
+    void buffer(std::uint8_t buffer, std::uint16_t count, Time time) override {
+        if (buffer == 1 || buffer == 2) count_[buffer - 1] = count;
+        check(time);
+    }
+    void activity(std::uint8_t worker, Activity a, Time time) override {
+        if (worker == zolt::kTextConsumer) stopped_[0] = a == Activity::stopped;
+        if (worker == zolt::kSquareConsumer) stopped_[1] = a == Activity::stopped;
+        check(time);
+    }
+    void end(int, Time) override { ended_ = true; }
+    void check(Time time) {
+        if (!draining_ || held_ >= 0) return;
+        for (int b = 0; b < 2; ++b)
+            if (stopped_[b] && count_[b] > 0 && count_[1 - b] == 0) {
+                held_ = time;
+                heldBy_ = b + 1;
+            }
+    }
+    Verdict verdict() const override {
+        if (held_ >= 0)
+            return {true, "at " + seconds(held_) + " the drain had emptied one buffer while stopped consumer " +
+                              std::to_string(heldBy_) + " left items in buffer " + std::to_string(heldBy_)};
+        if (!draining_) return {false, "the drain never began"};
+        return {false, ended_ ? "the drain emptied both buffers: nothing held it up"
+                              : "the drain went on without being held up by a stopped consumer"};
+    }
+    bool draining_ = false, ended_ = false;
+    bool stopped_[2] = {false, false};
+    int count_[2] = {0, 0};
+    Time held_ = -1;
+    int heldBy_ = 0;
+};
+
+template <class J>
+std::unique_ptr<Judge> make() {
+    return std::make_unique<J>();
+}
+
+const Challenge kChallenges[] = {
+    {"fill-buffer-1", "Заполните буфер 1 (13 элементов) не более чем за 20 выборов, без клавиш.",
+     "Fill buffer 1 (13 items) within 20 choices, without keys.", {20, 0, 600}, std::nullopt, make<FillBuffer1>},
+    {"both-full", "Заполните оба буфера сразу не более чем за 30 выборов, без клавиш.",
+     "Have both buffers full at once within 30 choices, without keys.", {30, 0, 900}, std::nullopt, make<BothFull>},
+    {"producer-waits",
+     "Заставьте производителя ждать 20 с подряд не более чем за 20 выборов, без клавиш (зерно 1).",
+     "Keep a producer waiting for 20 s on end within 20 choices, without keys (seed 1).", {20, 0, 600}, 1,
+     make<ProducerWaits>},
+    {"starve-consumer-2",
+     "Потребитель 2 не начинает ни одного хода 60 с, пока в буфере 2 есть элементы; не более 8 выборов, без клавиш.",
+     "Consumer 2 begins no turn for 60 s while buffer 2 holds items; within 8 choices, without keys.",
+     {8, 0, 600}, std::nullopt, make<StarveConsumer2>},
+    {"drain-held",
+     "После Esc остановленный потребитель держит завершение: другой буфер пуст, его — нет; не более 3 клавиш и 12 "
+     "выборов.",
+     "After Esc a stopped consumer holds up the drain: the other buffer is empty, its own is not; within 3 keys and "
+     "12 choices.",
+     {12, 3, 600}, std::nullopt, make<DrainHeld>},
+};
+
+}  // namespace
+
+std::span<const Challenge> challenges() { return kChallenges; }
+
+const Challenge* findChallenge(std::string_view id) {
+    for (const Challenge& c : kChallenges)
+        if (id == c.id) return &c;
+    return nullptr;
+}
+
+std::string listing() {
+    std::string out;
+    for (const Challenge& c : kChallenges) out += std::string(c.id) + "\t" + c.textRu + "\t" + c.textEn + "\n";
+    return out;
+}
+
+}  // namespace teaching

@@ -1,0 +1,72 @@
+// Puzzles on the real program: a goal, a budget (choices of the scheduler's
+// draw, keys, virtual time) and a judge that watches the run's record. A
+// solution is replayed on the virtual-time machine; its verdict covers the
+// run up to the end of the turn that follows its last choice, or the time
+// limit, whichever comes first.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "outputs/record/run_model.h"
+
+namespace teaching {
+
+struct Verdict {
+    bool passed = false;
+    std::string why;  // what the record showed, one line
+};
+
+// Watches one run's record; asked for its verdict after finish().
+class Judge : public record::View {
+public:
+    virtual Verdict verdict() const = 0;
+};
+
+struct Limits {
+    std::size_t maxChoices;
+    std::size_t maxKeys;
+    double seconds;  // virtual time the goal must be reached in
+};
+
+struct Challenge {
+    const char* id;
+    const char* textRu;
+    const char* textEn;
+    Limits limits;
+    std::optional<std::uint64_t> seed;  // none: any seed
+    std::unique_ptr<Judge> (*judge)();
+};
+
+std::span<const Challenge> challenges();
+const Challenge* findChallenge(std::string_view id);
+// One line per challenge: id, the Russian goal, the English goal.
+std::string listing();
+
+struct Solution {
+    std::string challenge;
+    std::uint64_t seed = 0;
+    std::vector<std::string> keys;   // "T:NAME", as zolt-sim --key takes them
+    std::vector<std::uint8_t> draws;  // worker indexes 0-3
+};
+
+// Not a solution: unreadable, not this file's JSON shape, unknown challenge.
+struct NotASolution {
+    std::string message;
+};
+
+// Exactly {"challenge": ID, "seed": N, "keys": [...], "draws": [...],
+// "version": 1}, members in any order, each once; throws NotASolution.
+Solution parseSolution(std::string_view json);
+
+// Replays the solution on the program with `args` (its POSITION and TEXTFILE);
+// throws NotASolution for a key that zolt-sim --key would refuse.
+Verdict verify(const Challenge& challenge, const Solution& solution, const std::vector<std::string>& args);
+
+}  // namespace teaching

@@ -1,0 +1,142 @@
+// The solution file's reader: exactly one shape of JSON, nothing more.
+#include <set>
+
+#include "machines/sim/outputs.h"
+#include "teaching/challenges.h"
+
+namespace teaching {
+namespace {
+
+[[noreturn]] void refuse(const std::string& message) { throw NotASolution{message}; }
+
+class Reader {
+public:
+    explicit Reader(std::string_view text) : text_(text) {}
+
+    void space() {
+        while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r'))
+            ++at_;
+    }
+    bool take(char c) {
+        space();
+        if (at_ < text_.size() && text_[at_] == c) {
+            ++at_;
+            return true;
+        }
+        return false;
+    }
+    void expect(char c) {
+        if (!take(c)) refuse(std::string("bad JSON at byte ") + std::to_string(at_ + 1) + ": expected '" + c + "'");
+    }
+    bool atEnd() {
+        space();
+        return at_ == text_.size();
+    }
+    char peek() {
+        space();
+        return at_ < text_.size() ? text_[at_] : '\0';
+    }
+
+    std::string string() {
+        expect('"');
+        std::string out;
+        for (;;) {
+            if (at_ >= text_.size()) refuse("bad JSON: a string does not end");
+            const char c = text_[at_++];
+            if (c == '"') return out;
+            if (static_cast<unsigned char>(c) < 0x20) refuse("bad JSON: a control character in a string");
+            if (c != '\\') {
+                out += c;
+                continue;
+            }
+            if (at_ >= text_.size()) refuse("bad JSON: a string does not end");
+            const char e = text_[at_++];
+            switch (e) {
+                case '"': case '\\': case '/': out += e; break;
+                case 'b': out += '\b'; break;
+                case 'f': out += '\f'; break;
+                case 'n': out += '\n'; break;
+                case 'r': out += '\r'; break;
+                case 't': out += '\t'; break;
+                default: refuse("bad JSON: an escape this file does not use");
+            }
+        }
+    }
+
+    // A whole number without sign, fraction or exponent.
+    std::uint64_t number(const char* what) {
+        space();
+        const std::size_t start = at_;
+        std::uint64_t v = 0;
+        while (at_ < text_.size() && text_[at_] >= '0' && text_[at_] <= '9') {
+            const unsigned digit = static_cast<unsigned>(text_[at_] - '0');
+            if (v > (UINT64_MAX - digit) / 10) refuse(std::string(what) + " is too large");
+            v = v * 10 + digit;
+            ++at_;
+        }
+        if (at_ == start || (text_[start] == '0' && at_ - start > 1) ||
+            (at_ < text_.size() && (text_[at_] == '.' || text_[at_] == 'e' || text_[at_] == 'E')))
+            refuse(std::string(what) + " must be a whole number from 0");
+        return v;
+    }
+
+    template <class F>
+    void array(const char* what, F&& item) {
+        if (peek() != '[') refuse(std::string(what) + " must be an array");
+        expect('[');
+        if (take(']')) return;
+        do item(); while (take(','));
+        expect(']');
+    }
+
+private:
+    std::string_view text_;
+    std::size_t at_ = 0;
+};
+
+}  // namespace
+
+Solution parseSolution(std::string_view json) {
+    Reader in(json);
+    Solution s;
+    std::set<std::string> seen;
+    if (in.peek() != '{') refuse("not a solution: the file must hold one JSON object");
+    in.expect('{');
+    if (!in.take('}')) {
+        do {
+            if (in.peek() != '"') refuse("bad JSON: expected a member's name");
+            const std::string name = in.string();
+            if (!seen.insert(name).second) refuse("member " + sim::quoted(name) + " appears twice");
+            in.expect(':');
+            if (name == "challenge") {
+                if (in.peek() != '"') refuse("\"challenge\" must be a string");
+                s.challenge = in.string();
+            } else if (name == "seed") {
+                s.seed = in.number("\"seed\"");
+            } else if (name == "keys") {
+                in.array("\"keys\"", [&] {
+                    if (in.peek() != '"') refuse("\"keys\" must hold strings \"T:NAME\"");
+                    s.keys.push_back(in.string());
+                });
+            } else if (name == "draws") {
+                in.array("\"draws\"", [&] {
+                    const std::uint64_t d = in.number("an entry of \"draws\"");
+                    if (d > 3) refuse("an entry of \"draws\" must be a worker index from 0 to 3");
+                    s.draws.push_back(static_cast<std::uint8_t>(d));
+                });
+            } else if (name == "version") {
+                if (in.number("\"version\"") != 1) refuse("\"version\" must be 1");
+            } else {
+                refuse("unknown member " + sim::quoted(name));
+            }
+        } while (in.take(','));
+        in.expect('}');
+    }
+    if (!in.atEnd()) refuse("bad JSON: something follows the object");
+    for (const char* member : {"challenge", "seed", "keys", "draws", "version"})
+        if (!seen.count(member)) refuse(std::string("member \"") + member + "\" is missing");
+    if (!findChallenge(s.challenge)) refuse("unknown challenge " + sim::quoted(s.challenge) + " (see zolt-sim --challenges)");
+    return s;
+}
+
+}  // namespace teaching
