@@ -90,6 +90,8 @@ const Option kOptions[] = {
          if (v.empty()) fail("--trace needs a file name");
          s.outputs.setTrace(v);
      }},
+    {"--worksheet", "FILE", "the seed's questions about the run, with their answers (JSON)",
+     [](CommandLine& s, const std::string& v) { s.outputs.setWorksheet(v); }},
     {"--draws", "LIST", "the scheduler's draws by hand: worker indexes 0-3, as 0,3,1",
      [](CommandLine& s, const std::string& v) { s.draws.set(v); }},
     {"--print-draws", nullptr, "at the end, print the run's draws as a list for --draws",
