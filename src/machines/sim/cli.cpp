@@ -77,7 +77,7 @@ const Option kOptions[] = {
      [](CommandLine& s, const std::string&) { s.attrs = true; }},
     {"--sound", nullptr, "at the end, print every tone change: time, on/off, Hz",
      [](CommandLine& s, const std::string&) { s.sound = true; }},
-    {"--png", "T:FILE", "the screen at second T or at end as a 720x400 PNG (repeatable)",
+    {"--png", "T:FILE", "the screen at second T or end as a 720x400 PNG (repeatable)",
      [](CommandLine& s, const std::string& v) { s.outputs.addPicture(v); }},
     {"--png-aspect", nullptr, "the PNGs at 720x540, as a 4:3 monitor shows them",
      [](CommandLine& s, const std::string&) { s.outputs.setAspect(); }},
@@ -90,17 +90,19 @@ const Option kOptions[] = {
          if (v.empty()) fail("--trace needs a file name");
          s.outputs.setTrace(v);
      }},
+    {"--worksheet", "FILE", "the seed's questions on the run with their answers (JSON)",
+     [](CommandLine& s, const std::string& v) { s.outputs.setWorksheet(v); }},
     {"--draws", "LIST", "the scheduler's draws by hand: worker indexes 0-3, as 0,3,1",
      [](CommandLine& s, const std::string& v) { s.draws.set(v); }},
     {"--print-draws", nullptr, "at the end, print the run's draws as a list for --draws",
      [](CommandLine& s, const std::string&) { s.draws.print(); }},
-    {"--chart", nullptr, "at the end, print a chart of the run: who ran when, the buffers",
+    {"--chart", nullptr, "at the end, a chart of the run: who ran when, the buffers",
      [](CommandLine& s, const std::string&) { s.outputs.setChart(); }},
-    {"--stats", nullptr, "at the end, print the run's figures per worker and per buffer",
+    {"--stats", nullptr, "at the end, the run's figures per worker and per buffer",
      [](CommandLine& s, const std::string&) { s.outputs.setStats(); }},
     {"--challenges", nullptr, "list the challenges: id, goal in Russian, goal in English",
      [](CommandLine& s, const std::string&) { s.listChallenges = true; }},
-    {"--verify", "FILE", "replay a challenge's solution and judge it: 0 passes, 1 fails",
+    {"--verify", "FILE", "replay and judge a challenge's solution: 0 passes, 1 fails",
      [](CommandLine& s, const std::string& v) {
          if (v.empty()) fail("--verify needs a file name");
          s.verify = v;

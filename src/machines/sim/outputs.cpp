@@ -128,7 +128,7 @@ void Outputs::prepare(Options& options) {
                 fail(std::string(f->option) + ": cannot create " + quoted(f->path) + ": " + why.text());
         }
     }
-    if (!tracePath_.empty() || chart_ || stats_) {
+    if (!tracePath_.empty() || chart_ || stats_ || worksheet_) {
         model_ = std::make_unique<record::RunModel>();
         if (!tracePath_.empty()) {
             trace_ = std::make_unique<record::TraceOutput>(*model_);
@@ -138,6 +138,7 @@ void Outputs::prepare(Options& options) {
         if (chart_) model_->addView(*(chartView_ = std::make_unique<record::ChartView>()));
         if (stats_) model_->addView(*(statsView_ = std::make_unique<record::StatsView>()));
     }
+    if (worksheet_) prepareWorksheet(options);
     for (Picture& p : pictures_) {
         if (p.atEnd) continue;
         options.probes.push_back({fromSeconds(p.seconds), [&p] {
@@ -218,8 +219,43 @@ bool Outputs::write(const Outcome& outcome, std::string& text, std::string& erro
         });
         if (!ok) return failed(wav_->reason());
     }
+    if (worksheet_ && !writeWorksheet(outcome, error)) return false;
     for (auto& f : files_)
         if (!f->out.close()) return failed(f->reason());
+    return true;
+}
+
+void Outputs::prepareWorksheet(Options& options) {
+    seed_ = options.seed;
+    questions_ = teaching::questions(seed_);
+    const std::string last = std::to_string(questions_.back().seconds);
+    if (fromSeconds(questions_.back().seconds) > options.until) fail(afterTheEnd("--worksheet", last, options.until));
+    model_->addView(*(answers_ = std::make_unique<teaching::RecordAnswers>()));
+    screenTaken_.assign(questions_.size(), 0);
+    for (std::size_t i = 0; i < questions_.size(); ++i) {
+        if (!teaching::readsScreen(questions_[i].kind)) continue;
+        options.probes.push_back({fromSeconds(questions_[i].seconds), [this, i] {
+                                      teaching::answerFromScreen(questions_[i], platform::machine::snapshotPage());
+                                      screenTaken_[i] = 1;
+                                  }});
+    }
+}
+
+bool Outputs::writeWorksheet(const Outcome& outcome, std::string& error) {
+    // A run that ended before a question's moment has no screen there.
+    for (std::size_t i = 0; i < questions_.size(); ++i) {
+        const teaching::Question& q = questions_[i];
+        if (fromSeconds(q.seconds) > outcome.endTime || (teaching::readsScreen(q.kind) && !screenTaken_[i])) {
+            error = afterTheEnd("--worksheet", std::to_string(q.seconds), outcome.endTime);
+            return false;
+        }
+    }
+    for (teaching::Question& q : questions_) teaching::answerFromRecord(q, *answers_);
+    const std::string text = teaching::json(seed_, questions_, true);
+    if (!worksheet_->write(text.data(), text.size())) {
+        error = worksheet_->reason();
+        return false;
+    }
     return true;
 }
 

@@ -1,5 +1,5 @@
 // zolt-sim's outputs: the picture, recording, sound and trace files (--png
-// T:FILE, --png-aspect, --cast, --wav, --trace) and the text of the run's
+// T:FILE, --png-aspect, --cast, --wav, --trace, --worksheet) and the text of the run's
 // record (--chart, --stats). Every file is written under a temporary name
 // beside its place and all are renamed into place together, or none: a
 // failed run leaves no part of any of them behind and changes no file.
@@ -15,6 +15,7 @@
 #include "outputs/record/chart.h"
 #include "outputs/record/stats.h"
 #include "outputs/record/trace_output.h"
+#include "teaching/worksheet.h"
 
 namespace sim {
 
@@ -36,6 +37,7 @@ public:
     void setTrace(const std::string& path);
     void setChart() { chart_ = true; }
     void setStats() { stats_ = true; }
+    void setWorksheet(const std::string& path) { worksheet_ = addFile("--worksheet", path); }
 
     // Before the run: checks every destination (none may name the text file
     // of `options.args` or another output, a time must not lie beyond
@@ -90,6 +92,16 @@ private:
     std::unique_ptr<record::ChartView> chartView_;
     std::unique_ptr<record::StatsView> statsView_;
     std::string traceError_;
+
+    // The worksheet: the seed's questions, answered from the record and the
+    // screens at their moments.
+    File* worksheet_ = nullptr;
+    std::uint64_t seed_ = 0;
+    std::vector<teaching::Question> questions_;
+    std::vector<char> screenTaken_;
+    std::unique_ptr<teaching::RecordAnswers> answers_;
+    void prepareWorksheet(Options& options);
+    bool writeWorksheet(const Outcome& outcome, std::string& error);
 };
 
 }  // namespace sim

@@ -1,0 +1,256 @@
+// The worksheet: its answers agree with the trace and the screens of the
+// same run, its questions follow the seed and nothing else, its file has
+// the shape a page or a teacher reads.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/cp866.h"
+#include "scratch_files.h"
+#include "support/run_sim.h"
+#include "teaching/worksheet.h"
+#include "trace_check.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+const std::string kSample = std::string(ZOLT_SAMPLES_DIR) + "/threads.txt";
+const std::set<std::string> kLabels = {"Не запущен", "Активен", "Ожидание", "Остановлен", "Время вышло"};
+
+// The code points of a line, one string each.
+std::vector<std::string> codePoints(const std::string& line) {
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < line.size();) {
+        std::size_t n = 1;
+        while (i + n < line.size() && (static_cast<unsigned char>(line[i + n]) & 0xC0) == 0x80) ++n;
+        out.push_back(line.substr(i, n));
+        i += n;
+    }
+    return out;
+}
+
+// One code point (ASCII or two bytes, as the labels have them).
+char32_t decoded(const std::string& c) {
+    if (c.size() == 1) return static_cast<unsigned char>(c[0]);
+    return (static_cast<char32_t>(c[0] & 0x1F) << 6) | static_cast<char32_t>(c[1] & 0x3F);
+}
+
+// The screens zolt-sim printed, by their time as typed: 25 rows of cells.
+std::map<std::string, std::vector<std::vector<std::string>>> screens(const std::string& out) {
+    std::map<std::string, std::vector<std::vector<std::string>>> all;
+    std::istringstream in(out);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("--- t=", 0) != 0) continue;
+        auto& rows = all[line.substr(6)];
+        for (int r = 0; r < 25 && std::getline(in, line); ++r) rows.push_back(codePoints(line));
+    }
+    return all;
+}
+
+std::string cells(const std::vector<std::vector<std::string>>& rows, int row, int column, int width) {
+    std::string text;
+    for (int c = column; c < column + width; ++c) text += rows.at(row - 1).at(c - 1);
+    return text;
+}
+
+struct SheetRun {
+    simtest::SimRun result;
+    json worksheet, trace;
+    std::string worksheetText;
+    std::map<std::string, std::vector<std::vector<std::string>>> screens;
+};
+
+// zolt-sim with the worksheet, the trace and the screen at every question's
+// moment.
+SheetRun runWith(const std::string& name, std::uint64_t seed, const std::vector<std::string>& extra = {}) {
+    const fs::path dir = scratch::freshDir(name);
+    std::vector<std::string> args{"--seed", std::to_string(seed), "--until", "121", "--worksheet",
+                                  (dir / "sheet.json").string(), "--trace", (dir / "trace.json").string()};
+    for (const teaching::Question& q : teaching::questions(seed)) {
+        args.push_back("--at");
+        args.push_back(std::to_string(q.seconds));
+    }
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.insert(args.end(), {"--", "a", kSample});
+    SheetRun r;
+    r.result = simtest::runSim(ZOLT_SIM_BINARY, args);
+    EXPECT_EQ(r.result.status, 3) << r.result.err;
+    r.worksheetText = scratch::readFile(dir / "sheet.json");
+    r.worksheet = json::parse(r.worksheetText);
+    r.trace = json::parse(scratch::readFile(dir / "trace.json"));
+    r.screens = screens(r.result.out);
+    return r;
+}
+
+long long ns(int seconds) { return seconds * 1000000000LL; }
+
+int bufferInTrace(const json& trace, int buffer, int seconds) {
+    int count = 0;
+    const std::string name = "Буфер " + std::to_string(buffer);
+    for (const auto& e : trace["traceEvents"])
+        if (e["ph"] == "C" && e["name"] == name && tracecheck::ns(e["ts"]) <= ns(seconds)) count = e["args"][""];
+    return count;
+}
+
+int turnsInTrace(const json& trace, int worker, int seconds) {
+    int turns = 0;
+    for (const auto& e : trace["traceEvents"])
+        if (tracecheck::isTurn(e) && e["tid"] == worker + 3 && tracecheck::ns(e["ts"]) <= ns(seconds)) ++turns;
+    return turns;
+}
+
+TEST(Worksheet, AnswersAgreeWithTheTraceAndTheScreens) {
+    const struct {
+        std::uint64_t seed;
+        std::vector<std::string> keys;
+    } kCases[] = {
+        {1, {}}, {2, {}}, {3, {}}, {4, {}}, {5, {}}, {6, {}},
+        // Quanta changed and workers stopped and started again.
+        {7, {"--key", "3:1", "--key", "4:1", "--key", "5:8", "--key", "10:P", "--key", "30:J", "--key", "50:P"}},
+        {8, {"--key", "2:2", "--key", "20:L", "--key", "40:K", "--key", "60:L", "--key", "61:7"}},
+    };
+    std::set<std::string> kinds;
+    for (const auto& c : kCases) {
+        SCOPED_TRACE("seed " + std::to_string(c.seed));
+        const SheetRun r = runWith("answers", c.seed, c.keys);
+        for (const auto& q : r.worksheet["questions"]) {
+            SCOPED_TRACE(q.dump());
+            const int t = q["t"];
+            const std::string kind = q["kind"];
+            kinds.insert(kind);
+            const auto& screen = r.screens.at(std::to_string(t));
+            if (kind == "buffer") {
+                EXPECT_EQ(q["answer"], bufferInTrace(r.trace, q["buffer"], t));
+            } else if (kind == "turns") {
+                EXPECT_EQ(q["answer"], turnsInTrace(r.trace, q["worker"], t));
+            } else if (kind == "state") {
+                const int worker = q["worker"];
+                const std::string field = cells(screen, worker + 5, 66, 11);
+                const std::string answer = q["answer"];
+                EXPECT_TRUE(kLabels.count(answer)) << answer;
+                EXPECT_EQ(field.rfind(answer, 0), 0u) << field;
+                EXPECT_TRUE(field.size() == answer.size() || field[answer.size()] == ' ') << field;
+            } else {
+                ASSERT_EQ(kind, "quantum");
+                const int worker = q["worker"];
+                const std::string field = cells(screen, 12 + worker, 66, 3);
+                EXPECT_EQ(std::to_string(q["answer"].get<int>()), field.substr(0, field.find(' '))) << field;
+            }
+        }
+    }
+    EXPECT_EQ(kinds, (std::set<std::string>{"buffer", "state", "turns", "quantum"}));
+}
+
+// The label, not what an earlier longer one left behind it.
+TEST(Worksheet, StateIsTheLabelAtTheFieldsStart) {
+    const struct {
+        const char* cells;
+        const char* label;
+    } kCases[] = {
+        {"Активен ен ", "Активен"},   {"Ожидание н ", "Ожидание"},     {"Остановлен ", "Остановлен"},
+        {"Время вышло", "Время вышло"}, {"Не запущен ", "Не запущен"}, {"Активен    ", "Активен"},
+        {"  что-то   ", "что-то"},
+    };
+    for (const auto& c : kCases) {
+        platform::machine::PageSnapshot page{};
+        const std::vector<std::string> chars = codePoints(c.cells);
+        for (int worker = 0; worker < 4; ++worker) {
+            for (std::size_t i = 0; i < chars.size(); ++i)
+                page[(worker + 5 - 1) * 160 + (66 - 1 + i) * 2] = static_cast<std::uint8_t>(
+                    platform::cp866::fromUnicode(decoded(chars[i])));
+            EXPECT_EQ(teaching::stateShown(page, worker), c.label) << c.cells << " worker " << worker;
+        }
+    }
+}
+
+TEST(Worksheet, QuestionsFollowTheSeedAlone) {
+    std::set<std::string> seen;
+    for (std::uint64_t seed = 0; seed < 200; ++seed) {
+        const std::string text = teaching::json(0, teaching::questions(seed), false);
+        EXPECT_TRUE(seen.insert(text).second) << "seed " << seed << " repeats another's questions";
+        EXPECT_EQ(text, teaching::json(0, teaching::questions(seed), false));
+    }
+    // A run with keys asks what the same seed without them asks, and the
+    // same run gives the same file.
+    const SheetRun a = runWith("same-a", 11), b = runWith("same-b", 11);
+    EXPECT_EQ(a.worksheetText, b.worksheetText);
+    const SheetRun keyed = runWith("keyed", 11, {"--key", "5:P"});
+    json plain = a.worksheet, other = keyed.worksheet;
+    for (auto* w : {&plain, &other})
+        for (auto& q : (*w)["questions"]) q.erase("answer");
+    EXPECT_EQ(plain, other);
+    EXPECT_NE(a.worksheetText, runWith("other", 12).worksheetText);
+}
+
+TEST(Worksheet, FileShape) {
+    const SheetRun r = runWith("shape", 5);
+    const json& w = r.worksheet;
+    ASSERT_TRUE(w.is_object());
+    EXPECT_EQ(w.size(), 2u);
+    EXPECT_EQ(w["seed"], 5);
+    ASSERT_TRUE(w["questions"].is_array());
+    EXPECT_EQ(w["questions"].size(), 8u);
+    int last = 0;
+    for (const auto& q : w["questions"]) {
+        SCOPED_TRACE(q.dump());
+        const int t = q["t"];
+        EXPECT_GT(t, last);
+        EXPECT_LE(t, teaching::kLatestSecond);
+        last = t;
+        const std::string kind = q["kind"];
+        const char* subject = kind == "buffer" ? "buffer" : "worker";
+        EXPECT_EQ(q.size(), 6u);
+        ASSERT_TRUE(q[subject].is_number_integer());
+        EXPECT_GE(q[subject].get<int>(), kind == "buffer" ? 1 : 0);
+        EXPECT_LE(q[subject].get<int>(), kind == "buffer" ? 2 : 3);
+        EXPECT_TRUE(q["text_ru"].is_string() && q["text_en"].is_string());
+        EXPECT_NE(q["text_ru"].get<std::string>().find(std::to_string(t)), std::string::npos);
+        EXPECT_EQ(q["answer"].is_string(), kind == "state");
+        if (kind != "state") {
+            EXPECT_GE(q["answer"].get<int>(), 0);
+        }
+    }
+    // The page's questions are the worksheet's, without the answers.
+    json page = json::parse(teaching::json(5, teaching::questions(5), false)), sheet = w;
+    for (auto& q : sheet["questions"]) q.erase("answer");
+    EXPECT_EQ(page, sheet);
+}
+
+// A run too short for the questions, or a place another output takes, is
+// refused before anything is written.
+TEST(Worksheet, Refusals) {
+    const fs::path dir = scratch::freshDir("refused");
+    const std::string sheet = (dir / "sheet.json").string();
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } kCases[] = {
+        {{"--until", "100"}, "zolt-sim: --worksheet: t="},
+        {{"--key", "20:Esc"}, "zolt-sim: --worksheet: t="},
+        {{"--trace", sheet}, "is also the file of --worksheet"},
+        {{"--png", "5:" + sheet}, "is also the file of --worksheet"},
+        {{"--worksheet", kSample}, "is the text file"},
+    };
+    for (const auto& c : kCases) {
+        std::vector<std::string> args{"--worksheet", sheet};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.insert(args.end(), {"--until", "200", "--", "a", kSample});
+        if (c.args[0] == "--until") args.erase(args.end() - 5, args.end() - 3);
+        const simtest::SimRun r = simtest::runSim(ZOLT_SIM_BINARY, args);
+        SCOPED_TRACE(r.err);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(c.message), std::string::npos);
+        EXPECT_TRUE(scratch::namesIn(dir).empty());
+    }
+}
+
+}  // namespace
