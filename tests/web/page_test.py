@@ -1391,6 +1391,18 @@ class Scheduler(PageTest):
                 self.assertEqual(self.b.js('return zolt.state()'), 'setup')
                 self.assertIn(named, self.b.js('return document.getElementById("message").textContent'))
 
+    def test_an_entry_the_drain_cannot_take_is_named_and_the_run_stands_there(self):
+        # As zolt-sim --seed 3 --key 0.5:Esc --draws 1,1,0,3,2 refuses its entry 5.
+        self.b.open('?autostart=1&seed=3&keys=0.5:Esc&draws=1,1,0,3,2&speed=16')
+        self.b.wait_for('!document.getElementById("choice").hidden')
+        said = self.b.js('return document.querySelector("#choice p").textContent')
+        self.assertIn('entry 5 ("2") cannot be taken in the drain, which takes 1 or 3', said)
+        self.assertIsNone(self.b.js('return zolt.pendingChoice()'))
+        self.assertFalse(self.b.js('return zolt.choose(1)'))
+        t = self.b.js('return zolt.time()')
+        time.sleep(0.3)  # real time: the run must not go on
+        self.assertEqual(self.b.js('return [zolt.time(), zolt.state()]'), [t, 'running'])
+
     def test_time_stands_while_a_draw_waits_and_the_drain_offers_the_consumers(self):
         self.b.open('?autostart=1&seed=3&mode=scheduler&keys=1.5:Esc')
         self.assertEqual(self.next_choice(), [0, 1, 2, 3])

@@ -33,9 +33,10 @@ export function wireChoice(machine, clock, page, { panel, mode, modeLabel }) {
     // Off with a draw waiting: the generator draws it.
     const d = machine.pendingDraw();
     if (!on && d && !d.refused) clock.choose(-1);
+    show();
   };
 
-  const show = () => {
+  function show() {
     const w = words().choice, d = clock.choiceWake ? machine.pendingDraw() : null;
     modeLabel.textContent = w.mode;
     panel.setAttribute('aria-label', w.group);
@@ -59,7 +60,7 @@ export function wireChoice(machine, clock, page, { panel, mode, modeLabel }) {
       b.addEventListener('click', () => clock.choose(i));
       return b;
     }));
-  };
+  }
 
   mode.addEventListener('change', () => setMode(mode.checked));
   // Ahead of keys.js's listeners on the document: a choice key never reaches

@@ -250,6 +250,7 @@ function page(machine, glyphs, samples, sampleBytes) {
 
   const { p, errors } = parseParams(location.search, samples, machine, location.hash);
   initTexts(p.lang, showStatus);
+  choice.setMode(p.scheduler);
   // A timer tick is 65536 clocks: the PC's timer left at its slowest rate.
   initExplain({ canvas, page: shownPage, running: () => clock.state !== 'setup',
     headerRow: () => (clock.run && /^[bB]$/.test(clock.run.pos) ? 25 : 1),
@@ -267,7 +268,6 @@ function page(machine, glyphs, samples, sampleBytes) {
     return;
   }
   if (p.until !== null) clock.untilClock = toClock(p.until, machine.hz);
-  choice.setMode(p.scheduler);
   const own = p.own;
   if (own) {
     openOwnText(own, (bytes) => begin({ pos: p.pos, name: own.name, bytes, sample: null, seed: input('seed').value },
