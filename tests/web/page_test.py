@@ -964,7 +964,7 @@ class Words(PageTest):
                 link = self.b.js('return zolt.replayLink()')
                 self.assertIn('lang=' + lang, link)
                 self.b.driver.get(link)
-                self.b.wait_for('zolt.time() > 0.5')
+                self.b.wait_for('window.zolt && zolt.time() > 0.5')
                 self.assertEqual(self.b.js('return document.documentElement.lang'), lang)
 
     def test_the_page_speaks_either_language_and_marks_it(self):
