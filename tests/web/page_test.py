@@ -64,9 +64,9 @@ def sim_run(*args):
     return r.stdout
 
 
-def sim_page(seed, keys, t):
+def sim_page(seed, keys, t, extra=()):
     """The rows and attribute rows zolt-sim shows at virtual second t, in a run that goes on after it."""
-    args = ['--seed', str(seed), '--at', str(t), '--until', str(t + 1), '--attrs']
+    args = ['--seed', str(seed), '--at', str(t), '--until', str(t + 1), '--attrs', *extra]
     for k in keys:
         args += ['--key', k]
     out = sim_run(*args, '--', 'a', os.path.join(TOP, 'samples', 'threads.txt')).split('\n')
@@ -964,7 +964,7 @@ class Words(PageTest):
                 link = self.b.js('return zolt.replayLink()')
                 self.assertIn('lang=' + lang, link)
                 self.b.driver.get(link)
-                self.b.wait_for('zolt.time() > 0.5')
+                self.b.wait_for('window.zolt && zolt.time() > 0.5')
                 self.assertEqual(self.b.js('return document.documentElement.lang'), lang)
 
     def test_the_page_speaks_either_language_and_marks_it(self):
@@ -1360,6 +1360,101 @@ class Compression(unittest.TestCase):
         for path, status in [('/samples', 301), ('/nosuch.js', 404), ('/main.js/', 404), ('/samples/', 200)]:
             with self.subTest(path=path):
                 self.assertEqual(self.get(path, Accept_Encoding='gzip')[0], status)
+
+
+class Scheduler(PageTest):
+    def seed_draws(self, seed, until, keys=()):
+        args = ['--seed', str(seed), '--until', str(until), '--print-draws']
+        for k in keys:
+            args += ['--key', k]
+        out = sim_run(*args, '--', 'a', os.path.join(TOP, 'samples', 'threads.txt'))
+        return [int(w) for w in re.search(r'^draws: (.*)$', out, re.M).group(1).split(',')]
+
+    def next_choice(self):
+        self.b.wait_for('zolt.pendingChoice() !== null || zolt.state() === "ended"', timeout=60)
+        return self.b.js('return zolt.pendingChoice()')
+
+    def test_draws_in_the_link_give_the_screens_of_zolt_sim_draws(self):
+        # (seed, draws, time): the list, then the generator draws again.
+        cases = [(1, '3,3,0,1', 5), (7, '0,0,0,0,2,2', 6), (12, '2', 4)]
+        for seed, draws, t in cases:
+            with self.subTest(seed=seed, draws=draws):
+                self.paused_at('seed=%d&draws=%s&speed=4' % (seed, draws), t)
+                self.assertEqual(page_text(self.b.page()), sim_page(seed, [], t, ['--draws', draws]))
+                self.assertIsNone(self.b.js('return zolt.pendingChoice()'))
+
+    def test_a_bad_entry_is_named_by_its_place_and_nothing_starts(self):
+        for query, named in [('draws=0,9', 'entry 2 ("9")'), ('draws=1,,2', 'entry 2 ("")'),
+                             ('draws=x', 'entry 1 ("x")'), ('mode=teacher', 'teacher')]:
+            with self.subTest(query=query):
+                self.b.open('?autostart=1&' + query)
+                self.assertEqual(self.b.js('return zolt.state()'), 'setup')
+                self.assertIn(named, self.b.js('return document.getElementById("message").textContent'))
+
+    def test_an_entry_the_drain_cannot_take_is_named_and_the_run_stands_there(self):
+        # As zolt-sim --seed 3 --key 0.5:Esc --draws 1,1,0,3,2 refuses its entry 5.
+        self.b.open('?autostart=1&seed=3&keys=0.5:Esc&draws=1,1,0,3,2&speed=16')
+        self.b.wait_for('!document.getElementById("choice").hidden')
+        said = self.b.js('return document.querySelector("#choice p").textContent')
+        self.assertIn('entry 5 ("2") cannot be taken in the drain, which takes 1 or 3', said)
+        self.assertIsNone(self.b.js('return zolt.pendingChoice()'))
+        self.assertFalse(self.b.js('return zolt.choose(1)'))
+        t = self.b.js('return zolt.time()')
+        time.sleep(0.3)  # real time: the run must not go on
+        self.assertEqual(self.b.js('return [zolt.time(), zolt.state()]'), [t, 'running'])
+
+    def test_time_stands_while_a_draw_waits_and_the_drain_offers_the_consumers(self):
+        self.b.open('?autostart=1&seed=3&mode=scheduler&keys=1.5:Esc')
+        self.assertEqual(self.next_choice(), [0, 1, 2, 3])
+        self.assertTrue(self.b.js('return document.getElementById("scheduler").checked'))
+        buttons = self.b.js('return Array.from(document.querySelectorAll("#choice button"), (b) => b.textContent)')
+        self.assertEqual(len(buttons), 4)
+        self.assertTrue(buttons[0].startswith('Производитель 1 — '), buttons)
+        before = self.b.js('return [zolt.time(), zolt.tones().length]')
+        time.sleep(0.5)  # real time: virtual time must not follow it
+        self.assertEqual(self.b.js('return [zolt.time(), zolt.tones().length]'), before)
+        # A choice key is the page's, not the program's: no key reaches the
+        # record. Several draws come at 0 s: the consumers find nothing to take.
+        scan = re.search(r'scan=[^&]*', self.b.js('return zolt.replayLink()')).group(0)
+        self.b.key('KeyS', 's', 83)
+        self.b.wait_for('zolt.trace().includes("\\"индекс\\":1,\\"место\\":1}")')
+        self.assertEqual(re.search(r'scan=[^&]*', self.b.js('return zolt.replayLink()')).group(0), scan)
+        offered = []
+        while True:
+            choice = self.next_choice()
+            if choice is None:
+                break
+            offered.append(choice)
+            # In turn round what is offered: a consumer alone may find nothing, over and over.
+            self.assertTrue(self.b.js('return zolt.choose(arguments[0])', choice[len(offered) % len(choice)]))
+        self.assertEqual(self.b.js('return zolt.exitCode()'), 0)
+        self.assertIn([1, 3], offered)
+        self.assertEqual(offered[offered.index([1, 3]):], [[1, 3]] * (len(offered) - offered.index([1, 3])))
+        self.assertFalse(self.b.js('return zolt.choose(1)'))
+
+    def test_choosing_the_seeds_draws_gives_the_seeds_page_and_the_link_replays_a_chosen_run(self):
+        seed, t = 5, 4
+        for i, want in enumerate(self.seed_draws(seed, t)):
+            if i == 0:
+                self.b.open('?autostart=1&seed=%d&mode=scheduler&speed=16&until=%s' % (seed, t))
+            self.assertIsNotNone(self.next_choice())
+            self.b.js('zolt.choose(arguments[0])', want)
+        self.b.wait_for('zolt.state() === "paused"')
+        self.assertEqual(page_text(self.b.page()), sim_page(seed, [], t))
+        # Other choices, and the link of the run as it stands.
+        self.b.open('?autostart=1&seed=%d&mode=scheduler&speed=16' % seed)
+        chosen = [2, 2, 0]
+        for w in chosen:
+            self.next_choice()
+            self.b.js('zolt.choose(arguments[0])', w)
+        self.next_choice()
+        self.b.js('zolt.pause()')
+        t, page, link = self.b.js('return [zolt.time(), Array.from(zolt.page()), zolt.replayLink()]')
+        self.assertIn('draws=2%2C2%2C0&mode=scheduler', link)
+        self.b.driver.get(link + '&speed=64&until=%r' % t)
+        self.b.wait_for('window.zolt && zolt.pendingChoice() !== null')
+        self.assertEqual(self.b.page(), bytes(page))
+        self.assertAlmostEqual(self.b.js('return zolt.time()'), t, places=6)
 
 
 def main():

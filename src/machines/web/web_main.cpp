@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,9 +29,11 @@
 #include "teaching/worksheet.h"
 
 extern "C" {
-// From web_library.js. zolt_wait sleeps until the page wakes the program;
-// zolt_exit never returns.
+// From web_library.js. zolt_wait sleeps until the page wakes the program,
+// zolt_choice_wait until the page answers a pending draw; zolt_exit never
+// returns.
 void zolt_wait(double next);
+void zolt_choice_wait(void);
 void zolt_exit(int code);
 void zolt_stdout(const char* bytes, int length);
 }
@@ -102,6 +105,46 @@ bool pace(sim::Clock next) {
     return next <= target;
 }
 
+// The scheduler's draws: the run's list (zolt-sim's --draws), then, in
+// scheduler mode, the user. Every draw made is kept, as --print-draws has it.
+struct Draws {
+    std::vector<int> given;
+    bool asking = false;  // scheduler mode
+    std::optional<platform::machine::Draw> pending;
+    std::optional<std::uint8_t> answer;
+    bool generator = false;  // the answer: the generator's draw
+    bool refused = false;  // an entry of the list its draw could not take: the run stops there
+    std::vector<std::uint8_t> made;
+    std::vector<sim::Clock> madeAt;
+};
+Draws draws;
+
+bool takes(const platform::machine::Draw& draw, int worker) {
+    return std::find(draw.workers.begin(), draw.workers.end(), worker) != draw.workers.end();
+}
+
+std::optional<std::uint8_t> choose(const platform::machine::Draw& draw) {
+    std::optional<std::uint8_t> chosen;
+    if (draw.place <= draws.given.size()) {
+        const int worker = draws.given[draw.place - 1];
+        if (takes(draw, worker)) chosen = static_cast<std::uint8_t>(worker);
+        else draws.refused = true;
+    }
+    if (draws.refused || (!chosen && draws.asking)) {
+        // Virtual time stands still while the page waits for its user; a
+        // refused entry waits for good.
+        draws.pending = draw;
+        draws.answer.reset();
+        draws.generator = false;
+        while (draws.refused || (!draws.answer && !draws.generator)) zolt_choice_wait();
+        draws.pending.reset();
+        chosen = draws.answer;
+    }
+    draws.made.push_back(chosen.value_or(draw.seeded));
+    draws.madeAt.push_back(sim::now());
+    return chosen;
+}
+
 }  // namespace
 
 extern "C" {
@@ -109,6 +152,7 @@ extern "C" {
 // ---- Before a run.
 EMSCRIPTEN_KEEPALIVE void zolt_reset() {
     options = sim::Options{};
+    draws = Draws{.asking = draws.asking};
     target = 0;
     running = false;
 }
@@ -130,6 +174,7 @@ EMSCRIPTEN_KEEPALIVE void zolt_scan(double time, int byte) {
 EMSCRIPTEN_KEEPALIVE void zolt_start(double until) {
     target = static_cast<sim::Clock>(until);
     options.pace = &pace;
+    options.choose = &choose;
     options.onExit = [](int code) { zolt_exit(code); };
     options.onStdout = [](const std::string& bytes) { zolt_stdout(bytes.data(), static_cast<int>(bytes.size())); };
     // A start-up failure's wait ends at once: the page shows its message and
@@ -150,6 +195,37 @@ EMSCRIPTEN_KEEPALIVE void zolt_step() {
     runRecord->stepping = true;
     target = std::max(target, sim::now()) + kStepLimit;
 }
+
+// ---- The scheduler's draws. Before a run: the list, entry by entry (the
+// page checks each is 0 to 3). At any time: scheduler mode on or off.
+EMSCRIPTEN_KEEPALIVE void zolt_draw(int worker) { draws.given.push_back(worker); }
+EMSCRIPTEN_KEEPALIVE void zolt_scheduler(int on) { draws.asking = on != 0; }
+// The pending draw: its kind (-1 none, 0 the run, 1 the drain), its place
+// (from 1), the workers it can take, what the generator drew; refused: it is
+// an entry of the list its draw cannot take.
+EMSCRIPTEN_KEEPALIVE int zolt_pending_kind() {
+    return draws.pending ? static_cast<int>(draws.pending->kind) : -1;
+}
+EMSCRIPTEN_KEEPALIVE double zolt_pending_place() { return draws.pending ? static_cast<double>(draws.pending->place) : 0; }
+EMSCRIPTEN_KEEPALIVE int zolt_pending_count() { return draws.pending ? static_cast<int>(draws.pending->workers.size()) : 0; }
+EMSCRIPTEN_KEEPALIVE int zolt_pending_worker(int i) {
+    return draws.pending && i >= 0 && i < zolt_pending_count() ? draws.pending->workers[static_cast<std::size_t>(i)] : -1;
+}
+EMSCRIPTEN_KEEPALIVE int zolt_pending_seeded() { return draws.pending ? draws.pending->seeded : -1; }
+EMSCRIPTEN_KEEPALIVE int zolt_pending_refused() { return draws.pending && draws.refused; }
+// Answers the pending draw with `worker` (-1: the generator's draw); 0 when
+// there is none or it cannot take that worker. The page then wakes the run.
+EMSCRIPTEN_KEEPALIVE int zolt_choose(int worker) {
+    if (!draws.pending || draws.refused) return 0;
+    if (worker >= 0 && !takes(*draws.pending, worker)) return 0;
+    if (worker >= 0) draws.answer = static_cast<std::uint8_t>(worker);
+    else draws.generator = true;
+    return 1;
+}
+// The draws made so far: the worker and the clock of each.
+EMSCRIPTEN_KEEPALIVE int zolt_made_count() { return static_cast<int>(draws.made.size()); }
+EMSCRIPTEN_KEEPALIVE int zolt_made_worker(int i) { return draws.made.at(static_cast<std::size_t>(i)); }
+EMSCRIPTEN_KEEPALIVE double zolt_made_clock(int i) { return static_cast<double>(draws.madeAt.at(static_cast<std::size_t>(i))); }
 
 // The timeline's entries so far and the fields of entry i.
 EMSCRIPTEN_KEEPALIVE int zolt_timeline_count() { return static_cast<int>(runRecord->timeline.entries.size()); }

@@ -17,6 +17,7 @@
  * @property {() => void} advanced the machine has run on
  * @property {(later: boolean) => void} settled after a run on; later: it goes on running, so the panels may wait
  * @property {() => void} status the figures around the screen
+ * @property {() => void} choice a draw waits for an answer, or has had one
  */
 
 export const MAX_SPEED = 1024;
@@ -51,6 +52,12 @@ export class Clock {
     this.endClock = 0;
     /** @type {(() => void) | null} wakes the sleeping program */
     this.wake = null;
+    /** @type {number[]} the scheduler's draws this run was given */
+    this.draws = [];
+    this.chose = false;            // the user has answered a draw of this run
+    /** @type {(() => void) | null} wakes the program at a draw once answered */
+    this.choiceWake = null;
+    this.choiceClock = 0;          // where virtual time stands while a draw waits
     this.waitNext = 0;
     this.timer = 0;
     this.catchingUp = false;
@@ -59,6 +66,12 @@ export class Clock {
         this.wake = wakeUp;
         this.waitNext = next;
         if (!this.catchingUp) this.schedule();
+      },
+      choice: (wakeUp) => {
+        this.choiceWake = wakeUp;
+        this.choiceClock = machine.reached();
+        hooks.silence();
+        hooks.choice();
       },
       exit: (code) => {
         this.wake = null;
@@ -76,6 +89,7 @@ export class Clock {
   /** @returns {number} the clock the page is at */
   clockNow() {
     if (this.state !== 'running') return this.anchorClock;
+    if (this.choiceWake) return this.choiceClock;
     const c = this.anchorClock + Math.floor((performance.now() - this.anchorReal) * this.speed * this.machine.hz / 1000);
     return Math.min(c, this.untilClock);
   }
@@ -135,14 +149,17 @@ export class Clock {
    * @param {number} at clock
    * @param {Array<[number, number]>} scripted [clock, byte] in order
    * @param {boolean} paused
+   * @param {number[]} draws the scheduler's first draws
    */
-  startRun(settings, at, scripted, paused) {
+  startRun(settings, at, scripted, paused, draws) {
     this.abandon();
     this.run = settings;
     this.keys = scripted.slice();
+    this.draws = draws.slice();
+    this.chose = false;
     this.exitCode = null;
     this.stdoutBytes = [];
-    this.machine.prepare(settings, this.keys);
+    this.machine.prepare(settings, this.keys, this.draws);
     this.state = 'running';
     this.catchingUp = true;
     try {
@@ -163,6 +180,7 @@ export class Clock {
     clearTimeout(this.timer);
     this.timer = 0;
     this.wake = null;
+    this.choiceWake = null;
     this.machine.abandon();
     this.hooks.silence();
   }
@@ -190,7 +208,7 @@ export class Clock {
       this.state = 'running';
       this.reanchor(c);
       if (this.untilClock <= c) this.untilClock = Infinity;
-      this.hooks.sound();
+      if (!this.choiceWake) this.hooks.sound();  // a draw that waits keeps the music still
       this.schedule();
     }
     this.hooks.status();
@@ -218,7 +236,41 @@ export class Clock {
     }
     t = Number(t);
     const c = toClock(t, this.machine.hz);
-    this.startRun(this.run, c, this.keys.filter(([k]) => k <= c), this.state !== 'running');
+    // The user's answers up to the moment are kept: the seek replays them.
+    const before = this.machine.madeDraws().filter(([, k]) => k <= c).map(([w]) => w);
+    const draws = this.chose && before.length > this.draws.length ? before : this.draws, chose = this.chose;
+    this.startRun(this.run, c, this.keys.filter(([k]) => k <= c), this.state !== 'running', draws);
+    this.chose = chose && draws === before;
+  }
+
+  /**
+   * Answers the draw that waits; the run goes on from where time stood.
+   * @param {number} worker one the draw can take, or -1 for the generator's draw
+   * @returns {boolean} whether it was taken
+   */
+  choose(worker) {
+    const w = this.choiceWake;
+    if (!w || !this.machine.choose(worker)) return false;
+    this.choiceWake = null;
+    if (worker >= 0) this.chose = true;
+    if (this.state === 'running') {
+      this.reanchor(this.choiceClock);
+      this.hooks.sound();
+    }
+    w();
+    this.hooks.choice();
+    this.afterRun();
+    return true;
+  }
+
+  /**
+   * The scheduler's draws so far as a list that replays them, or null when
+   * the generator drew them all.
+   * @returns {number[] | null}
+   */
+  drawsMade() {
+    if (!this.chose && !this.draws.length) return null;
+    return this.machine.madeDraws().map(([w]) => w);
   }
 
   /** Paused: runs on to where the next turn begins. */

@@ -29,6 +29,17 @@ const STATE_COLUMN = 66, TIME_COLUMN = 66, FILL_COLUMN = 54, LAST_COLUMN = 78;
 const SPOKEN_MS = 1000;
 
 /**
+ * The state the screen shows for thread `thread` (1 to 6), in its words.
+ * @param {Uint8Array} page @param {number} thread
+ * @returns {string}
+ */
+export function shownState(page, thread) {
+  // A shorter label leaves the end of a longer one behind it: the label is what is said.
+  const shown = cells(page, STATE_COLUMN, thread + 2);
+  return Object.values(STATE_WORDS).find((w) => shown.startsWith(w)) || shown;
+}
+
+/**
  * The part of the screen a cell belongs to.
  * @param {number} col 1-based @param {number} row 1-based
  * @param {number} headerRow 1 or 25
@@ -142,10 +153,7 @@ export function initExplain(d) {
     if (d.running()) {
       const page = d.page(), named = regions(facts);
       for (let i = 1; i <= 6; i++) {
-        // A shorter label leaves the end of a longer one behind it: the label is what is said.
-        const shown = cells(page, STATE_COLUMN, i + 2);
-        const label = Object.values(STATE_WORDS).find((w) => shown.startsWith(w)) || shown;
-        lines.push([named['state' + i].name, [['ru', label]]]);
+        lines.push([named['state' + i].name, [['ru', shownState(page, i)]]]);
       }
       for (let i = 1; i <= 6; i++) lines.push([named['time' + i].name, cells(page, TIME_COLUMN, i + 11)]);
       facts.buffers.forEach((_, b) => {

@@ -1,6 +1,6 @@
 // @ts-check
 // The link: the URL parameters a run is set up from (pos, sample, seed, keys,
-// scan, speed, until, autostart, lang), the fragment that carries one's own
+// scan, draws, mode, speed, until, autostart, lang), the fragment that carries one's own
 // text (name, text or sha256), and the link that replays a run.
 
 import { MAX_SPEED, toClock } from './clock.js';
@@ -42,6 +42,8 @@ const SHOWN_FAULTS = 5, QUOTED_CHARS = 40;
  * @property {boolean} autostart
  * @property {OwnText | null} own the run's own text, from the fragment
  * @property {string | null} lang the page's language, ru or en; null: the browser's
+ * @property {number[]} draws the scheduler's first draws by hand, worker indexes (zolt-sim's --draws)
+ * @property {boolean} scheduler scheduler mode: the draws beyond the list are the user's
  */
 
 /**
@@ -91,7 +93,7 @@ export function parseParams(search, samples, m, hash = '') {
   const seconds = (s) => (/^[0-9]+(\.[0-9]*)?$/.test(s) && Number(s) <= latest ? Number(s) : null);
   /** @type {Params} */
   const p = { pos: 'a', sample: Object.keys(samples)[0], seed: null, keys: [], speed: 1, until: null,
-    autostart: q.get('autostart') === '1', own: null, lang: null };
+    autostart: q.get('autostart') === '1', own: null, lang: null, draws: [], scheduler: false };
   const pos = q.get('pos');
   if (pos !== null) {
     if (/^[abAB]$/.test(pos)) p.pos = pos;
@@ -126,6 +128,19 @@ export function parseParams(search, samples, m, hash = '') {
     else p.keys.push(...got);
   }
   p.keys.sort((x, y) => x[0] - y[0]);
+  // draws=0,3,1 as zolt-sim's --draws; the drain's refusal of 0 or 2 comes at its draw.
+  const draws = q.get('draws');
+  if (draws) {
+    draws.split(',').forEach((entry, i) => {
+      if (/^[0-3]$/.test(entry)) p.draws.push(Number(entry));
+      else errors.push('draws: entry ' + (i + 1) + ' (' + quoted(entry) + ') is not a worker index from 0 to 3');
+    });
+  }
+  const mode = q.get('mode');
+  if (mode !== null) {
+    if (mode === 'scheduler') p.scheduler = true;
+    else errors.push('mode: ' + quoted(mode) + ' is not scheduler');
+  }
   const speed = q.get('speed');
   if (speed !== null) {
     const x = Number(speed);
@@ -196,9 +211,10 @@ function textPart(bytes) {
  * @param {import('./machine.js').RunSettings} run
  * @param {Array<[number, number]>} keys [clock, byte]
  * @param {Location} here
+ * @param {{ list: number[] | null, scheduler: boolean }} [draws] the scheduler's draws so far, where chosen, and its mode
  * @returns {string | null}
  */
-export function replayLink(run, keys, here) {
+export function replayLink(run, keys, here, draws = { list: null, scheduler: false }) {
   let fragment = '';
   if (!run.sample) {
     fragment = '#' + new URLSearchParams({ name: run.name }).toString();
@@ -216,6 +232,8 @@ export function replayLink(run, keys, here) {
   if (run.sample) q.set('sample', run.sample);
   q.set('seed', String(run.seed));
   if (keys.length) q.set('scan', encodeScan(keys));
+  if (draws.list) q.set('draws', draws.list.join(','));
+  if (draws.scheduler) q.set('mode', 'scheduler');
   q.set('autostart', '1');
   // The page's language goes with the link: a teacher's link opens in it.
   const lang = document.documentElement.lang;
@@ -225,14 +243,15 @@ export function replayLink(run, keys, here) {
 
 /**
  * The link box under the controls: the link, read-only, and its copy button.
- * @param {() => { run: import('./machine.js').RunSettings, keys: Array<[number, number]> }} now the run shown
+ * @param {() => { run: import('./machine.js').RunSettings, keys: Array<[number, number]>,
+ *   draws: { list: number[] | null, scheduler: boolean } }} now the run shown
  */
 export function wireLinkBox(now) {
   const words = document.documentElement.lang === 'ru' ? LINK_TEXTS.ru : LINK_TEXTS.en;
   const box = el('link-box'), field = input('link-text'), copy = button('link-copy'), copied = el('link-copied');
   copy.textContent = words.copy;
   button('link').addEventListener('click', async () => {
-    const { run, keys } = now();
+    const { run, keys, draws } = now();
     copied.textContent = '';
     try {
       if (!run.sample && run.bytes) await textPart(run.bytes);
@@ -240,7 +259,7 @@ export function wireLinkBox(now) {
       showMessage('No link: ' + (e instanceof Error ? e.message : String(e)));
       return;
     }
-    field.value = replayLink(run, keys, location) || '';
+    field.value = replayLink(run, keys, location, draws) || '';
     box.hidden = false;
     field.select();
   });

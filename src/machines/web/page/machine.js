@@ -6,6 +6,7 @@
  * What the machine tells the page while it runs.
  * @typedef {object} MachineHooks
  * @property {(next: number, wakeUp: () => void) => void} wait the program sleeps until clock `next` or a key
+ * @property {(wakeUp: () => void) => void} choice the program sleeps at a draw until the page answers it
  * @property {(code: number) => void} exit the process ended; its stack is abandoned
  * @property {(bytes: Uint8Array) => void} stdout code page 866 bytes the program wrote
  */
@@ -29,6 +30,16 @@
  * @property {Uint8Array | null} bytes its contents; null: there is no such file
  * @property {string | null} sample the bundled sample it is, if one
  * @property {string} seed decimal digits
+ */
+
+/**
+ * A draw of the scheduler that waits for the page's answer.
+ * @typedef {object} PendingDraw
+ * @property {'run' | 'drain'} kind the scheduler loop's (any worker) or the drain's (a consumer)
+ * @property {number} place the run's draws so far, this one counted (from 1)
+ * @property {number[]} workers the workers it can take
+ * @property {number} seeded what the generator drew
+ * @property {boolean} refused it is an entry of the run's list that it cannot take: the run stops there
  */
 
 /** @type {EntryKind[]} web_main.cpp's What, in order */
@@ -59,6 +70,7 @@ export class Machine {
     };
     const mod = await createZolt({
       zoltWait: (next, wakeUp) => connected().wait(next, wakeUp),
+      zoltChoiceWait: (wakeUp) => connected().choice(wakeUp),
       zoltExit: (code) => connected().exit(code),
       zoltStdout: (bytes) => connected().stdout(bytes),
       print: (t) => console.log(t),
@@ -98,8 +110,9 @@ export class Machine {
    * Sets up a run from the start-up: its text file, arguments, seed and keys.
    * @param {RunSettings} settings
    * @param {Array<[number, number]>} scripted [clock, byte] in time order
+   * @param {number[]} draws the scheduler's first draws, worker indexes 0 to 3
    */
-  prepare(settings, scripted) {
+  prepare(settings, scripted, draws) {
     const { mod } = this;
     mod.FS.mkdirTree('/' + FOLDER);
     const path = '/' + FOLDER + '/' + settings.name;
@@ -110,6 +123,7 @@ export class Machine {
     this.withString(mod._zolt_arg, FOLDER + '/' + settings.name);
     this.withString(mod._zolt_seed, settings.seed);
     for (const [c, b] of scripted) mod._zolt_scan(c, b);
+    for (const w of draws) mod._zolt_draw(w);
   }
   /**
    * Runs the prepared program until it would wait beyond `clock`.
@@ -135,6 +149,30 @@ export class Machine {
   reached() { return this.mod._zolt_reached(); }
   /** Drops the run whose stack sleeps. */
   abandon() { this.mod.zoltAbandon(this.idleStack); }
+
+  // ---- The scheduler's draws.
+  /** @param {boolean} on scheduler mode: a draw beyond the run's list waits for the page's answer */
+  setScheduler(on) { this.mod._zolt_scheduler(on ? 1 : 0); }
+  /** @returns {PendingDraw | null} the draw that waits, if one */
+  pendingDraw() {
+    const { mod } = this, kind = mod._zolt_pending_kind();
+    if (kind < 0) return null;
+    return { kind: kind === 0 ? 'run' : 'drain', place: mod._zolt_pending_place(),
+      workers: Array.from({ length: mod._zolt_pending_count() }, (_, i) => mod._zolt_pending_worker(i)),
+      seeded: mod._zolt_pending_seeded(), refused: mod._zolt_pending_refused() !== 0 };
+  }
+  /**
+   * Answers the pending draw; the run goes on once woken.
+   * @param {number} worker one it can take, or -1 for the generator's draw
+   * @returns {boolean} whether it was taken
+   */
+  choose(worker) { return this.mod._zolt_choose(worker) !== 0; }
+  /** @returns {Array<[number, number]>} the draws made so far: [worker, clock] */
+  madeDraws() {
+    const { mod } = this;
+    return Array.from({ length: mod._zolt_made_count() },
+      (_, i) => /** @type {[number, number]} */ ([mod._zolt_made_worker(i), mod._zolt_made_clock(i)]));
+  }
 
   // ---- The cell page.
   /** @returns {Uint8Array} a copy of the page */

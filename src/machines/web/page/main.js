@@ -5,6 +5,7 @@
 // (or a key) wakes it.
 
 import { Clock, toClock } from './clock.js';
+import { wireChoice } from './choice.js';
 import { button, byId, download, el, input, put, select, showMessage } from './dom.js';
 import { answerEmbedder } from './embed.js';
 import { initExplain } from './explain.js';
@@ -46,6 +47,8 @@ function page(machine, glyphs, samples, sampleBytes) {
   let userFile = null;
   /** @type {Array<[number, number]>} keys of the URL, for the first start from the form */
   let pendingKeys = [];
+  /** @type {number[]} draws of the URL, likewise */
+  let pendingDraws = [];
   let panelTimer = 0, timelineDrawn = -Infinity;
 
   /** @type {Clock} */
@@ -64,6 +67,7 @@ function page(machine, glyphs, samples, sampleBytes) {
       screen.update();
     },
     status: showStatus,
+    choice: () => choice.show(),
   });
   const shownPage = () => (clock.state === 'setup' ? new Uint8Array(machine.pageBytes) : machine.page());
   const screen = new Screen(canvas, glyphs, machine.palette, machine.pageBytes, shownPage,
@@ -75,6 +79,10 @@ function page(machine, glyphs, samples, sampleBytes) {
   const keys = wireKeys(machine, clock, { screen: canvas, panel: el('keys'), indicator: el('keys-to'),
     controls: el('controls') });
   screen.paintText(document.documentElement);
+  const choice = wireChoice(machine, clock, shownPage, { panel: el('choice'), mode: input('scheduler'),
+    modeLabel: el('scheduler-label') });
+  /** @returns {{ list: number[] | null, scheduler: boolean }} the draws a replay link carries */
+  const drawsOfRun = () => ({ list: clock.drawsMade(), scheduler: input('scheduler').checked });
 
   function drawPanels() {
     clearTimeout(panelTimer);
@@ -119,8 +127,11 @@ function page(machine, glyphs, samples, sampleBytes) {
     if (speeds.includes(clock.speed)) speedMenu.value = String(clock.speed);
   }
 
-  /** @param {RunSettings} settings @param {Array<[number, number]>} scripted */
-  function begin(settings, scripted) {
+  /**
+   * @param {RunSettings} settings @param {Array<[number, number]>} scripted
+   * @param {number[]} [draws] the scheduler's first draws
+   */
+  function begin(settings, scripted, draws = []) {
     el('setup').hidden = true;
     el('run').hidden = false;
     el('seed-shown').textContent = settings.seed;
@@ -128,7 +139,7 @@ function page(machine, glyphs, samples, sampleBytes) {
     screen.forget();
     clock.furthest = 0;
     fitScreen();
-    clock.startRun(settings, 0, scripted, false);
+    clock.startRun(settings, 0, scripted, false, draws);
     canvas.focus();
   }
   /** @returns {RunSettings} the settings of the run shown */
@@ -153,8 +164,9 @@ function page(machine, glyphs, samples, sampleBytes) {
       return;
     }
     showMessage('');
-    begin(settings, pendingKeys);
+    begin(settings, pendingKeys, pendingDraws);
     pendingKeys = [];
+    pendingDraws = [];
   }
 
   function wire() {
@@ -205,7 +217,7 @@ function page(machine, glyphs, samples, sampleBytes) {
     button('trace').addEventListener('click', () =>
       download(name('.json'), new Blob([machine.trace()], { type: 'application/json' })));
     button('png').addEventListener('click', () => screen.png((b) => { if (b) download(name('.png'), b); }));
-    wireLinkBox(() => ({ run: current(), keys: clock.keys }));
+    wireLinkBox(() => ({ run: current(), keys: clock.keys, draws: drawsOfRun() }));
   }
 
   window.zolt = {
@@ -222,7 +234,12 @@ function page(machine, glyphs, samples, sampleBytes) {
     step: () => clock.step(),
     stats: () => (clock.state === 'ended' ? machine.stats() : ''),
     trace: () => (clock.run ? machine.trace() : ''),
-    replayLink: () => (clock.run ? replayLink(clock.run, clock.keys, location) : null),
+    replayLink: () => (clock.run ? replayLink(clock.run, clock.keys, location, drawsOfRun()) : null),
+    pendingChoice: () => {
+      const d = clock.choiceWake ? machine.pendingDraw() : null;
+      return d && !d.refused ? d.workers : null;
+    },
+    choose: (i) => clock.choose(i),
     ready: false,
   };
 
@@ -233,6 +250,7 @@ function page(machine, glyphs, samples, sampleBytes) {
 
   const { p, errors } = parseParams(location.search, samples, machine, location.hash);
   initTexts(p.lang, showStatus);
+  choice.setMode(p.scheduler);
   // A timer tick is 65536 clocks: the PC's timer left at its slowest rate.
   initExplain({ canvas, page: shownPage, running: () => clock.state !== 'setup',
     headerRow: () => (clock.run && /^[bB]$/.test(clock.run.pos) ? 25 : 1),
@@ -253,14 +271,15 @@ function page(machine, glyphs, samples, sampleBytes) {
   const own = p.own;
   if (own) {
     openOwnText(own, (bytes) => begin({ pos: p.pos, name: own.name, bytes, sample: null, seed: input('seed').value },
-      p.keys));
+      p.keys, p.draws));
     return;
   }
   if (p.autostart) {
     begin({ pos: p.pos, name: samples[p.sample], bytes: sampleBytes[p.sample], sample: p.sample,
-      seed: input('seed').value }, p.keys);
+      seed: input('seed').value }, p.keys, p.draws);
   } else {
     pendingKeys = p.keys;
+    pendingDraws = p.draws;
     el('setup').hidden = false;
   }
 }

@@ -55,6 +55,13 @@ const en = {
   pause: 'Pause', resume: 'Resume', step: 'Step', speed: 'Speed', time: 'time', seedShown: 'seed',
   restart: 'Restart', reseed: 'New seed', volume: 'Volume', mute: 'mute', trace: 'Trace', png: 'PNG',
   link: 'Link', again: 'Run again',
+  choice: { mode: 'scheduler mode', group: 'the scheduler’s draw: whose turn is next',
+    /** @param {number} place @param {boolean} drain */
+    asks: (place, drain) => 'Draw ' + place + (drain ? ' (the drain): which consumer empties its buffer?'
+      : ': whose turn is next?') + ' Keys A S D F choose 0 1 2 3.',
+    /** @param {number} place @param {string} entry @param {boolean} drain */
+    refused: (place, entry, drain) => 'draws: entry ' + place + ' ("' + entry + '") cannot be taken ' +
+      (drain ? 'in the drain, which takes 1 or 3' : 'in the run, which takes 0 to 3') + '; the run stops here.' },
   keysTo: { program: 'keys → program', paused: 'keys → program (paused)',
     field: 'keys → the field being typed in', ended: 'keys → nowhere: the run has ended',
     label: 'where the keys go', keys: 'the keys the program acts on' },
@@ -154,6 +161,11 @@ const ruWords = {
   pause: 'Пауза', resume: 'Продолжить', step: 'Шаг', speed: 'Скорость', time: 'время', seedShown: 'зерно',
   restart: 'Заново', reseed: 'Новое зерно', volume: 'Громкость', mute: 'без звука', trace: 'Трасса', png: 'PNG',
   link: 'Ссылка', again: 'Запустить снова',
+  choice: { mode: 'режим планировщика', group: 'выбор планировщика: чей ход следующий',
+    asks: (place, drain) => 'Выбор ' + place + (drain ? ' (опустошение): какой потребитель опустошает свой буфер?'
+      : ': чей ход следующий?') + ' Клавиши A S D F выбирают 0 1 2 3.',
+    refused: (place, entry, drain) => 'draws: запись ' + place + ' («' + entry + '») не может быть взята ' +
+      (drain ? 'при опустошении, где возможны 1 и 3' : 'в прогоне, где возможны 0–3') + '; прогон стоит здесь.' },
   keysTo: { program: 'клавиши → программе', paused: 'клавиши → программе (пауза)',
     field: 'клавиши → полю ввода', ended: 'клавиши → никуда: прогон окончен',
     label: 'куда идут клавиши', keys: 'клавиши, на которые отвечает программа' },

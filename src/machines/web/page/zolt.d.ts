@@ -5,6 +5,7 @@
 /** What the page hands the module: the waits, the end and standard output (web_library.js). */
 interface ZoltHooks {
   zoltWait(next: number, wakeUp: () => void): void;
+  zoltChoiceWait(wakeUp: () => void): void;
   zoltExit(code: number): void;
   zoltStdout(bytes: Uint8Array): void;
   print(text: string): void;
@@ -39,6 +40,20 @@ interface ZoltModule {
   _zolt_reached(): number;
   _zolt_clock_hz(): number;
   _zolt_page(): ZoltPointer;
+
+  // The scheduler's draws.
+  _zolt_draw(worker: number): void;
+  _zolt_scheduler(on: number): void;
+  _zolt_pending_kind(): number;
+  _zolt_pending_place(): number;
+  _zolt_pending_count(): number;
+  _zolt_pending_worker(i: number): number;
+  _zolt_pending_seeded(): number;
+  _zolt_pending_refused(): number;
+  _zolt_choose(worker: number): number;
+  _zolt_made_count(): number;
+  _zolt_made_worker(i: number): number;
+  _zolt_made_clock(i: number): number;
 
   // The record.
   _zolt_timeline_count(): number;
@@ -91,6 +106,10 @@ interface ZoltApi {
   stats(): string;
   trace(): string;
   replayLink(): string | null;
+  /** The workers the pending draw offers, or null when no draw waits. */
+  pendingChoice(): number[] | null;
+  /** Answers the pending draw; false when none waits or it cannot take `worker`. */
+  choose(worker: number): boolean;
   ready: boolean;
 }
 
