@@ -3,17 +3,15 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "outputs/record/text.h"
+
 namespace teaching {
 namespace {
 
 using record::Activity;
 using record::Time;
 
-std::string seconds(Time t) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f s", static_cast<double>(t) / record::kSecond);
-    return text;
-}
+std::string seconds(Time t) { return record::fixed(static_cast<double>(t) / record::kSecond, 1) + " s"; }
 
 // The buffers' counts as the record shows them, moment by moment.
 class BufferJudge : public Judge {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "outputs/record/text.h"
 #include "state/threads.h"
 
 namespace teaching {
@@ -37,22 +38,6 @@ std::string cellsText(const platform::machine::PageSnapshot& page, int row, int 
     for (int c = kFieldColumn; c < kFieldColumn + width; ++c)
         platform::machine::appendUtf8(text, platform::machine::cellChar(page, c, row));
     return text;
-}
-
-void appendString(std::string& out, const std::string& s) {
-    out += '"';
-    for (const char c : s) {
-        if (c == '"' || c == '\\') out += '\\';
-        if (static_cast<unsigned char>(c) < 0x20) {
-            static const char* const kHex = "0123456789abcdef";
-            out += "\\u00";
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        } else {
-            out += c;
-        }
-    }
-    out += '"';
 }
 
 std::string russianText(const Question& q) {
@@ -121,10 +106,14 @@ int quantumShown(const platform::machine::PageSnapshot& page, int worker) {
     return value;
 }
 
-void RecordAnswers::turn(const record::Turn& turn) { begins_[record::workerIndex(turn.worker)].push_back(turn.begin); }
+// Nothing after the last question is asked about: the record stays as small
+// however long the run goes on.
+void RecordAnswers::turn(const record::Turn& turn) {
+    if (turn.begin <= at(kLatestSecond)) begins_[record::workerIndex(turn.worker)].push_back(turn.begin);
+}
 
 void RecordAnswers::buffer(std::uint8_t buffer, std::uint16_t count, record::Time time) {
-    counts_[record::bufferIndex(buffer)].push_back({time, count});
+    if (time <= at(kLatestSecond)) counts_[record::bufferIndex(buffer)].push_back({time, count});
 }
 
 int RecordAnswers::turnsBegun(int worker, int seconds) const {
@@ -149,7 +138,7 @@ void answerFromRecord(Question& q, const RecordAnswers& record) {
 void answerFromScreen(Question& q, const platform::machine::PageSnapshot& page) {
     if (q.kind == Kind::state) {
         q.answer.clear();
-        appendString(q.answer, stateShown(page, q.subject));
+        record::appendJsonString(q.answer, stateShown(page, q.subject));
     }
     if (q.kind == Kind::quantum) q.answer = std::to_string(quantumShown(page, q.subject));
 }
@@ -162,9 +151,9 @@ std::string json(std::uint64_t seed, const std::vector<Question>& questions, boo
         out += "{\"t\": " + std::to_string(q.seconds) + ", \"kind\": \"" + kKindNames[static_cast<int>(q.kind)] + "\", ";
         out += q.kind == Kind::buffer ? "\"buffer\": " : "\"worker\": ";
         out += std::to_string(q.subject) + ", \"text_ru\": ";
-        appendString(out, russianText(q));
+        record::appendJsonString(out, russianText(q));
         out += ", \"text_en\": ";
-        appendString(out, englishText(q));
+        record::appendJsonString(out, englishText(q));
         if (answers) out += ", \"answer\": " + q.answer;
         out += "}";
     }

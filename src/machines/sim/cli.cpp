@@ -31,8 +31,7 @@ int parseByte(const std::string& text, const char* option) {
 
 int makeCode(const std::string& name) {
     const platform::keys::NameLookup key = platform::keys::lookUpName(name);
-    if (key.raw) return parseByte(name, "--key");
-    if (key.code < 0) fail("unknown key name " + sim::quoted(name));
+    if (key.code < 0) fail((key.raw ? "bad byte for --key: " : "unknown key name ") + sim::quoted(name));
     return key.code;
 }
 

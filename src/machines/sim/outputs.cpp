@@ -13,6 +13,14 @@
 #include "platform/visible_text.h"
 
 namespace sim {
+namespace {
+
+std::string cannotWrite(const char* option, const std::string& path, const std::string& why) {
+    return std::string(option) + ": cannot write " + quoted(path) + ": " + why;
+}
+
+}  // namespace
+
 // One output file: written under a temporary name beside its place.
 struct Outputs::File {
     const char* option;
@@ -20,9 +28,8 @@ struct Outputs::File {
     file::Output out;
 
     bool write(const void* data, std::size_t size) { return out.write(data, size); }
-    std::string reason() const {
-        return std::string(option) + ": cannot write " + quoted(path) + ": " + std::strerror(errno);
-    }
+    // Why it failed, by the error number of the failure (errno by default).
+    std::string reason(int error = errno) const { return cannotWrite(option, path, std::strerror(error)); }
 };
 
 namespace {
@@ -133,7 +140,7 @@ void Outputs::prepare(Options& options) {
         if (!tracePath_.empty()) {
             trace_ = std::make_unique<record::TraceOutput>(*model_);
             std::string why;
-            if (!trace_->create(tracePath_, true, why)) fail("--trace: cannot write " + quoted(tracePath_) + ": " + why);
+            if (!trace_->create(tracePath_, true, why)) fail(cannotWrite("--trace", tracePath_, why));
         }
         if (chart_) model_->addView(*(chartView_ = std::make_unique<record::ChartView>()));
         if (stats_) model_->addView(*(statsView_ = std::make_unique<record::StatsView>()));
@@ -170,7 +177,7 @@ void Outputs::writeCast() {
 
 bool Outputs::traceWritten(std::string& error) {
     if (!trace_ || traceError_.empty()) return true;
-    error = "--trace: cannot write " + quoted(tracePath_) + ": " + traceError_;
+    error = cannotWrite("--trace", tracePath_, traceError_);
     return false;
 }
 
@@ -197,8 +204,7 @@ bool Outputs::write(const Outcome& outcome, std::string& text, std::string& erro
         recorder_->finish(toSeconds(outcome.endTime), outcome.page);
         writeCast();
         if (castError_) {
-            errno = castError_;
-            return failed(cast_->reason());
+            return failed(cast_->reason(castError_));
         }
     }
     if (wav_) {
@@ -273,7 +279,7 @@ bool Outputs::commit(std::string& error) {
     std::size_t failed = 0;
     if (file::commitAll(all(), failed)) return true;
     error = failed < files_.size() ? files_[failed]->reason()
-                                   : "--trace: cannot write " + quoted(tracePath_) + ": " + std::strerror(errno);
+                                   : cannotWrite("--trace", tracePath_, std::strerror(errno));
     return false;
 }
 

@@ -36,6 +36,14 @@ bool stdoutWritten(bool last) {
 
 std::string stdoutError() { return std::string("standard output: ") + std::strerror(stdoutFailure); }
 
+// Ends with `status` once standard output is closed whole, else with one line
+// and status 2.
+int closeStdout(int status) {
+    if (stdoutWritten(true)) return status;
+    std::fprintf(stderr, "zolt-sim: %s\n", stdoutError().c_str());
+    return 2;
+}
+
 // A signal that ends the process takes the temporary files with it.
 extern "C" void endBySignal(int sig) {
     file::removeTemporaries();
@@ -115,9 +123,7 @@ int verify(const sim::cli::CommandLine& settings) {
                      e.message.c_str());
         return 2;
     }
-    if (stdoutWritten(true)) return status;
-    std::fprintf(stderr, "zolt-sim: %s\n", stdoutError().c_str());
-    return 2;
+    return closeStdout(status);
 }
 
 }  // namespace
@@ -135,16 +141,12 @@ int main(int argc, char** argv) {
     }
     if (settings.help || settings.version) {
         say(settings.help ? sim::cli::helpText() : sim::cli::versionText());
-        if (stdoutWritten(true)) return 0;
-        std::fprintf(stderr, "zolt-sim: %s\n", stdoutError().c_str());
-        return 2;
+        return closeStdout(0);
     }
     if (settings.listChallenges) say(teaching::listing());
     if (settings.listChallenges || !settings.verify.empty()) {
         if (!settings.verify.empty()) return verify(settings);
-        if (stdoutWritten(true)) return 0;
-        std::fprintf(stderr, "zolt-sim: %s\n", stdoutError().c_str());
-        return 2;
+        return closeStdout(0);
     }
     try {
         return run(settings);
@@ -161,14 +163,14 @@ int run(sim::cli::CommandLine& settings) {
     const bool attrs = settings.attrs;
     // Which screens with a time were printed: one beyond the end is refused
     // after the run, as a picture's is.
-    static std::vector<char> printed(settings.screens.size());
+    std::vector<char> printed(settings.screens.size());
     for (std::size_t i = 0; i < settings.screens.size(); ++i) {
         const sim::cli::CommandLine::Screen& screen = settings.screens[i];
         if (screen.atEnd) continue;
         if (sim::fromSeconds(screen.seconds) > options.until)
             outputs.fail(sim::afterTheEnd("--at", screen.label, options.until));
         const std::string label = screen.label;
-        options.probes.push_back({sim::fromSeconds(screen.seconds), [label, attrs, i] {
+        options.probes.push_back({sim::fromSeconds(screen.seconds), [label, attrs, i, &printed] {
                                       printScreen(label, attrs, platform::machine::snapshotPage());
                                       printed[i] = 1;
                                   }});

@@ -2,29 +2,9 @@
 
 #include <cstdio>
 
+#include "outputs/record/text.h"
+
 namespace cast {
-
-namespace {
-
-void appendJsonString(std::string& out, const std::string& s) {
-    out += '"';
-    for (const char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += ch;
-        } else if (c < 0x20) {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\u%04x", c);
-            out += esc;
-        } else {
-            out += ch;  // UTF-8 passes as it is
-        }
-    }
-    out += '"';
-}
-
-}  // namespace
 
 Recording::Recording() {
     text_ = "{\"version\": 2, \"width\": 80, \"height\": 25, \"idle_time_limit\": " + std::to_string(kIdleTimeLimit) +
@@ -58,7 +38,7 @@ void Recording::compose(double seconds, const platform::machine::PageSnapshot& p
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "[%.6f, \"o\", ", seconds);
     text_ += stamp;
-    appendJsonString(text_, out);
+    record::appendJsonString(text_, out);
     text_ += "]\n";
 }
 

@@ -1,5 +1,5 @@
 // Column arithmetic for the text outputs, which are UTF-8 with one column per
-// character.
+// character, and JSON strings for the outputs written as JSON.
 #pragma once
 
 #include <cstdio>
@@ -26,6 +26,26 @@ inline std::string fixed(double v, int decimals) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
     return buf;
+}
+
+// `s` as a JSON string: quotes and backslashes escaped, control bytes as
+// \u00XX, UTF-8 passed as it is.
+inline void appendJsonString(std::string& out, std::string_view s) {
+    out += '"';
+    for (const char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += ch;
+        } else if (c < 0x20) {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\u%04x", c);
+            out += esc;
+        } else {
+            out += ch;
+        }
+    }
+    out += '"';
 }
 
 }  // namespace record

@@ -81,13 +81,13 @@ void TraceView::turn(const Turn& t) {
     out_ += ",\"dur\":";
     appendMicros(out_, t.end - t.begin);
     out_ += ",\"args\":{\"элементов\":" + std::to_string(t.items) + "}}";
-    tracks_[t.worker - kFirstWorker].turnWritten = true;
+    tracks_[workerIndex(t.worker)].turnWritten = true;
 }
 
 // The span of the worker's state up to `time`. A turn is its slice; a turn
 // the model left out (it changed nothing) still took its time in the turn.
 void TraceView::closeSpan(std::uint8_t worker, Time time) {
-    Track& track = tracks_[worker - kFirstWorker];
+    Track& track = tracks_[workerIndex(worker)];
     const bool written = track.activity == Activity::inTurn && track.turnWritten;
     if (!written && time > track.since) {
         const char* name = activityName(track.activity);
@@ -102,14 +102,14 @@ void TraceView::closeSpan(std::uint8_t worker, Time time) {
 
 void TraceView::closeSpans(Time time) {
     if (closed_) return;
-    for (std::uint8_t id = kFirstWorker; id < kFirstWorker + kWorkers; ++id) closeSpan(id, time);
+    for (std::uint8_t id = kFirstWorker; id <= kLastWorker; ++id) closeSpan(id, time);
     closed_ = true;
 }
 
 void TraceView::activity(std::uint8_t worker, Activity a, Time time) {
     if (closed_) return;
     closeSpan(worker, time);
-    tracks_[worker - kFirstWorker].activity = a;
+    tracks_[workerIndex(worker)].activity = a;
 }
 
 void TraceView::finish(Time time) { closeSpans(time); }

@@ -105,7 +105,9 @@ public:
         if (fd_ < 0) return;
         if (frozen()) {
             // A signal handler has made the sizes right and is ending the
-            // process; the descriptor stays its own until then.
+            // process; the descriptor stays its own until then, so the file
+            // is let go of without closing it.
+            (void)file_.release();
             fd_ = -1;
             return;
         }
