@@ -955,6 +955,14 @@ class Words(PageTest):
                     self.assertEqual(latin, [])
         self.assertEqual(self.b.js('return document.documentElement.lang'), lang)
 
+    def test_the_link_box_speaks_the_page_language_also_after_a_switch(self):
+        self.b.open('?autostart=1&seed=3&lang=ru')
+        self.b.wait_for('zolt.time() > 0.5')
+        copy = 'return document.getElementById("link-copy").textContent'
+        self.assertEqual(self.b.js(copy), 'Копировать')
+        self.b.driver.find_element('id', 'lang-en').click()
+        self.assertEqual(self.b.js(copy), 'Copy')
+
     def test_a_replay_link_opens_in_the_language_it_was_made_in(self):
         for lang in ('ru', 'en'):
             with self.subTest(lang=lang):

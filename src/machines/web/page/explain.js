@@ -100,12 +100,16 @@ export function initExplain(d) {
     const col = Math.floor((e.clientX - r.left) / r.width * COLUMNS) + 1;
     const row = Math.floor((e.clientY - r.top) / r.height * ROWS) + 1;
     if (col < 1 || col > COLUMNS || row < 1 || row > ROWS) { tip.hidden = true; return; }
-    const region = regions(facts)[regionAt(col, row, d.headerRow())];
-    const name = make('strong'), meaning = make('span');
-    fill(name, region.name);
-    fill(meaning, region.meaning);
-    tip.replaceChildren(name, ' ', meaning);
-    tip.dataset.region = regionAt(col, row, d.headerRow());
+    const key = regionAt(col, row, d.headerRow());
+    // The words change only with the region under the pointer.
+    if (tip.hidden || tip.dataset.region !== key) {
+      const region = regions(facts)[key];
+      const name = make('strong'), meaning = make('span');
+      fill(name, region.name);
+      fill(meaning, region.meaning);
+      tip.replaceChildren(name, ' ', meaning);
+      tip.dataset.region = key;
+    }
     tip.hidden = false;
     const w = tip.offsetWidth, h = tip.offsetHeight;
     tip.style.left = Math.max(0, Math.min(e.clientX + 14, window.innerWidth - w - 4)) + 'px';

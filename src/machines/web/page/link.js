@@ -7,12 +7,7 @@ import { MAX_SPEED, toClock } from './clock.js';
 import { button, el, input, showMessage } from './dom.js';
 import { looksUtf8, plainName, utf8ToCp866 } from './files.js';
 import { decodeScan, encodeScan, fromBase64url, toBase64url } from './link_bytes.js';
-
-/** The words of the link's box, by the page's language. */
-export const LINK_TEXTS = {
-  en: { copy: 'Copy', copied: 'Copied' },
-  ru: { copy: 'Копировать', copied: 'Скопировано' },
-};
+import { onLangChange, pageLang, words } from './texts.js';
 
 // An own text up to this many bytes deflated travels in the fragment; a
 // longer one is named by its SHA-256 and asked for when the link is opened.
@@ -236,8 +231,7 @@ export function replayLink(run, keys, here, draws = { list: null, scheduler: fal
   if (draws.scheduler) q.set('mode', 'scheduler');
   q.set('autostart', '1');
   // The page's language goes with the link: a teacher's link opens in it.
-  const lang = document.documentElement.lang;
-  if (lang === 'ru' || lang === 'en') q.set('lang', lang);
+  q.set('lang', pageLang());
   return here.origin + here.pathname + '?' + q.toString() + fragment;
 }
 
@@ -247,9 +241,14 @@ export function replayLink(run, keys, here, draws = { list: null, scheduler: fal
  *   draws: { list: number[] | null, scheduler: boolean } }} now the run shown
  */
 export function wireLinkBox(now) {
-  const words = document.documentElement.lang === 'ru' ? LINK_TEXTS.ru : LINK_TEXTS.en;
   const box = el('link-box'), field = input('link-text'), copy = button('link-copy'), copied = el('link-copied');
-  copy.textContent = words.copy;
+  // The box's words follow the page's language, also when it is switched.
+  const label = () => {
+    copy.textContent = words().copy;
+    if (copied.textContent) copied.textContent = words().copied;
+  };
+  label();
+  onLangChange(label);
   button('link').addEventListener('click', async () => {
     const { run, keys, draws } = now();
     copied.textContent = '';
@@ -272,7 +271,7 @@ export function wireLinkBox(now) {
       field.select();
       return;
     }
-    copied.textContent = words.copied;
+    copied.textContent = words().copied;
   });
 }
 

@@ -163,6 +163,8 @@ export function initTexts(asked, changed) {
   listeners.push(changed);
   for (const l of LANGS) $('#lang-' + l)?.addEventListener('click', () => setLang(l));
   apply();
+  // What was wired before the language was known speaks it now.
+  for (const f of listeners) f();
 }
 
 /** @param {() => void} f called after every change of language */

@@ -54,7 +54,7 @@ const en = {
   chooseFile: 'Choose a file first.', cannotStart: 'The run cannot start:',
   pause: 'Pause', resume: 'Resume', step: 'Step', speed: 'Speed', time: 'time', seedShown: 'seed',
   restart: 'Restart', reseed: 'New seed', volume: 'Volume', mute: 'mute', trace: 'Trace', png: 'PNG',
-  link: 'Link', again: 'Run again',
+  link: 'Link', again: 'Run again', copy: 'Copy', copied: 'Copied',
   choice: { mode: 'scheduler mode', group: 'the scheduler’s draw: whose turn is next',
     /** @param {number} place @param {boolean} drain */
     asks: (place, drain) => 'Draw ' + place + (drain ? ' (the drain): which consumer empties its buffer?'
@@ -160,7 +160,7 @@ const ruWords = {
   chooseFile: 'Сначала выберите файл.', cannotStart: 'Запуск невозможен:',
   pause: 'Пауза', resume: 'Продолжить', step: 'Шаг', speed: 'Скорость', time: 'время', seedShown: 'зерно',
   restart: 'Заново', reseed: 'Новое зерно', volume: 'Громкость', mute: 'без звука', trace: 'Трасса', png: 'PNG',
-  link: 'Ссылка', again: 'Запустить снова',
+  link: 'Ссылка', again: 'Запустить снова', copy: 'Копировать', copied: 'Скопировано',
   choice: { mode: 'режим планировщика', group: 'выбор планировщика: чей ход следующий',
     asks: (place, drain) => 'Выбор ' + place + (drain ? ' (опустошение): какой потребитель опустошает свой буфер?'
       : ': чей ход следующий?') + ' Клавиши A S D F выбирают 0 1 2 3.',
