@@ -102,6 +102,7 @@ class Browser:
     def close(self):
         self.driver.quit()
         self.server.shutdown()
+        self.server.server_close()
         shutil.rmtree(self.profile, ignore_errors=True)
 
     def open(self, query=''):
