@@ -51,7 +51,9 @@ export function wireQuestions(machine, clock, { panel, mode, modeLabel, screen }
   result.setAttribute('role', 'status');
   label.append(labelText, ' ', number, state);
   form.append(label, ' ', submit);
-  panel.append(ask, form, result, score);
+  const body = document.createElement('div');
+  body.append(ask, form, result, score);
+  panel.append(body);
 
   /** @type {Question[]} */
   let qs = [];
@@ -172,7 +174,7 @@ export function wireQuestions(machine, clock, { panel, mode, modeLabel, screen }
     const w = words().quest, i = asked();
     modeLabel.textContent = w.mode;
     panel.setAttribute('aria-label', w.group);
-    panel.hidden = !on || clock.state === 'setup';
+    body.hidden = !on;
     form.hidden = i < 0;
     if (i >= 0) {
       const q = qs[i];
