@@ -19,7 +19,7 @@ from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import Select
 
 import page_test
-from page_test import AXE, HERE, TOP, PageTest, sim_run
+from page_test import AXE, HERE, TOP, PageTest, axe_violations, sim_run
 
 RESULT = 'return document.querySelector("#question [role=status]").textContent'
 STATE_LABELS = ['Не запущен', 'Активен', 'Ожидание', 'Остановлен', 'Время вышло']
@@ -117,6 +117,28 @@ class Questions(PageTest):
         self.assertEqual(self.b.js('return zolt.state()'), 'running')
         self.b.wait_for('zolt.time() > 9.5')
 
+    def test_a_question_passed_unanswered_counts_and_one_never_asked_does_not(self):
+        ws = worksheet(4)  # asked at 9, 23 and 35 s, about 14, 28 and 40 s
+        # A seek beyond the question that waits: it counts, without an answer.
+        self.open_questions(4, 64)
+        self.assertEqual(self.next_question()['t'], 14)
+        self.b.js('zolt.seek(20)')
+        self.b.wait_for('zolt.grades().length === 1')
+        self.assertEqual(self.b.js('return zolt.grades()'),
+                         [{'t': 14, 'kind': 'buffer', 'given': None, 'answer': str(ws[0]['answer']), 'right': False}])
+        self.assertIsNone(self.b.js('return zolt.pendingQuestion()'))
+        self.assertIn('No answer: at t = 14 s it was %d.' % ws[0]['answer'], self.b.js(RESULT))
+        self.b.js('zolt.resume()')
+        self.assertEqual(self.next_question()['t'], 28)
+        self.assertEqual(self.b.js('return zolt.time()'), 23)
+        # The mode switched on at 30 s: the questions before are not asked, nor counted.
+        self.paused_at('seed=4&speed=64', 30)
+        self.b.driver.find_element(By.ID, 'questions').click()
+        self.assertIsNone(self.b.js('return zolt.pendingQuestion()'))
+        self.b.js('zolt.resume()')
+        self.assertEqual(self.next_question()['t'], 40)
+        self.assertEqual(self.b.js('return [zolt.time(), zolt.grades()]'), [35, []])
+
     def test_typing_in_the_answer_field_does_not_reach_the_program_and_the_pointer_answers_too(self):
         ws = worksheet(4)
         self.open_questions(4, 64)
@@ -145,16 +167,12 @@ class Questions(PageTest):
         for lang in ('en', 'ru'):
             with self.subTest(lang=lang):
                 self.open_questions(4, 1024, lang)
-                # The first question, then the second (a choice of states) with the first's grade.
-                for _ in range(2):
+                # The first question; the second (a choice of states) with the first's grade; the
+                # third with the second's, a wrong state: both labels Russian on either page.
+                for _ in range(3):
                     q = self.next_question()
                     self.assertIn(q['text_' + lang], self.b.js('return document.getElementById("question").innerText'))
-                    self.b.js(axe)
-                    found = self.b.driver.execute_async_script(
-                        'const done = arguments[arguments.length - 1];'
-                        'axe.run(document).then((r) => done(r.violations.map((v) =>'
-                        '  [v.id, v.help, v.nodes.map((n) => n.html)])), (e) => done(String(e)));')
-                    self.assertEqual(found, [])
+                    self.assertEqual(axe_violations(self.b, axe), [])
                     page_test.Words.assert_marked_right(self, lang)
                     self.b.js('zolt.answer(arguments[0])', '0' if q['kind'] != 'state' else STATE_LABELS[0])
 

@@ -184,15 +184,17 @@ export function wireQuestions(machine, clock, { panel, mode, modeLabel, screen }
       labelText.textContent = w.yourAnswer;
       submit.textContent = w.answer;
     } else {
-      ask.textContent = status.includes('given') ? w.goesOn : '';
+      ask.textContent = given.some((g, k) => g !== null && status[k] === 'given') ? w.goesOn : '';
     }
     const last = grades[grades.length - 1];
     if (refused) result.textContent = refused;
     else if (!last) result.textContent = '';
     else {
-      /** @type {Array<string | [import('./words.js').Lang, string]>} */
-      const a = last.kind === 'state' ? [['ru', last.answer]] : [last.answer];
-      fill(result, last.right ? w.right(last.t, a) : w.wrong(last.t, a, last.given));
+      // A state's label is the screen's, in Russian.
+      /** @param {string} x @returns {Array<string | [import('./words.js').Lang, string]>} */
+      const piece = (x) => (last.kind === 'state' ? [['ru', x]] : [x]);
+      const a = piece(last.answer);
+      fill(result, last.right ? w.right(last.t, a) : w.wrong(last.t, a, last.given === null ? null : piece(last.given)));
     }
     score.textContent = grades.length ? w.score(grades.filter((g) => g.right).length, grades.length) : '';
   }

@@ -66,9 +66,13 @@ const en = {
     answer: 'Answer', notNumber: 'The answer is a whole number.', goesOn: 'The run goes on to the moment.',
     /** @param {number} t @param {Array<string | [Lang, string]>} a the answer @returns {Rich} */
     right: (t, a) => ['Right: at t = ' + t + ' s it was ', ...a, '.'],
-    /** @param {number} t @param {Array<string | [Lang, string]>} a @param {string | null} given @returns {Rich} */
-    wrong: (t, a, given) => [(given === null ? 'No answer' : 'Wrong') + ': at t = ' + t + ' s it was ', ...a,
-      given === null ? '.' : ', not ', ...(given === null ? [] : [given, '.'])],
+    /**
+     * @param {number} t @param {Array<string | [Lang, string]>} a
+     * @param {Array<string | [Lang, string]> | null} given null: none came before the moment
+     * @returns {Rich}
+     */
+    wrong: (t, a, given) => [(given ? 'Wrong' : 'No answer') + ': at t = ' + t + ' s it was ', ...a,
+      ...(given ? [', not ', ...given, '.'] : ['.'])],
     /** @param {number} right @param {number} of */
     score: (right, of) => 'Score: ' + right + ' of ' + of },
   keysTo: { program: 'keys → program', paused: 'keys → program (paused)',
@@ -178,8 +182,8 @@ const ruWords = {
   quest: { mode: 'режим вопросов', group: 'режим вопросов: предскажите прогон', yourAnswer: 'Ваш ответ',
     answer: 'Ответить', notNumber: 'Ответ — целое число.', goesOn: 'Прогон идёт до этого момента.',
     right: (t, a) => ['Верно: в момент t = ' + t + ' с было ', ...a, '.'],
-    wrong: (t, a, given) => [(given === null ? 'Нет ответа' : 'Неверно') + ': в момент t = ' + t + ' с было ', ...a,
-      given === null ? '.' : ', а не ', ...(given === null ? [] : [given, '.'])],
+    wrong: (t, a, given) => [(given ? 'Неверно' : 'Нет ответа') + ': в момент t = ' + t + ' с было ', ...a,
+      ...(given ? [', а не ', ...given, '.'] : ['.'])],
     score: (right, of) => 'Счёт: ' + right + ' из ' + of },
   keysTo: { program: 'клавиши → программе', paused: 'клавиши → программе (пауза)',
     field: 'клавиши → полю ввода', ended: 'клавиши → никуда: прогон окончен',
