@@ -927,6 +927,15 @@ return found;
 AXE = os.path.join(HERE, 'node_modules', 'axe-core', 'axe.min.js')
 
 
+def axe_violations(b, axe):
+    """What axe-core (the text of axe.min.js) finds wrong with the page as it stands: [id, help, [html]] each."""
+    b.js(axe)
+    return b.driver.execute_async_script(
+        'const done = arguments[arguments.length - 1];'
+        'axe.run(document).then((r) => done(r.violations.map((v) =>'
+        '  [v.id, v.help, v.nodes.map((n) => n.html)])), (e) => done(String(e)));')
+
+
 class Words(PageTest):
     """The page's words in Russian and English, each marked with its language;
     the screen explained, named under the pointer and read out in words."""
@@ -1085,12 +1094,7 @@ class Words(PageTest):
                     self.b.wait_for('zolt.state() === "%s"' % state, timeout=60)
                     if state != 'setup':
                         self.b.wait_for('document.getElementById("screen-text").innerText')
-                    self.b.js(axe)
-                    found = self.b.driver.execute_async_script(
-                        'const done = arguments[arguments.length - 1];'
-                        'axe.run(document).then((r) => done(r.violations.map((v) =>'
-                        '  [v.id, v.help, v.nodes.map((n) => n.html)])), (e) => done(String(e)));')
-                    self.assertEqual(found, [])
+                    self.assertEqual(axe_violations(self.b, axe), [])
 
 
 class Serving(unittest.TestCase):

@@ -27,6 +27,7 @@
 #include "machines/sim/sim.h"
 #include "platform/timer_clock.h"
 #include "teaching/worksheet.h"
+#include "machines/web/web_questions.h"
 
 extern "C" {
 // From web_library.js. zolt_wait sleeps until the page wakes the program,
@@ -183,6 +184,7 @@ EMSCRIPTEN_KEEPALIVE void zolt_start(double until) {
     platform::machine::closeAllFiles();
     runRecord = std::make_unique<Record>();
     platform::events::recorder = runRecord.get();
+    web::prepareQuestions(options, runRecord->model);
     running = true;
     sim::run(options, [] { zolt::runProgram(); });
 }

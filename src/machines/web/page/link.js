@@ -39,6 +39,7 @@ const SHOWN_FAULTS = 5, QUOTED_CHARS = 40;
  * @property {string | null} lang the page's language, ru or en; null: the browser's
  * @property {number[]} draws the scheduler's first draws by hand, worker indexes (zolt-sim's --draws)
  * @property {boolean} scheduler scheduler mode: the draws beyond the list are the user's
+ * @property {boolean} questions question mode: the run asks the seed's worksheet questions
  */
 
 /**
@@ -88,7 +89,8 @@ export function parseParams(search, samples, m, hash = '') {
   const seconds = (s) => (/^[0-9]+(\.[0-9]*)?$/.test(s) && Number(s) <= latest ? Number(s) : null);
   /** @type {Params} */
   const p = { pos: 'a', sample: Object.keys(samples)[0], seed: null, keys: [], speed: 1, until: null,
-    autostart: q.get('autostart') === '1', own: null, lang: null, draws: [], scheduler: false };
+    autostart: q.get('autostart') === '1', own: null, lang: null, draws: [], scheduler: false,
+    questions: false };
   const pos = q.get('pos');
   if (pos !== null) {
     if (/^[abAB]$/.test(pos)) p.pos = pos;
@@ -134,7 +136,8 @@ export function parseParams(search, samples, m, hash = '') {
   const mode = q.get('mode');
   if (mode !== null) {
     if (mode === 'scheduler') p.scheduler = true;
-    else errors.push('mode: ' + quoted(mode) + ' is not scheduler');
+    else if (mode === 'questions') p.questions = true;
+    else errors.push('mode: ' + quoted(mode) + ' is neither scheduler nor questions');
   }
   const speed = q.get('speed');
   if (speed !== null) {
@@ -206,7 +209,8 @@ function textPart(bytes) {
  * @param {import('./machine.js').RunSettings} run
  * @param {Array<[number, number]>} keys [clock, byte]
  * @param {Location} here
- * @param {{ list: number[] | null, scheduler: boolean }} [draws] the scheduler's draws so far, where chosen, and its mode
+ * @param {{ list: number[] | null, scheduler: boolean, questions?: boolean }} [draws] the scheduler's draws so far,
+ *   where chosen, and the page's mode
  * @returns {string | null}
  */
 export function replayLink(run, keys, here, draws = { list: null, scheduler: false }) {
@@ -229,6 +233,7 @@ export function replayLink(run, keys, here, draws = { list: null, scheduler: fal
   if (keys.length) q.set('scan', encodeScan(keys));
   if (draws.list) q.set('draws', draws.list.join(','));
   if (draws.scheduler) q.set('mode', 'scheduler');
+  else if (draws.questions) q.set('mode', 'questions');
   q.set('autostart', '1');
   // The page's language goes with the link: a teacher's link opens in it.
   q.set('lang', pageLang());
@@ -238,7 +243,7 @@ export function replayLink(run, keys, here, draws = { list: null, scheduler: fal
 /**
  * The link box under the controls: the link, read-only, and its copy button.
  * @param {() => { run: import('./machine.js').RunSettings, keys: Array<[number, number]>,
- *   draws: { list: number[] | null, scheduler: boolean } }} now the run shown
+ *   draws: { list: number[] | null, scheduler: boolean, questions?: boolean } }} now the run shown
  */
 export function wireLinkBox(now) {
   const box = el('link-box'), field = input('link-text'), copy = button('link-copy'), copied = el('link-copied');

@@ -42,6 +42,18 @@
  * @property {boolean} refused it is an entry of the run's list that it cannot take: the run stops there
  */
 
+/**
+ * A question of the seed's worksheet, as zolt-sim's --worksheet writes it
+ * without the answer.
+ * @typedef {object} Question
+ * @property {number} t the moment, in virtual seconds
+ * @property {'buffer' | 'state' | 'turns' | 'quantum'} kind
+ * @property {number} [buffer] the buffer asked about, 1 or 2
+ * @property {number} [worker] the worker asked about, 0 to 3
+ * @property {string} text_ru
+ * @property {string} text_en
+ */
+
 /** @type {EntryKind[]} web_main.cpp's What, in order */
 const KINDS = ['activity', 'buffer', 'key', 'drain', 'end'];
 const FOLDER = 'text';
@@ -207,6 +219,15 @@ export class Machine {
   trace() { return this.mod.UTF8ToString(this.mod._zolt_trace()); }
   /** @returns {string} the statistics once the run has ended, '' before */
   stats() { return this.mod.UTF8ToString(this.mod._zolt_stats()); }
+
+  // ---- The run's worksheet questions (question mode).
+  /** @returns {Question[]} the questions of the run's seed; none before a run */
+  runQuestions() {
+    const json = this.mod.UTF8ToString(this.mod._zolt_run_questions());
+    return json ? JSON.parse(json).questions : [];
+  }
+  /** @param {number} i @returns {string} the answer to question i as JSON, once the run has shown it; '' before */
+  questionAnswer(i) { return this.mod.UTF8ToString(this.mod._zolt_question_answer(i)); }
 
   // ---- Keys, by the machine's one key table.
   /** @param {string} name a key name as zolt-sim's --key takes it @returns {number} its make code, -1 when refused */

@@ -13,6 +13,7 @@ import { fromCp866, looksUtf8, plainName, utf8ToCp866 } from './files.js';
 import { wireKeys } from './keys.js';
 import { faultList, openOwnText, parseParams, randomSeed, replayLink, seedError, wireLinkBox } from './link.js';
 import { Machine } from './machine.js';
+import { wireQuestions } from './questions.js';
 import { Screen } from './screen.js';
 import { Sound, tonesOf } from './sound.js';
 import { initTexts, showMessage as showWords, words } from './texts.js';
@@ -65,6 +66,7 @@ function page(machine, glyphs, samples, sampleBytes) {
       if (!later) drawPanels();
       else if (!panelTimer) panelTimer = setTimeout(drawPanels, PANEL_MS);
       screen.update();
+      quest.follow();
     },
     status: showStatus,
     choice: () => choice.show(),
@@ -81,8 +83,10 @@ function page(machine, glyphs, samples, sampleBytes) {
   screen.paintText(document.documentElement);
   const choice = wireChoice(machine, clock, shownPage, { panel: el('choice'), mode: input('scheduler'),
     modeLabel: el('scheduler-label') });
-  /** @returns {{ list: number[] | null, scheduler: boolean }} the draws a replay link carries */
-  const drawsOfRun = () => ({ list: clock.drawsMade(), scheduler: input('scheduler').checked });
+  const quest = wireQuestions(machine, clock, { panel: el('question'), mode: input('questions'),
+    modeLabel: el('questions-label'), screen: canvas });
+  /** @returns {{ list: number[] | null, scheduler: boolean, questions: boolean }} the draws and mode a replay link carries */
+  const drawsOfRun = () => ({ list: clock.drawsMade(), scheduler: input('scheduler').checked, questions: quest.on() });
 
   function drawPanels() {
     clearTimeout(panelTimer);
@@ -99,8 +103,9 @@ function page(machine, glyphs, samples, sampleBytes) {
     const { state } = clock, t = clock.time(), pause = button('pause');
     put(el('clock'), 'textContent', words().seconds(t));
     put(pause, 'textContent', state === 'paused' ? words().resume : words().pause);
-    put(pause, 'disabled', state === 'ended');
-    put(button('step'), 'disabled', state !== 'paused');
+    // A question that waits holds the run until it is answered.
+    put(pause, 'disabled', state === 'ended' || quest.holds());
+    put(button('step'), 'disabled', state !== 'paused' || quest.holds());
     put(slider, 'max', String(Math.max(60, Math.ceil(clock.furthest * 1.25))));
     if (document.activeElement !== slider) put(slider, 'value', String(Math.round(t * 10) / 10));
     put(el('ended'), 'hidden', state !== 'ended');
@@ -139,6 +144,7 @@ function page(machine, glyphs, samples, sampleBytes) {
     screen.forget();
     clock.furthest = 0;
     fitScreen();
+    quest.restart();
     clock.startRun(settings, 0, scripted, false, draws);
     canvas.focus();
   }
@@ -228,10 +234,10 @@ function page(machine, glyphs, samples, sampleBytes) {
     seed: () => (clock.run ? clock.run.seed : null),
     tones: (from) => tonesOf(machine, clock, from),
     pause: () => clock.setPaused(true),
-    resume: () => clock.setPaused(false),
+    resume: () => { if (!quest.holds()) clock.setPaused(false); },
     seek: (t) => clock.seek(t),
     setSpeed,
-    step: () => clock.step(),
+    step: () => { if (!quest.holds()) clock.step(); },
     stats: () => (clock.state === 'ended' ? machine.stats() : ''),
     trace: () => (clock.run ? machine.trace() : ''),
     replayLink: () => (clock.run ? replayLink(clock.run, clock.keys, location, drawsOfRun()) : null),
@@ -240,6 +246,10 @@ function page(machine, glyphs, samples, sampleBytes) {
       return d && !d.refused ? d.workers : null;
     },
     choose: (i) => clock.choose(i),
+    questions: () => quest.questions(),
+    pendingQuestion: () => quest.pending(),
+    answer: (text) => quest.answer(text),
+    grades: () => quest.grades(),
     ready: false,
   };
 
@@ -251,6 +261,7 @@ function page(machine, glyphs, samples, sampleBytes) {
   const { p, errors } = parseParams(location.search, samples, machine, location.hash);
   initTexts(p.lang, showStatus);
   choice.setMode(p.scheduler);
+  quest.setMode(p.questions);
   // A timer tick is 65536 clocks: the PC's timer left at its slowest rate.
   initExplain({ canvas, page: shownPage, running: () => clock.state !== 'setup',
     headerRow: () => (clock.run && /^[bB]$/.test(clock.run.pos) ? 25 : 1),

@@ -62,6 +62,19 @@ const en = {
     /** @param {number} place @param {string} entry @param {boolean} drain */
     refused: (place, entry, drain) => 'draws: entry ' + place + ' ("' + entry + '") cannot be taken ' +
       (drain ? 'in the drain, which takes 1 or 3' : 'in the run, which takes 0 to 3') + '; the run stops here.' },
+  quest: { mode: 'question mode', group: 'question mode: predict the run', yourAnswer: 'Your answer',
+    answer: 'Answer', notNumber: 'The answer is a whole number.', goesOn: 'The run goes on to the moment.',
+    /** @param {number} t @param {Array<string | [Lang, string]>} a the answer @returns {Rich} */
+    right: (t, a) => ['Right: at t = ' + t + ' s it was ', ...a, '.'],
+    /**
+     * @param {number} t @param {Array<string | [Lang, string]>} a
+     * @param {Array<string | [Lang, string]> | null} given null: none came before the moment
+     * @returns {Rich}
+     */
+    wrong: (t, a, given) => [(given ? 'Wrong' : 'No answer') + ': at t = ' + t + ' s it was ', ...a,
+      ...(given ? [', not ', ...given, '.'] : ['.'])],
+    /** @param {number} right @param {number} of */
+    score: (right, of) => 'Score: ' + right + ' of ' + of },
   keysTo: { program: 'keys → program', paused: 'keys → program (paused)',
     field: 'keys → the field being typed in', ended: 'keys → nowhere: the run has ended',
     label: 'where the keys go', keys: 'the keys the program acts on' },
@@ -166,6 +179,12 @@ const ruWords = {
       : ': чей ход следующий?') + ' Клавиши A S D F выбирают 0 1 2 3.',
     refused: (place, entry, drain) => 'draws: запись ' + place + ' («' + entry + '») не может быть взята ' +
       (drain ? 'при опустошении, где возможны 1 и 3' : 'в прогоне, где возможны 0–3') + '; прогон стоит здесь.' },
+  quest: { mode: 'режим вопросов', group: 'режим вопросов: предскажите прогон', yourAnswer: 'Ваш ответ',
+    answer: 'Ответить', notNumber: 'Ответ — целое число.', goesOn: 'Прогон идёт до этого момента.',
+    right: (t, a) => ['Верно: в момент t = ' + t + ' с было ', ...a, '.'],
+    wrong: (t, a, given) => [(given ? 'Неверно' : 'Нет ответа') + ': в момент t = ' + t + ' с было ', ...a,
+      ...(given ? [', а не ', ...given, '.'] : ['.'])],
+    score: (right, of) => 'Счёт: ' + right + ' из ' + of },
   keysTo: { program: 'клавиши → программе', paused: 'клавиши → программе (пауза)',
     field: 'клавиши → полю ввода', ended: 'клавиши → никуда: прогон окончен',
     label: 'куда идут клавиши', keys: 'клавиши, на которые отвечает программа' },

@@ -80,6 +80,10 @@ interface ZoltModule {
   _zolt_key_release_seconds(): number;
   _zolt_latest_seconds(): number;
 
+  // The run's worksheet questions (web_questions.cpp).
+  _zolt_run_questions(): ZoltPointer;
+  _zolt_question_answer(i: number): ZoltPointer;
+
   // Keys, from the one key table.
   /** The make code of a key name as zolt-sim's --key takes it, -1 when refused. */
   _zolt_key_code(name: ZoltPointer): number;
@@ -110,6 +114,14 @@ interface ZoltApi {
   pendingChoice(): number[] | null;
   /** Answers the pending draw; false when none waits or it cannot take `worker`. */
   choose(worker: number): boolean;
+  /** The run's worksheet questions, as zolt-sim's --worksheet asks them, without the answers. */
+  questions(): import('./machine.js').Question[];
+  /** Question mode: the question that waits, or null. */
+  pendingQuestion(): import('./machine.js').Question | null;
+  /** Answers the question that waits; false when none waits or `text` cannot be an answer to it. */
+  answer(text: string): boolean;
+  /** The questions graded so far. */
+  grades(): import('./questions.js').Grade[];
   ready: boolean;
 }
 

@@ -1,0 +1,195 @@
+#!/usr/bin/python3
+"""The page's question mode in headless chromium: the seed's worksheet
+questions asked before their moments and graded by the run, with zolt-sim's
+--worksheet as the oracle.
+
+Usage: questions_test.py --site DIR --sim ZOLT_SIM [unittest arguments]
+"""
+import argparse
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import Select
+
+import page_test
+from page_test import AXE, HERE, TOP, PageTest, axe_violations, sim_run
+
+RESULT = 'return document.querySelector("#question [role=status]").textContent'
+STATE_LABELS = ['Не запущен', 'Активен', 'Ожидание', 'Остановлен', 'Время вышло']
+
+
+def worksheet(seed):
+    """zolt-sim's worksheet of the seed, on the sample the page starts with."""
+    with tempfile.TemporaryDirectory(prefix='zolt-worksheet-') as d:
+        path = os.path.join(d, 'w.json')
+        sim_run('--seed', str(seed), '--until', '121', '--worksheet', path, '--',
+                'a', os.path.join(TOP, 'samples', 'threads.txt'))
+        with open(path, encoding='utf-8') as f:
+            return json.load(f)['questions']
+
+
+def asked(q):
+    """The question as the page asks it: the worksheet's fields without the answer."""
+    return {k: v for k, v in q.items() if k != 'answer'}
+
+
+def right_text(q):
+    """The answer to type or choose: a number's digits, a state's label."""
+    return str(q['answer'])
+
+
+def wrong_text(q):
+    if q['kind'] == 'state':
+        return next(s for s in STATE_LABELS if s != q['answer'])
+    return str(q['answer'] + 1)
+
+
+class Questions(PageTest):
+    def open_questions(self, seed, speed, lang='en'):
+        self.b.open('?autostart=1&mode=questions&lang=%s&speed=%d&seed=%d' % (lang, speed, seed))
+
+    def next_question(self):
+        self.b.wait_for('zolt.pendingQuestion() !== null', timeout=60)
+        return self.b.js('return zolt.pendingQuestion()')
+
+    def test_the_questions_are_the_worksheets_of_the_seed(self):
+        seen = {}
+        # The largest seed does not fit a double: it must come through whole.
+        for seed in (4, 18446744073709551615):
+            with self.subTest(seed=seed):
+                self.b.open('?autostart=1&seed=%d' % seed)
+                got = self.b.js('return zolt.questions()')
+                self.assertEqual(got, [asked(q) for q in worksheet(seed)])
+                seen[seed] = got
+        self.assertNotEqual(seen[4], seen[18446744073709551615])
+
+    def test_the_worksheets_answers_grade_right_and_a_wrong_one_shows_the_right_answer(self):
+        # (seed, the question answered wrong): a state's label, then a number.
+        for seed, bad in [(4, 1), (9, 3)]:
+            with self.subTest(seed=seed):
+                ws = worksheet(seed)
+                self.assertNotEqual(ws[bad]['kind'], 'turns')  # graded at its moment, before the next is asked
+                self.open_questions(seed, 1024)
+                shown = []
+                for i, q in enumerate(ws):
+                    self.assertEqual(self.next_question(), asked(q))
+                    shown.append(self.b.js(RESULT))
+                    given = wrong_text(q) if i == bad else right_text(q)
+                    self.assertTrue(self.b.js('return zolt.answer(arguments[0])', given))
+                self.b.wait_for('zolt.grades().length === %d' % len(ws), timeout=60)
+                want = [{'t': q['t'], 'kind': q['kind'], 'answer': right_text(q), 'right': i != bad,
+                         'given': wrong_text(q) if i == bad else right_text(q)} for i, q in enumerate(ws)]
+                self.assertEqual(self.b.js('return zolt.grades()'), want)
+                self.assertEqual(shown[bad + 1], 'Wrong: at t = %d s it was %s, not %s.'
+                                 % (ws[bad]['t'], ws[bad]['answer'], wrong_text(ws[bad])))
+                self.assertIn('Score: %d of %d' % (len(ws) - 1, len(ws)),
+                              self.b.js('return document.getElementById("question").textContent'))
+
+    def test_a_number_field_refuses_what_is_not_a_whole_number(self):
+        self.open_questions(4, 64)
+        self.assertEqual(self.next_question()['kind'], 'buffer')
+        for text in ['', 'two', '-1', '1.5']:
+            with self.subTest(text=text):
+                self.assertFalse(self.b.js('return zolt.answer(arguments[0])', text))
+                self.assertIsNotNone(self.b.js('return zolt.pendingQuestion()'))
+        self.assertEqual(self.b.js(RESULT), 'The answer is a whole number.')
+
+    def test_the_run_stands_while_a_question_waits(self):
+        # Seed 4 asks first about t = 14 s: the question comes 5 s before.
+        self.open_questions(4, 64)
+        self.next_question()
+        before = self.b.js('return [zolt.time(), zolt.tones().length, zolt.state()]')
+        self.assertEqual(before[0], 9)
+        self.assertEqual(before[2], 'paused')
+        self.assertTrue(self.b.js('return document.getElementById("pause").disabled'))
+        self.assertTrue(self.b.js('return document.getElementById("step").disabled'))
+        self.b.js('zolt.resume(); zolt.step();')
+        time.sleep(0.3)  # real time: the run must not go on
+        self.assertEqual(self.b.js('return [zolt.time(), zolt.tones().length, zolt.state()]'), before)
+        self.assertTrue(self.b.js('return zolt.answer("1")'))
+        self.assertEqual(self.b.js('return zolt.state()'), 'running')
+        self.b.wait_for('zolt.time() > 9.5')
+
+    def test_a_question_passed_unanswered_counts_and_one_never_asked_does_not(self):
+        ws = worksheet(4)  # asked at 9, 23 and 35 s, about 14, 28 and 40 s
+        # A seek beyond the question that waits: it counts, without an answer.
+        self.open_questions(4, 64)
+        self.assertEqual(self.next_question()['t'], 14)
+        self.b.js('zolt.seek(20)')
+        self.b.wait_for('zolt.grades().length === 1')
+        self.assertEqual(self.b.js('return zolt.grades()'),
+                         [{'t': 14, 'kind': 'buffer', 'given': None, 'answer': str(ws[0]['answer']), 'right': False}])
+        self.assertIsNone(self.b.js('return zolt.pendingQuestion()'))
+        self.assertIn('No answer: at t = 14 s it was %d.' % ws[0]['answer'], self.b.js(RESULT))
+        self.b.js('zolt.resume()')
+        self.assertEqual(self.next_question()['t'], 28)
+        self.assertEqual(self.b.js('return zolt.time()'), 23)
+        # The mode switched on at 30 s: the questions before are not asked, nor counted.
+        self.paused_at('seed=4&speed=64', 30)
+        self.b.driver.find_element(By.ID, 'questions').click()
+        self.assertIsNone(self.b.js('return zolt.pendingQuestion()'))
+        self.b.js('zolt.resume()')
+        self.assertEqual(self.next_question()['t'], 40)
+        self.assertEqual(self.b.js('return [zolt.time(), zolt.grades()]'), [35, []])
+
+    def test_typing_in_the_answer_field_does_not_reach_the_program_and_the_pointer_answers_too(self):
+        ws = worksheet(4)
+        self.open_questions(4, 64)
+        self.next_question()
+        # The question takes the keys from the screen: digits the program acts on.
+        self.assertEqual(self.b.js('return document.activeElement.id'), 'question-number')
+        self.b.key('Digit1', '1', 49)
+        self.b.key('Digit2', '2', 50)
+        self.assertEqual(self.b.js('return document.getElementById("question-number").value'), '12')
+        self.b.driver.find_element(By.ID, 'question-number').send_keys(Keys.ENTER)
+        self.assertIsNone(self.b.js('return zolt.pendingQuestion()'))
+        self.assertEqual(self.b.js('return document.activeElement.id'), 'screen')
+        # The second is a state: a choice of the screen's labels, by pointer.
+        self.assertEqual(self.next_question()['kind'], 'state')
+        Select(self.b.driver.find_element(By.ID, 'question-state')).select_by_visible_text(ws[1]['answer'])
+        self.b.driver.find_element(By.CSS_SELECTOR, '#question button[type=submit]').click()
+        self.next_question()
+        self.assertEqual([(g['given'], g['right']) for g in self.b.js('return zolt.grades()')],
+                         [('12', ws[0]['answer'] == 12), (ws[1]['answer'], True)])
+        self.assertNotIn('scan=', self.b.js('return zolt.replayLink()'))
+        self.assertIn('mode=questions', self.b.js('return zolt.replayLink()'))
+
+    def test_axe_finds_nothing_wrong_and_the_words_are_marked_in_both_languages(self):
+        with open(AXE) as f:
+            axe = f.read()
+        for lang in ('en', 'ru'):
+            with self.subTest(lang=lang):
+                self.open_questions(4, 1024, lang)
+                # The first question; the second (a choice of states) with the first's grade; the
+                # third with the second's, a wrong state: both labels Russian on either page.
+                for _ in range(3):
+                    q = self.next_question()
+                    self.assertIn(q['text_' + lang], self.b.js('return document.getElementById("question").innerText'))
+                    self.assertEqual(axe_violations(self.b, axe), [])
+                    page_test.Words.assert_marked_right(self, lang)
+                    self.b.js('zolt.answer(arguments[0])', '0' if q['kind'] != 'state' else STATE_LABELS[0])
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument('--site', required=True)
+    ap.add_argument('--sim', required=True)
+    args, rest = ap.parse_known_args()
+    page_test.SITE, page_test.SIM = args.site, args.sim
+    if not os.path.exists(os.path.join(args.site, 'zolt.wasm')):
+        sys.exit('no site in %s: build it with bash scripts/web.sh --build' % args.site)
+    # axe-core comes from npm at the version package-lock.json pins.
+    if not os.path.exists(AXE):
+        subprocess.run(['npm', 'ci', '--no-audit', '--no-fund'], cwd=HERE, check=True)
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == '__main__':
+    main()
