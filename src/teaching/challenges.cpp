@@ -196,6 +196,47 @@ const Challenge kChallenges[] = {
 
 }  // namespace
 
+void Window::close(Time time) {
+    if (!closed_) limit_ = std::min(limit_, time);
+    closed_ = true;
+}
+void Window::turn(const record::Turn& t) {
+    if (open(t.end)) judge_.turn(t);
+}
+void Window::activity(std::uint8_t w, Activity a, Time t) {
+    if (open(t)) judge_.activity(w, a, t);
+}
+void Window::buffer(std::uint8_t b, std::uint16_t c, Time t) {
+    if (open(t)) judge_.buffer(b, c, t);
+}
+void Window::key(std::uint8_t s, Time t) {
+    if (open(t)) judge_.key(s, t);
+}
+void Window::drain(Time t) {
+    if (open(t)) judge_.drain(t);
+}
+void Window::end(int code, Time t) {
+    if (open(t)) judge_.end(code, t);
+}
+void Window::choice(std::uint8_t w, std::uint32_t p, Time t) {
+    if (open(t)) judge_.choice(w, p, t);
+}
+void Window::finish(Time t) { judge_.finish(std::min(t, limit_)); }
+
+std::optional<Verdict> overBudget(const Challenge& challenge, std::uint64_t seed, std::size_t choices,
+                                  std::size_t keys) {
+    const Limits& limits = challenge.limits;
+    if (challenge.seed && seed != *challenge.seed)
+        return Verdict{false, "the challenge is played with seed " + std::to_string(*challenge.seed) +
+                                  ", the solution has " + std::to_string(seed)};
+    if (choices > limits.maxChoices)
+        return Verdict{false, std::to_string(choices) + " choices, over the budget of " +
+                                  std::to_string(limits.maxChoices)};
+    if (keys > limits.maxKeys)
+        return Verdict{false, std::to_string(keys) + " keys, over the budget of " + std::to_string(limits.maxKeys)};
+    return std::nullopt;
+}
+
 std::span<const Challenge> challenges() { return kChallenges; }
 
 const Challenge* findChallenge(std::string_view id) {
