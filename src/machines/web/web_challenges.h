@@ -1,0 +1,17 @@
+// The challenge the page plays, judged on the module's own run as zolt-sim's
+// --verify judges a solution file.
+#pragma once
+
+#include <cstddef>
+
+#include "outputs/record/run_model.h"
+
+namespace web_challenge {
+
+// A run begins: a fresh judge of the challenge played, if one, watches it.
+void begin(record::RunModel& model);
+// A draw at `place` (from 1) is made: the one after the budget's last
+// choice closes the judge's window.
+void drawn(std::size_t place);
+
+}  // namespace web_challenge
