@@ -23,7 +23,9 @@ struct Verdict {
     std::string why;  // what the record showed, one line
 };
 
-// Watches one run's record; asked for its verdict after finish().
+// Watches one run's record; asked for its verdict after finish(). A pass,
+// once its verdict gives one, holds for the rest of the run (every goal is a
+// moment or a stretch reached), so the page may say it before the end.
 class Judge : public record::View {
 public:
     virtual Verdict verdict() const = 0;

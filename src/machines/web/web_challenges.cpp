@@ -1,8 +1,8 @@
 // The challenges for the page: their table as the module has it, and the
 // challenge played, judged over the run's record through the same window as
 // a replayed solution. The verdict is decided at the draw after the last
-// choice of the budget, at the time limit, at the program's end, or at once
-// by a key over the budget.
+// choice of the budget, at the time limit, at the program's end, at once by
+// a key over the budget, or as soon as the judge gives a pass.
 #include "machines/web/web_challenges.h"
 
 #include <emscripten/emscripten.h>
@@ -30,20 +30,43 @@ class Played final : public record::View {
 public:
     explicit Played(const teaching::Challenge& c)
         : challenge(c), judge(c.judge()), window(*judge, static_cast<Time>(c.limits.seconds) * record::kSecond) {}
-    void turn(const record::Turn& t) override { window.turn(t); }
-    void activity(std::uint8_t w, record::Activity a, Time t) override { window.activity(w, a, t); }
-    void buffer(std::uint8_t b, std::uint16_t c, Time t) override { window.buffer(b, c, t); }
+    void turn(const record::Turn& t) override {
+        window.turn(t);
+        passedBy(t.end);
+    }
+    void activity(std::uint8_t w, record::Activity a, Time t) override {
+        window.activity(w, a, t);
+        passedBy(t);
+    }
+    void buffer(std::uint8_t b, std::uint16_t c, Time t) override {
+        window.buffer(b, c, t);
+        passedBy(t);
+    }
     void key(std::uint8_t s, Time t) override {
         window.key(s, t);
         if (s >= 0x80 || verdict) return;  // releases and the E0h prefix are not keys of the budget
         if (auto over = teaching::overBudget(challenge, challenge.seed.value_or(0), 0, ++keys)) decide(t, *over);
+        passedBy(t);
     }
-    void drain(Time t) override { window.drain(t); }
+    void drain(Time t) override {
+        window.drain(t);
+        passedBy(t);
+    }
     void end(int code, Time t) override {
         window.end(code, t);
         if (!verdict) decide(t);
     }
     void choice(std::uint8_t w, std::uint32_t p, Time t) override { window.choice(w, p, t); }
+
+    // A pass holds for the rest of the run once the judge gives it: the
+    // page says so at once rather than at the end of the budget.
+    void passedBy(Time t) {
+        if (verdict || window.closed() || t > window.limit()) return;
+        if (teaching::Verdict v = judge->verdict(); v.passed) {
+            window.close(t);
+            decide(t, v);
+        }
+    }
 
     void decide(Time t, std::optional<teaching::Verdict> given = std::nullopt) {
         window.finish(t);
@@ -83,11 +106,12 @@ void checkLimit() {
 
 }  // namespace
 
-void begin(record::RunModel& model) {
+void begin(record::RunModel& model, std::uint64_t seed) {
     played.reset();
     if (!chosen) return;
     played = std::make_unique<Played>(*chosen);
     model.addView(*played);
+    if (auto wrong = teaching::overBudget(*chosen, seed, 0, 0)) played->decide(0, *wrong);
 }
 
 void drawn(std::size_t place) {

@@ -184,7 +184,7 @@ EMSCRIPTEN_KEEPALIVE void zolt_start(double until) {
     options.input = "\n";
     platform::machine::closeAllFiles();
     runRecord = std::make_unique<Record>();
-    web_challenge::begin(runRecord->model);
+    web_challenge::begin(runRecord->model, options.seed);
     platform::events::recorder = runRecord.get();
     running = true;
     sim::run(options, [] { zolt::runProgram(); });

@@ -5,6 +5,7 @@
 // (or a key) wakes it.
 
 import { Clock, toClock } from './clock.js';
+import { wireChallenge } from './challenge.js';
 import { wireChoice } from './choice.js';
 import { button, byId, download, el, input, put, select, showMessage } from './dom.js';
 import { answerEmbedder } from './embed.js';
@@ -67,7 +68,7 @@ function page(machine, glyphs, samples, sampleBytes) {
       screen.update();
     },
     status: showStatus,
-    choice: () => choice.show(),
+    choice: () => { choice.show(); challenge.show(); },
   });
   const shownPage = () => (clock.state === 'setup' ? new Uint8Array(machine.pageBytes) : machine.page());
   const screen = new Screen(canvas, glyphs, machine.palette, machine.pageBytes, shownPage,
@@ -81,6 +82,8 @@ function page(machine, glyphs, samples, sampleBytes) {
   screen.paintText(document.documentElement);
   const choice = wireChoice(machine, clock, shownPage, { panel: el('choice'), mode: input('scheduler'),
     modeLabel: el('scheduler-label') });
+  const challenge = wireChallenge(machine, clock, { picker: select('challenge'), pickerLabel: el('challenge-label'),
+    panel: el('challenge-panel'), seed: input('seed'), setScheduler: choice.setMode });
   /** @returns {{ list: number[] | null, scheduler: boolean }} the draws a replay link carries */
   const drawsOfRun = () => ({ list: clock.drawsMade(), scheduler: input('scheduler').checked });
 
@@ -106,6 +109,7 @@ function page(machine, glyphs, samples, sampleBytes) {
     put(el('ended'), 'hidden', state !== 'ended');
     if (state === 'ended') put(el('exit-status'), 'textContent', words().exitStatus(clock.exitCode));
     keys.show();
+    challenge.show();
     put(el('stdout'), 'hidden', clock.stdoutBytes.length === 0);
     if (clock.stdoutBytes.length) put(el('stdout'), 'textContent', fromCp866(clock.stdoutBytes));
     put(stats, 'hidden', state !== 'ended');
@@ -240,6 +244,8 @@ function page(machine, glyphs, samples, sampleBytes) {
       return d && !d.refused ? d.workers : null;
     },
     choose: (i) => clock.choose(i),
+    challenge: () => challenge.state(),
+    solution: () => challenge.solution(),
     ready: false,
   };
 
@@ -251,6 +257,8 @@ function page(machine, glyphs, samples, sampleBytes) {
   const { p, errors } = parseParams(location.search, samples, machine, location.hash);
   initTexts(p.lang, showStatus);
   choice.setMode(p.scheduler);
+  const played = challenge.fromLink(location.search);
+  if (played.error) errors.push(played.error);
   // A timer tick is 65536 clocks: the PC's timer left at its slowest rate.
   initExplain({ canvas, page: shownPage, running: () => clock.state !== 'setup',
     headerRow: () => (clock.run && /^[bB]$/.test(clock.run.pos) ? 25 : 1),
@@ -259,6 +267,7 @@ function page(machine, glyphs, samples, sampleBytes) {
   select('pos').value = p.pos.toLowerCase();
   sel.value = p.sample;
   input('seed').value = p.seed || randomSeed();
+  challenge.play(played.index);  // its fixed seed over the link's
   if (speeds.includes(p.speed)) speedMenu.value = String(p.speed);
   clock.speed = p.speed;
   window.zolt.ready = true;
