@@ -13,7 +13,7 @@ import tempfile
 import unittest
 
 import page_test
-from page_test import AXE, TOP, PageTest
+from page_test import AXE, TOP, PageTest, axe_violations
 
 SAMPLE = os.path.join(TOP, 'samples', 'threads.txt')
 
@@ -126,21 +126,14 @@ class Challenges(PageTest):
                       self.b.js('return document.getElementById("message").textContent'))
 
     def test_axe_finds_nothing_wrong_with_the_challenge_controls(self):
-        with open(AXE) as f:
-            axe = f.read()
         for lang in ('en', 'ru'):
             for query in ('', 'autostart=1&speed=64&challenge=fill-buffer-1'):
                 with self.subTest(lang=lang, query=query):
                     self.b.open('?lang=%s&%s' % (lang, query))
                     if query:
                         self.b.wait_for('zolt.pendingChoice() !== null')
-                    self.b.js(axe)
-                    found = self.b.driver.execute_async_script(
-                        'const done = arguments[arguments.length - 1];'
-                        'axe.run(document).then((r) => done(r.violations.map((v) =>'
-                        '  [v.id, v.help, v.nodes.map((n) => n.html)])), (e) => done(String(e)));')
-                    self.assertEqual(found, [])
-
+                        self.b.wait_for('!document.getElementById("challenge-panel").hidden')
+                    self.assertEqual(axe_violations(self.b), [])
 
 def main():
     ap = argparse.ArgumentParser()

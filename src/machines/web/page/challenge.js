@@ -49,7 +49,10 @@ export function wireChallenge(machine, clock, { picker, pickerLabel, panel, seed
   const table = machine.challenges();
   const title = document.createElement('h2'), goal = document.createElement('p'), left = document.createElement('p');
   const verdict = document.createElement('p'), save = document.createElement('button');
+  const titleWords = document.createElement('span'), titleId = document.createElement('code');
   title.id = 'challenge-title';
+  titleId.lang = 'en';  // an id, the same in both languages
+  title.append(titleWords, titleId);
   verdict.setAttribute('role', 'status');
   save.type = 'button';
   save.id = 'challenge-save';
@@ -103,7 +106,8 @@ export function wireChallenge(machine, clock, { picker, pickerLabel, panel, seed
     table.forEach((c, i) => put(/** @type {HTMLOptionElement} */ (picker.options[i + 1]), 'title', c.goal[pageLang()]));
     put(panel, 'hidden', !s || !clock.run);
     if (!s) return;
-    put(title, 'textContent', w.title(s.id));
+    put(titleWords, 'textContent', w.title + ' ');
+    put(titleId, 'textContent', s.id);
     put(goal, 'textContent', s.goal);
     put(left, 'textContent', w.left(s.left.choices, s.left.keys, words().seconds(s.left.seconds)));
     put(verdict, 'textContent', s.verdict ? (s.verdict.passed ? w.passed : w.failed) + ': ' + s.verdict.why

@@ -63,9 +63,7 @@ const en = {
     refused: (place, entry, drain) => 'draws: entry ' + place + ' ("' + entry + '") cannot be taken ' +
       (drain ? 'in the drain, which takes 1 or 3' : 'in the run, which takes 0 to 3') + '; the run stops here.' },
   challenge: { pick: 'Challenge', none: 'none', open: 'not decided yet', passed: 'passed', failed: 'failed',
-    save: 'Save solution',
-    /** @param {string} id */
-    title: (id) => 'Challenge ' + id,
+    save: 'Save solution', title: 'Challenge',
     /** @param {number} choices @param {number} keys @param {string} time */
     left: (choices, keys, time) => 'Left: ' + choices + ' choices, ' + keys + ' keys, ' + time },
   keysTo: { program: 'keys → program', paused: 'keys → program (paused)',
@@ -173,7 +171,7 @@ const ruWords = {
     refused: (place, entry, drain) => 'draws: запись ' + place + ' («' + entry + '») не может быть взята ' +
       (drain ? 'при опустошении, где возможны 1 и 3' : 'в прогоне, где возможны 0–3') + '; прогон стоит здесь.' },
   challenge: { pick: 'Задача', none: 'нет', open: 'ещё не решено', passed: 'пройдена', failed: 'не пройдена',
-    save: 'Сохранить решение', title: (id) => 'Задача ' + id,
+    save: 'Сохранить решение', title: 'Задача',
     left: (choices, keys, time) => 'Осталось: выборов ' + choices + ', клавиш ' + keys + ', времени ' + time },
   keysTo: { program: 'клавиши → программе', paused: 'клавиши → программе (пауза)',
     field: 'клавиши → полю ввода', ended: 'клавиши → никуда: прогон окончен',
