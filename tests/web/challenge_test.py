@@ -72,6 +72,27 @@ class Challenges(PageTest):
                 self.assertEqual(status, 0 if passed else 1, said + solution)
                 self.assertIn(why, said)
 
+    def test_keys_pressed_on_the_page_go_into_the_solution(self):
+        # drain-held by hand: Esc in the fourth turn (30 to 40 s), L in the
+        # drain's first, each pressed while the run is paused there.
+        self.b.open('?autostart=1&speed=16&challenge=drain-held&seed=1')
+        for w, key in [(0, None), (0, None), (2, None), (2, ('Escape', 'Escape', 27)), (1, ('KeyL', 'l', 76)),
+                       (1, None)]:
+            self.b.wait_for('zolt.pendingChoice() !== null || zolt.challenge().verdict !== null', timeout=60)
+            t = self.b.js('zolt.choose(arguments[0]); return zolt.time()', w)
+            if key:
+                self.b.wait_for('zolt.time() > %r' % (t + 1))
+                self.b.js('zolt.pause()')
+                self.b.key(*key)
+                self.b.js('zolt.resume()')
+        self.b.wait_for('zolt.challenge().verdict !== null', timeout=60)
+        got = self.b.js('return zolt.challenge()')
+        self.assertTrue(got['verdict']['passed'], got['verdict']['why'])
+        self.assertEqual(got['left']['keys'], 0)
+        solution = self.b.js('return zolt.solution()')
+        self.assertEqual([k.split(':')[1] for k in json.loads(solution)['keys']], ['Esc', 'L'])
+        self.assertEqual(self.verify(solution)[0], 0, solution)
+
     def test_the_save_button_downloads_the_solution(self):
         self.play('challenge=fill-buffer-1&seed=7', [0] * 13)
         # The download's name and blob, caught on their way out.
