@@ -134,13 +134,17 @@ class Challenges(PageTest):
         self.assertEqual(self.b.js('return JSON.parse(zolt.solution()).seed'), 1)
 
     def test_the_picker_plays_a_challenge_and_a_bad_id_is_named(self):
-        self.b.open('')
-        self.assertIsNone(self.b.js('return zolt.challenge()'))
-        self.b.js('const s = document.getElementById("challenge"); s.value = "starve-consumer-2";'
-                  's.dispatchEvent(new Event("change"));')
-        self.b.driver.find_element('id', 'start').click()
-        self.b.wait_for('zolt.pendingChoice() !== null')
-        self.assertEqual(self.b.js('return zolt.challenge().id'), 'starve-consumer-2')
+        # (challenge, the seed typed after picking it, the run's seed)
+        for challenge, typed, seed in [('starve-consumer-2', '9', '9'), ('producer-waits', '9', '1')]:
+            with self.subTest(challenge=challenge):
+                self.b.open('')
+                self.assertIsNone(self.b.js('return zolt.challenge()'))
+                self.b.js('const s = document.getElementById("challenge"); s.value = arguments[0];'
+                          's.dispatchEvent(new Event("change")); document.getElementById("seed").value = arguments[1];',
+                          challenge, typed)
+                self.b.driver.find_element('id', 'start').click()
+                self.b.wait_for('zolt.pendingChoice() !== null')
+                self.assertEqual(self.b.js('return [zolt.challenge().id, zolt.seed()]'), [challenge, seed])
         self.b.open('?autostart=1&challenge=fill-every-buffer')
         self.assertEqual(self.b.js('return zolt.state()'), 'setup')
         self.assertIn('no challenge named "fill-every-buffer"',

@@ -117,6 +117,11 @@ export function wireChallenge(machine, clock, { picker, pickerLabel, panel, seed
   }
 
   picker.addEventListener('change', () => play(table.findIndex((c) => c.id === picker.value)));
+  // Ahead of the form's start: a seed typed or drawn since gives way to the challenge's own.
+  picker.form?.addEventListener('submit', () => {
+    const fixed = index < 0 ? null : table[index].seed;
+    if (fixed !== null) seed.value = fixed;
+  });
   save.addEventListener('click', () => {
     const text = solution();
     if (text) download('zolt-' + table[index].id + '.json', new Blob([text], { type: 'application/json' }));
