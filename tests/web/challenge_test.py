@@ -93,7 +93,7 @@ class Challenges(PageTest):
         self.assertEqual([k.split(':')[1] for k in json.loads(solution)['keys']], ['Esc', 'L'])
         self.assertEqual(self.verify(solution)[0], 0, solution)
 
-    def test_the_save_button_downloads_the_solution(self):
+    def test_the_save_button_downloads_the_solution_and_the_link_plays_it_again(self):
         self.play('challenge=fill-buffer-1&seed=7', [0] * 13)
         # The download's name and blob, caught on their way out.
         self.b.js('window.saved = [null, null]; const made = URL.createObjectURL;'
@@ -107,6 +107,12 @@ class Challenges(PageTest):
         self.assertEqual(json.loads(text), {'challenge': 'fill-buffer-1', 'seed': 7, 'keys': [],
                                             'draws': [0] * 13, 'version': 1})
         self.assertEqual(self.verify(text)[0], 0)
+        # The replay link plays the challenge again, to the same verdict.
+        link = self.b.js('return zolt.replayLink()')
+        self.assertIn('challenge=fill-buffer-1', link)
+        self.b.driver.get(link + '&speed=64')
+        self.b.wait_for('window.zolt && zolt.challenge() && zolt.challenge().verdict !== null', timeout=60)
+        self.assertEqual(self.b.js('return zolt.challenge().verdict.passed'), True)
 
     def test_the_goal_is_the_module_s_in_the_page_language_and_the_budget_counts_down(self):
         listing = subprocess.run([page_test.SIM, '--challenges'], capture_output=True, text=True, check=True).stdout

@@ -206,7 +206,8 @@ function textPart(bytes) {
  * @param {import('./machine.js').RunSettings} run
  * @param {Array<[number, number]>} keys [clock, byte]
  * @param {Location} here
- * @param {{ list: number[] | null, scheduler: boolean }} [draws] the scheduler's draws so far, where chosen, and its mode
+ * @param {{ list: number[] | null, scheduler: boolean, challenge?: string | null }} [draws] the scheduler's
+ *   draws so far, where chosen, its mode and the challenge played
  * @returns {string | null}
  */
 export function replayLink(run, keys, here, draws = { list: null, scheduler: false }) {
@@ -229,6 +230,7 @@ export function replayLink(run, keys, here, draws = { list: null, scheduler: fal
   if (keys.length) q.set('scan', encodeScan(keys));
   if (draws.list) q.set('draws', draws.list.join(','));
   if (draws.scheduler) q.set('mode', 'scheduler');
+  if (draws.challenge) q.set('challenge', draws.challenge);
   q.set('autostart', '1');
   // The page's language goes with the link: a teacher's link opens in it.
   q.set('lang', pageLang());
@@ -238,7 +240,7 @@ export function replayLink(run, keys, here, draws = { list: null, scheduler: fal
 /**
  * The link box under the controls: the link, read-only, and its copy button.
  * @param {() => { run: import('./machine.js').RunSettings, keys: Array<[number, number]>,
- *   draws: { list: number[] | null, scheduler: boolean } }} now the run shown
+ *   draws: { list: number[] | null, scheduler: boolean, challenge?: string | null } }} now the run shown
  */
 export function wireLinkBox(now) {
   const box = el('link-box'), field = input('link-text'), copy = button('link-copy'), copied = el('link-copied');

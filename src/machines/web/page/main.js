@@ -84,8 +84,9 @@ function page(machine, glyphs, samples, sampleBytes) {
     modeLabel: el('scheduler-label') });
   const challenge = wireChallenge(machine, clock, { picker: select('challenge'), pickerLabel: el('challenge-label'),
     panel: el('challenge-panel'), seed: input('seed'), setScheduler: choice.setMode });
-  /** @returns {{ list: number[] | null, scheduler: boolean }} the draws a replay link carries */
-  const drawsOfRun = () => ({ list: clock.drawsMade(), scheduler: input('scheduler').checked });
+  /** @returns {{ list: number[] | null, scheduler: boolean, challenge: string | null }} what a replay link carries */
+  const drawsOfRun = () => ({ list: clock.drawsMade(), scheduler: input('scheduler').checked,
+    challenge: challenge.state()?.id ?? null });
 
   function drawPanels() {
     clearTimeout(panelTimer);
