@@ -168,6 +168,27 @@ class DrainHeld final : public Judge {
     int heldBy_ = 0;
 };
 
+// A turn whose time ran out with nothing moved: only a quantum of 0 does
+// that, every other turn moves its item or is blocked.
+class EmptyTurn final : public Judge {
+    void turn(const record::Turn& t) override {
+        if (t.finished && t.outcome == record::Outcome::timeOut && at_ < 0) {
+            at_ = t.end;
+            worker_ = record::workerIndex(t.worker);
+        }
+    }
+    void key(std::uint8_t scanCode, Time) override {
+        if (scanCode < 0x80) ++keys_;
+    }
+    Verdict verdict() const override {
+        if (at_ >= 0) return {true, "worker " + std::to_string(worker_) + "'s time ran out with nothing moved at " +
+                                        seconds(at_)};
+        return {false, "every turn moved its item or was blocked (" + std::to_string(keys_) + " keys seen)"};
+    }
+    Time at_ = -1;
+    int worker_ = 0, keys_ = 0;
+};
+
 template <class J>
 std::unique_ptr<Judge> make() {
     return std::make_unique<J>();
@@ -176,25 +197,72 @@ std::unique_ptr<Judge> make() {
 const Challenge kChallenges[] = {
     {"fill-buffer-1", "Заполните буфер 1 (13 элементов) не более чем за 20 выборов, без клавиш.",
      "Fill buffer 1 (13 items) within 20 choices, without keys.", {20, 0, 600}, std::nullopt, make<FillBuffer1>},
-    {"both-full", "Заполните оба буфера сразу не более чем за 30 выборов, без клавиш.",
-     "Have both buffers full at once within 30 choices, without keys.", {30, 0, 900}, std::nullopt, make<BothFull>},
+    {"both-full", "Заполните оба буфера сразу не более чем за 26 выборов, без клавиш.",
+     "Have both buffers full at once within 26 choices, without keys.", {26, 0, 900}, std::nullopt, make<BothFull>},
     {"producer-waits",
-     "Заставьте производителя ждать 20 с подряд не более чем за 20 выборов, без клавиш (зерно 1).",
-     "Keep a producer waiting for 20 s on end within 20 choices, without keys (seed 1).", {20, 0, 600}, 1,
+     "Заставьте производителя ждать 20 с подряд не более чем за 16 выборов, без клавиш (зерно 1).",
+     "Keep a producer waiting for 20 s on end within 16 choices, without keys (seed 1).", {16, 0, 600}, 1,
      make<ProducerWaits>},
     {"starve-consumer-2",
-     "Потребитель 2 не начинает ни одного хода 60 с, пока в буфере 2 есть элементы; не более 8 выборов, без клавиш.",
-     "Consumer 2 begins no turn for 60 s while buffer 2 holds items; within 8 choices, without keys.",
-     {8, 0, 600}, std::nullopt, make<StarveConsumer2>},
+     "Потребитель 2 не начинает ни одного хода 60 с, пока в буфере 2 есть элементы; не более 6 выборов, без клавиш.",
+     "Consumer 2 begins no turn for 60 s while buffer 2 holds items; within 6 choices, without keys.",
+     {6, 0, 600}, std::nullopt, make<StarveConsumer2>},
     {"drain-held",
-     "После Esc остановленный потребитель держит завершение: другой буфер пуст, его — нет; не более 3 клавиш и 12 "
+     "После Esc остановленный потребитель держит завершение: другой буфер пуст, его — нет; не более 2 клавиш и 6 "
      "выборов.",
-     "After Esc a stopped consumer holds up the drain: the other buffer is empty, its own is not; within 3 keys and "
-     "12 choices.",
-     {12, 3, 600}, std::nullopt, make<DrainHeld>},
+     "After Esc a stopped consumer holds up the drain: the other buffer is empty, its own is not; within 2 keys and "
+     "6 choices.",
+     {6, 2, 600}, std::nullopt, make<DrainHeld>},
+    {"empty-turn",
+     "Пусть ход работника закончится по времени, не переместив ни одного элемента, хотя буфер его не держит; не "
+     "более 30 клавиш и 2 выборов, за 60 с.",
+     "Have a worker's turn run out of time with nothing moved, though its buffer does not block it; within 30 keys "
+     "and 2 choices, in 60 s.",
+     {2, 30, 60}, std::nullopt, make<EmptyTurn>},
 };
 
 }  // namespace
+
+void Window::close(Time time) {
+    if (!closed_) limit_ = std::min(limit_, time);
+    closed_ = true;
+}
+void Window::turn(const record::Turn& t) {
+    if (open(t.end)) judge_.turn(t);
+}
+void Window::activity(std::uint8_t w, Activity a, Time t) {
+    if (open(t)) judge_.activity(w, a, t);
+}
+void Window::buffer(std::uint8_t b, std::uint16_t c, Time t) {
+    if (open(t)) judge_.buffer(b, c, t);
+}
+void Window::key(std::uint8_t s, Time t) {
+    if (open(t)) judge_.key(s, t);
+}
+void Window::drain(Time t) {
+    if (open(t)) judge_.drain(t);
+}
+void Window::end(int code, Time t) {
+    if (open(t)) judge_.end(code, t);
+}
+void Window::choice(std::uint8_t w, std::uint32_t p, Time t) {
+    if (open(t)) judge_.choice(w, p, t);
+}
+void Window::finish(Time t) { judge_.finish(std::min(t, limit_)); }
+
+std::optional<Verdict> overBudget(const Challenge& challenge, std::uint64_t seed, std::size_t choices,
+                                  std::size_t keys) {
+    const Limits& limits = challenge.limits;
+    if (challenge.seed && seed != *challenge.seed)
+        return Verdict{false, "the challenge is played with seed " + std::to_string(*challenge.seed) +
+                                  ", the solution has " + std::to_string(seed)};
+    if (choices > limits.maxChoices)
+        return Verdict{false, std::to_string(choices) + " choices, over the budget of " +
+                                  std::to_string(limits.maxChoices)};
+    if (keys > limits.maxKeys)
+        return Verdict{false, std::to_string(keys) + " keys, over the budget of " + std::to_string(limits.maxKeys)};
+    return std::nullopt;
+}
 
 std::span<const Challenge> challenges() { return kChallenges; }
 

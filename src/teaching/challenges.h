@@ -23,7 +23,9 @@ struct Verdict {
     std::string why;  // what the record showed, one line
 };
 
-// Watches one run's record; asked for its verdict after finish().
+// Watches one run's record; asked for its verdict after finish(). A pass,
+// once its verdict gives one, holds for the rest of the run (every goal is a
+// moment or a stretch reached), so the page may say it before the end.
 class Judge : public record::View {
 public:
     virtual Verdict verdict() const = 0;
@@ -43,6 +45,35 @@ struct Challenge {
     std::optional<std::uint64_t> seed;  // none: any seed
     std::unique_ptr<Judge> (*judge)();
 };
+
+// What a judge is shown of a run: the record up to the time limit, and up to
+// where it is closed (the draw after the last choice the budget allows).
+class Window final : public record::View {
+public:
+    Window(Judge& judge, record::Time limit) : judge_(judge), limit_(limit) {}
+    void close(record::Time time);
+    bool closed() const { return closed_; }
+    record::Time limit() const { return limit_; }
+    void turn(const record::Turn& t) override;
+    void activity(std::uint8_t worker, record::Activity a, record::Time t) override;
+    void buffer(std::uint8_t buffer, std::uint16_t count, record::Time t) override;
+    void key(std::uint8_t scanCode, record::Time t) override;
+    void drain(record::Time t) override;
+    void end(int exitCode, record::Time t) override;
+    void choice(std::uint8_t worker, std::uint32_t place, record::Time t) override;
+    void finish(record::Time t) override;
+
+private:
+    bool open(record::Time t) const { return !closed_ && t <= limit_; }
+    Judge& judge_;
+    record::Time limit_;
+    bool closed_ = false;
+};
+
+// The budget's own verdicts, before any run: a seed other than the
+// challenge's, more choices or keys than it allows.
+std::optional<Verdict> overBudget(const Challenge& challenge, std::uint64_t seed, std::size_t choices,
+                                  std::size_t keys);
 
 std::span<const Challenge> challenges();
 const Challenge* findChallenge(std::string_view id);

@@ -9,62 +9,10 @@
 #include "teaching/challenges.h"
 
 namespace teaching {
-namespace {
-
-using record::Activity;
-using record::Time;
-
-// Passes the record on up to `limit`, and until closed.
-class Window final : public record::View {
-public:
-    Window(Judge& judge, Time limit) : judge_(judge), limit_(limit) {}
-    void close(Time time) {
-        if (!closed_) limit_ = std::min(limit_, time);
-        closed_ = true;
-    }
-    void turn(const record::Turn& t) override {
-        if (open(t.end)) judge_.turn(t);
-    }
-    void activity(std::uint8_t w, Activity a, Time t) override {
-        if (open(t)) judge_.activity(w, a, t);
-    }
-    void buffer(std::uint8_t b, std::uint16_t c, Time t) override {
-        if (open(t)) judge_.buffer(b, c, t);
-    }
-    void key(std::uint8_t s, Time t) override {
-        if (open(t)) judge_.key(s, t);
-    }
-    void drain(Time t) override {
-        if (open(t)) judge_.drain(t);
-    }
-    void end(int code, Time t) override {
-        if (open(t)) judge_.end(code, t);
-    }
-    void choice(std::uint8_t w, std::uint32_t p, Time t) override {
-        if (open(t)) judge_.choice(w, p, t);
-    }
-    void finish(Time t) override { judge_.finish(std::min(t, limit_)); }
-
-private:
-    bool open(Time t) const { return !closed_ && t <= limit_; }
-    Judge& judge_;
-    Time limit_;
-    bool closed_ = false;
-};
-
-}  // namespace
 
 Verdict verify(const Challenge& challenge, const Solution& solution, const std::vector<std::string>& args) {
     const Limits& limits = challenge.limits;
-    if (challenge.seed && solution.seed != *challenge.seed)
-        return {false, "the challenge is played with seed " + std::to_string(*challenge.seed) + ", the solution has " +
-                           std::to_string(solution.seed)};
-    if (solution.draws.size() > limits.maxChoices)
-        return {false, std::to_string(solution.draws.size()) + " choices, over the budget of " +
-                           std::to_string(limits.maxChoices)};
-    if (solution.keys.size() > limits.maxKeys)
-        return {false, std::to_string(solution.keys.size()) + " keys, over the budget of " +
-                           std::to_string(limits.maxKeys)};
+    if (auto over = overBudget(challenge, solution.seed, solution.draws.size(), solution.keys.size())) return *over;
 
     // The keys as zolt-sim's own --key reads them.
     std::vector<std::string> line = {"--seed", std::to_string(solution.seed), "--until",
@@ -83,7 +31,7 @@ Verdict verify(const Challenge& challenge, const Solution& solution, const std::
     }
 
     const std::unique_ptr<Judge> judge = challenge.judge();
-    Window window(*judge, static_cast<Time>(limits.seconds) * record::kSecond);
+    Window window(*judge, static_cast<record::Time>(limits.seconds) * record::kSecond);
     record::RunModel model;
     model.addView(window);
     std::string refused;

@@ -55,7 +55,7 @@ const Case kCases[] = {
      "buffer 2 held items for 60.0 s on end"},
     {"five turns are 50 s", "starve-consumer-2", 1, {}, {2, 0, 0, 0, 0}, false,
      "buffer 2 held items for 50.0 s on end"},
-    {"consumer 2 drawn in the middle", "starve-consumer-2", 1, {}, {2, 2, 0, 0, 3, 0, 0, 0}, false,
+    {"consumer 2 drawn in the middle", "starve-consumer-2", 1, {}, {2, 2, 0, 0, 3, 0}, false,
      "held items for 40.0 s on end"},
     {"consumer 2 stopped once the drain began", "drain-held", 1, {"35:Esc", "41:L"}, {0, 0, 2, 2, 1, 1}, true,
      "stopped consumer 2 left items in buffer 2"},
@@ -68,6 +68,15 @@ const Case kCases[] = {
     {"a producer drawn in the drain", "drain-held", 1, {"35:Esc", "41:L"}, {0, 0, 2, 2, 2, 1}, false,
      "choice 5 (2) cannot be taken in the drain"},
     {"no drain", "drain-held", 1, {}, {0, 0, 2}, false, "the drain never began"},
+    {"a third key over the tightened budget", "drain-held", 1, {"35:Esc", "41:L", "42:L"}, {0, 0, 2, 2, 1, 1}, false,
+     "3 keys, over the budget of 2"},
+    // Thirty presses of 1 during producer 2's turn bring producer 1's quantum
+    // from 30 to 0; its turn then ends at its first tick test.
+    {"producer 1's quantum lowered to 0", "empty-turn", 1, {"1:1", "1.3:1", "1.6:1", "1.9:1", "2.2:1", "2.5:1", "2.8:1", "3.1:1", "3.4:1", "3.7:1", "4:1", "4.3:1", "4.6:1", "4.9:1", "5.2:1", "5.5:1", "5.8:1", "6.1:1", "6.4:1", "6.7:1", "7:1", "7.3:1", "7.6:1", "7.9:1", "8.2:1", "8.5:1", "8.8:1", "9.1:1", "9.4:1", "9.7:1"}, {2, 0}, true,
+     "worker 0's time ran out with nothing moved"},
+    {"a quantum of 1 still moves the item", "empty-turn", 1, {"1:1", "1.3:1", "1.6:1", "1.9:1", "2.2:1", "2.5:1", "2.8:1", "3.1:1", "3.4:1", "3.7:1", "4:1", "4.3:1", "4.6:1", "4.9:1", "5.2:1", "5.5:1", "5.8:1", "6.1:1", "6.4:1", "6.7:1", "7:1", "7.3:1", "7.6:1", "7.9:1", "8.2:1", "8.5:1", "8.8:1", "9.1:1", "9.4:1"}, {2, 0}, false,
+     "every turn moved its item or was blocked (29 keys seen)"},
+    {"the keys come after the turn", "empty-turn", 1, {"11:1", "11.3:1", "11.6:1", "11.9:1", "12.2:1", "12.5:1", "12.8:1", "13.1:1", "13.4:1", "13.7:1", "14:1", "14.3:1", "14.6:1", "14.9:1", "15.2:1", "15.5:1", "15.8:1", "16.1:1", "16.4:1", "16.7:1", "17:1", "17.3:1", "17.6:1", "17.9:1", "18.2:1", "18.5:1", "18.8:1", "19.1:1", "19.4:1", "19.7:1"}, {0, 2}, false, "every turn moved its item"},
 };
 
 TEST(Challenges, EachHasASolutionAndNearMissesFail) {

@@ -102,7 +102,6 @@ class Browser:
     def close(self):
         self.driver.quit()
         self.server.shutdown()
-        self.server.server_close()
         shutil.rmtree(self.profile, ignore_errors=True)
 
     def open(self, query=''):
@@ -927,10 +926,11 @@ return found;
 AXE = os.path.join(HERE, 'node_modules', 'axe-core', 'axe.min.js')
 
 
-def axe_violations(b, axe):
-    """What axe-core (the text of axe.min.js) finds wrong with the page as it stands: [id, help, [html]] each."""
-    b.js(axe)
-    return b.driver.execute_async_script(
+def axe_violations(browser):
+    """What axe-core finds wrong with the page as it stands: [id, help, nodes]."""
+    with open(AXE) as f:
+        browser.js(f.read())
+    return browser.driver.execute_async_script(
         'const done = arguments[arguments.length - 1];'
         'axe.run(document).then((r) => done(r.violations.map((v) =>'
         '  [v.id, v.help, v.nodes.map((n) => n.html)])), (e) => done(String(e)));')
@@ -1084,8 +1084,6 @@ class Words(PageTest):
         self.assertFalse(tip.is_displayed())
 
     def test_axe_finds_nothing_wrong(self):
-        with open(AXE) as f:
-            axe = f.read()
         for lang in ('en', 'ru'):
             for query, state in [('', 'setup'), ('autostart=1&seed=4&until=5', 'paused'),
                                  ('autostart=1&speed=1024&seed=3&keys=2:Esc', 'ended')]:
@@ -1094,7 +1092,7 @@ class Words(PageTest):
                     self.b.wait_for('zolt.state() === "%s"' % state, timeout=60)
                     if state != 'setup':
                         self.b.wait_for('document.getElementById("screen-text").innerText')
-                    self.assertEqual(axe_violations(self.b, axe), [])
+                    self.assertEqual(axe_violations(self.b), [])
 
 
 class Serving(unittest.TestCase):

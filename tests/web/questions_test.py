@@ -162,8 +162,6 @@ class Questions(PageTest):
         self.assertIn('mode=questions', self.b.js('return zolt.replayLink()'))
 
     def test_axe_finds_nothing_wrong_and_the_words_are_marked_in_both_languages(self):
-        with open(AXE) as f:
-            axe = f.read()
         for lang in ('en', 'ru'):
             with self.subTest(lang=lang):
                 self.open_questions(4, 1024, lang)
@@ -172,7 +170,7 @@ class Questions(PageTest):
                 for _ in range(3):
                     q = self.next_question()
                     self.assertIn(q['text_' + lang], self.b.js('return document.getElementById("question").innerText'))
-                    self.assertEqual(axe_violations(self.b, axe), [])
+                    self.assertEqual(axe_violations(self.b), [])
                     page_test.Words.assert_marked_right(self, lang)
                     self.b.js('zolt.answer(arguments[0])', '0' if q['kind'] != 'state' else STATE_LABELS[0])
 

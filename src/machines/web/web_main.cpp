@@ -28,6 +28,7 @@
 #include "platform/timer_clock.h"
 #include "teaching/worksheet.h"
 #include "machines/web/web_questions.h"
+#include "machines/web/web_challenges.h"
 
 extern "C" {
 // From web_library.js. zolt_wait sleeps until the page wakes the program,
@@ -125,6 +126,7 @@ bool takes(const platform::machine::Draw& draw, int worker) {
 }
 
 std::optional<std::uint8_t> choose(const platform::machine::Draw& draw) {
+    web_challenge::drawn(draw.place);  // decided before a choice beyond the budget is asked for
     std::optional<std::uint8_t> chosen;
     if (draw.place <= draws.given.size()) {
         const int worker = draws.given[draw.place - 1];
@@ -183,6 +185,7 @@ EMSCRIPTEN_KEEPALIVE void zolt_start(double until) {
     options.input = "\n";
     platform::machine::closeAllFiles();
     runRecord = std::make_unique<Record>();
+    web_challenge::begin(runRecord->model, options.seed);
     platform::events::recorder = runRecord.get();
     web::prepareQuestions(options, runRecord->model);
     running = true;

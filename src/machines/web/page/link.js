@@ -209,8 +209,8 @@ function textPart(bytes) {
  * @param {import('./machine.js').RunSettings} run
  * @param {Array<[number, number]>} keys [clock, byte]
  * @param {Location} here
- * @param {{ list: number[] | null, scheduler: boolean, questions?: boolean }} [draws] the scheduler's draws so far,
- *   where chosen, and the page's mode
+ * @param {{ list: number[] | null, scheduler: boolean, questions?: boolean, challenge?: string | null }} [draws]
+ *   the scheduler's draws so far, where chosen, the page's mode and the challenge played
  * @returns {string | null}
  */
 export function replayLink(run, keys, here, draws = { list: null, scheduler: false }) {
@@ -234,6 +234,7 @@ export function replayLink(run, keys, here, draws = { list: null, scheduler: fal
   if (draws.list) q.set('draws', draws.list.join(','));
   if (draws.scheduler) q.set('mode', 'scheduler');
   else if (draws.questions) q.set('mode', 'questions');
+  if (draws.challenge) q.set('challenge', draws.challenge);
   q.set('autostart', '1');
   // The page's language goes with the link: a teacher's link opens in it.
   q.set('lang', pageLang());
@@ -243,7 +244,8 @@ export function replayLink(run, keys, here, draws = { list: null, scheduler: fal
 /**
  * The link box under the controls: the link, read-only, and its copy button.
  * @param {() => { run: import('./machine.js').RunSettings, keys: Array<[number, number]>,
- *   draws: { list: number[] | null, scheduler: boolean, questions?: boolean } }} now the run shown
+ *   draws: { list: number[] | null, scheduler: boolean, questions?: boolean, challenge?: string | null } }} now
+ *   the run shown
  */
 export function wireLinkBox(now) {
   const box = el('link-box'), field = input('link-text'), copy = button('link-copy'), copied = el('link-copied');

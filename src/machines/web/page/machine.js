@@ -54,6 +54,17 @@
  * @property {string} text_en
  */
 
+/**
+ * A challenge of the module's table.
+ * @typedef {object} Challenge
+ * @property {string} id
+ * @property {{ ru: string, en: string }} goal
+ * @property {number} maxChoices
+ * @property {number} maxKeys
+ * @property {number} seconds virtual time the goal must be reached in
+ * @property {string | null} seed decimal digits of its fixed seed, null for any
+ */
+
 /** @type {EntryKind[]} web_main.cpp's What, in order */
 const KINDS = ['activity', 'buffer', 'key', 'drain', 'end'];
 const FOLDER = 'text';
@@ -185,6 +196,26 @@ export class Machine {
     return Array.from({ length: mod._zolt_made_count() },
       (_, i) => /** @type {[number, number]} */ ([mod._zolt_made_worker(i), mod._zolt_made_clock(i)]));
   }
+
+  // ---- Challenges, from the module's table; the module's judge decides.
+  /** @returns {Challenge[]} */
+  challenges() {
+    const { mod } = this, text = (/** @type {ZoltPointer} */ at) => mod.UTF8ToString(at);
+    return Array.from({ length: mod._zolt_challenge_count() }, (_, i) => ({ id: text(mod._zolt_challenge_id(i)),
+      goal: { ru: text(mod._zolt_challenge_goal(i, 0)), en: text(mod._zolt_challenge_goal(i, 1)) },
+      maxChoices: mod._zolt_challenge_max_choices(i), maxKeys: mod._zolt_challenge_max_keys(i),
+      seconds: mod._zolt_challenge_seconds(i), seed: text(mod._zolt_challenge_seed(i)) || null }));
+  }
+  /** @param {number} i the challenge the runs from now on play, -1 none */
+  playChallenge(i) { this.mod._zolt_challenge_play(i); }
+  /** @returns {{ passed: boolean, why: string, seconds: number } | null} the verdict once decided */
+  challengeVerdict() {
+    const { mod } = this, v = mod._zolt_challenge_verdict();
+    return v < 0 ? null
+      : { passed: v === 1, why: mod.UTF8ToString(mod._zolt_challenge_why()), seconds: mod._zolt_challenge_decided() };
+  }
+  /** @param {number} code a make code @returns {string} its name as zolt-sim's --key takes it, '' for none */
+  keyName(code) { return this.mod.UTF8ToString(this.mod._zolt_key_name(code)); }
 
   // ---- The cell page.
   /** @returns {Uint8Array} a copy of the page */

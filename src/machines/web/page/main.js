@@ -5,6 +5,7 @@
 // (or a key) wakes it.
 
 import { Clock, toClock } from './clock.js';
+import { wireChallenge } from './challenge.js';
 import { wireChoice } from './choice.js';
 import { button, byId, download, el, input, put, select, showMessage } from './dom.js';
 import { answerEmbedder } from './embed.js';
@@ -69,7 +70,7 @@ function page(machine, glyphs, samples, sampleBytes) {
       quest.follow();
     },
     status: showStatus,
-    choice: () => choice.show(),
+    choice: () => { choice.show(); challenge.show(); },
   });
   const shownPage = () => (clock.state === 'setup' ? new Uint8Array(machine.pageBytes) : machine.page());
   const screen = new Screen(canvas, glyphs, machine.palette, machine.pageBytes, shownPage,
@@ -85,8 +86,11 @@ function page(machine, glyphs, samples, sampleBytes) {
     modeLabel: el('scheduler-label') });
   const quest = wireQuestions(machine, clock, { panel: el('question'), mode: input('questions'),
     modeLabel: el('questions-label'), screen: canvas });
-  /** @returns {{ list: number[] | null, scheduler: boolean, questions: boolean }} the draws and mode a replay link carries */
-  const drawsOfRun = () => ({ list: clock.drawsMade(), scheduler: input('scheduler').checked, questions: quest.on() });
+  const challenge = wireChallenge(machine, clock, { picker: select('challenge'), pickerLabel: el('challenge-label'),
+    panel: el('challenge-panel'), seed: input('seed'), setScheduler: choice.setMode });
+  /** @returns {{ list: number[] | null, scheduler: boolean, questions: boolean, challenge: string | null }} what a replay link carries */
+  const drawsOfRun = () => ({ list: clock.drawsMade(), scheduler: input('scheduler').checked, questions: quest.on(),
+    challenge: challenge.state()?.id ?? null });
 
   function drawPanels() {
     clearTimeout(panelTimer);
@@ -111,6 +115,7 @@ function page(machine, glyphs, samples, sampleBytes) {
     put(el('ended'), 'hidden', state !== 'ended');
     if (state === 'ended') put(el('exit-status'), 'textContent', words().exitStatus(clock.exitCode));
     keys.show();
+    challenge.show();
     put(el('stdout'), 'hidden', clock.stdoutBytes.length === 0);
     if (clock.stdoutBytes.length) put(el('stdout'), 'textContent', fromCp866(clock.stdoutBytes));
     put(stats, 'hidden', state !== 'ended');
@@ -250,6 +255,8 @@ function page(machine, glyphs, samples, sampleBytes) {
     pendingQuestion: () => quest.pending(),
     answer: (text) => quest.answer(text),
     grades: () => quest.grades(),
+    challenge: () => challenge.state(),
+    solution: () => challenge.solution(),
     ready: false,
   };
 
@@ -262,6 +269,8 @@ function page(machine, glyphs, samples, sampleBytes) {
   initTexts(p.lang, showStatus);
   choice.setMode(p.scheduler);
   quest.setMode(p.questions);
+  const played = challenge.fromLink(location.search);
+  if (played.error) errors.push(played.error);
   // A timer tick is 65536 clocks: the PC's timer left at its slowest rate.
   initExplain({ canvas, page: shownPage, running: () => clock.state !== 'setup',
     headerRow: () => (clock.run && /^[bB]$/.test(clock.run.pos) ? 25 : 1),
@@ -270,6 +279,7 @@ function page(machine, glyphs, samples, sampleBytes) {
   select('pos').value = p.pos.toLowerCase();
   sel.value = p.sample;
   input('seed').value = p.seed || randomSeed();
+  challenge.play(played.index);  // its fixed seed over the link's
   if (speeds.includes(p.speed)) speedMenu.value = String(p.speed);
   clock.speed = p.speed;
   window.zolt.ready = true;

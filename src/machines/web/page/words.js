@@ -75,6 +75,10 @@ const en = {
       ...(given ? [', not ', ...given, '.'] : ['.'])],
     /** @param {number} right @param {number} of */
     score: (right, of) => 'Score: ' + right + ' of ' + of },
+  challenge: { pick: 'Challenge', none: 'none', open: 'not decided yet', passed: 'passed', failed: 'failed',
+    save: 'Save solution', title: 'Challenge',
+    /** @param {number} choices @param {number} keys @param {string} time */
+    left: (choices, keys, time) => 'Left: ' + choices + ' choices, ' + keys + ' keys, ' + time },
   keysTo: { program: 'keys → program', paused: 'keys → program (paused)',
     field: 'keys → the field being typed in', ended: 'keys → nowhere: the run has ended',
     label: 'where the keys go', keys: 'the keys the program acts on' },
@@ -185,6 +189,9 @@ const ruWords = {
     wrong: (t, a, given) => [(given ? 'Неверно' : 'Нет ответа') + ': в момент t = ' + t + ' с было ', ...a,
       ...(given ? [', а не ', ...given, '.'] : ['.'])],
     score: (right, of) => 'Счёт: ' + right + ' из ' + of },
+  challenge: { pick: 'Задача', none: 'нет', open: 'ещё не решено', passed: 'пройдена', failed: 'не пройдена',
+    save: 'Сохранить решение', title: 'Задача',
+    left: (choices, keys, time) => 'Осталось: выборов ' + choices + ', клавиш ' + keys + ', времени ' + time },
   keysTo: { program: 'клавиши → программе', paused: 'клавиши → программе (пауза)',
     field: 'клавиши → полю ввода', ended: 'клавиши → никуда: прогон окончен',
     label: 'куда идут клавиши', keys: 'клавиши, на которые отвечает программа' },

@@ -55,6 +55,20 @@ interface ZoltModule {
   _zolt_made_worker(i: number): number;
   _zolt_made_clock(i: number): number;
 
+  // Challenges (web_challenges.cpp).
+  _zolt_challenge_count(): number;
+  _zolt_challenge_id(i: number): ZoltPointer;
+  _zolt_challenge_goal(i: number, english: number): ZoltPointer;
+  _zolt_challenge_max_choices(i: number): number;
+  _zolt_challenge_max_keys(i: number): number;
+  _zolt_challenge_seconds(i: number): number;
+  _zolt_challenge_seed(i: number): ZoltPointer;
+  _zolt_challenge_play(i: number): void;
+  _zolt_challenge_verdict(): number;
+  _zolt_challenge_why(): ZoltPointer;
+  _zolt_challenge_decided(): number;
+  _zolt_key_name(code: number): ZoltPointer;
+
   // The record.
   _zolt_timeline_count(): number;
   _zolt_timeline_what(i: number): number;
@@ -122,7 +136,18 @@ interface ZoltApi {
   answer(text: string): boolean;
   /** The questions graded so far. */
   grades(): import('./questions.js').Grade[];
+  /** The challenge played: its goal in the page's language, the budget left and the verdict once decided. */
+  challenge(): ZoltChallenge | null;
+  /** The solution file's JSON of the challenge played, as zolt-sim --verify reads it; null without one. */
+  solution(): string | null;
   ready: boolean;
+}
+
+interface ZoltChallenge {
+  id: string;
+  goal: string;
+  left: { choices: number; keys: number; seconds: number };
+  verdict: { passed: boolean; why: string } | null;
 }
 
 interface Window {

@@ -1,0 +1,131 @@
+// @ts-check
+// Challenge mode: a puzzle of the module's table played on the page. The run
+// is the scheduler's user's (scheduler mode on), with the challenge's seed if
+// it has one; the panel shows the goal, the budget left and the module's
+// verdict, and the solution can be saved as the file zolt-sim --verify reads.
+
+import { download, put } from './dom.js';
+import { onLangChange, pageLang, words } from './texts.js';
+
+/** @typedef {import('./machine.js').Machine} Machine */
+/** @typedef {import('./machine.js').Challenge} Challenge */
+/** @typedef {import('./clock.js').Clock} Clock */
+
+/**
+ * A challenge= of a link: the index in the table, -1 for none.
+ * @param {string} search location.search
+ * @param {Challenge[]} table
+ * @returns {{ index: number, error: string | null }}
+ */
+export function challengeParam(search, table) {
+  const id = new URLSearchParams(search).get('challenge');
+  if (id === null || id === '') return { index: -1, error: null };
+  const index = table.findIndex((c) => c.id === id);
+  return { index, error: index < 0 ? 'challenge: no challenge named "' + id + '"' : null };
+}
+
+/**
+ * The keys of the run as zolt-sim's --key takes them: each key going down,
+ * at its virtual second (enough digits to give back its clock).
+ * @param {Machine} machine
+ * @param {Array<[number, number]>} keys [clock, byte]
+ * @param {number} upTo the last clock a key counts at
+ * @returns {string[]}
+ */
+export function keysOf(machine, keys, upTo) {
+  return keys.filter(([c, b]) => b < 0x80 && c <= upTo).map(([c, b]) => {
+    const name = machine.keyName(b) || '0x' + b.toString(16).toUpperCase().padStart(2, '0');
+    return (c / machine.hz).toFixed(9).replace(/\.?0+$/, '') + ':' + name;
+  });
+}
+
+/**
+ * @param {Machine} machine
+ * @param {Clock} clock
+ * @param {{ picker: HTMLSelectElement, pickerLabel: HTMLElement, panel: HTMLElement, seed: HTMLInputElement,
+ *   setScheduler: (on: boolean) => void }} els
+ */
+export function wireChallenge(machine, clock, { picker, pickerLabel, panel, seed, setScheduler }) {
+  const table = machine.challenges();
+  const title = document.createElement('h2'), goal = document.createElement('p'), left = document.createElement('p');
+  const verdict = document.createElement('p'), save = document.createElement('button');
+  const titleWords = document.createElement('span'), titleId = document.createElement('code');
+  title.id = 'challenge-title';
+  titleId.lang = 'en';  // an id, the same in both languages
+  title.append(titleWords, titleId);
+  verdict.setAttribute('role', 'status');
+  save.type = 'button';
+  save.id = 'challenge-save';
+  panel.setAttribute('aria-labelledby', title.id);
+  panel.append(title, goal, left, verdict, save);
+  let index = -1;
+
+  picker.add(new Option('', ''));
+  for (const c of table) picker.add(new Option(c.id, c.id));
+
+  /** @param {number} i the challenge played from the next start on, -1 none */
+  function play(i) {
+    index = i;
+    picker.value = i < 0 ? '' : table[i].id;
+    machine.playChallenge(i);
+    if (i < 0) { show(); return; }
+    setScheduler(true);
+    const fixed = table[i].seed;
+    if (fixed !== null) seed.value = fixed;
+    show();
+  }
+
+  /** @returns {ZoltChallenge | null} */
+  function state() {
+    if (index < 0) return null;
+    const c = table[index], v = clock.run ? machine.challengeVerdict() : null;
+    const made = clock.run ? machine.madeDraws().length : 0;
+    const keys = clock.keys.filter(([, b]) => b < 0x80).length;
+    return { id: c.id, goal: c.goal[pageLang()],
+      left: { choices: Math.max(0, c.maxChoices - made), keys: Math.max(0, c.maxKeys - keys),
+        seconds: Math.max(0, c.seconds - clock.time()) },
+      verdict: v && { passed: v.passed, why: v.why } };
+  }
+
+  /** @returns {string | null} the solution file of the run, as src/teaching/solution.cpp reads it */
+  function solution() {
+    if (index < 0 || !clock.run) return null;
+    const c = table[index], v = machine.challengeVerdict();
+    // Up to the verdict's moment: what came after it did not decide it.
+    const upTo = v ? Math.round(v.seconds * machine.hz) : Infinity;
+    const draws = machine.madeDraws().filter(([, at]) => at <= upTo).slice(0, c.maxChoices).map(([w]) => w);
+    return '{"challenge": ' + JSON.stringify(c.id) + ', "seed": ' + clock.run.seed + ', "keys": ' +
+      JSON.stringify(keysOf(machine, clock.keys, upTo)) + ', "draws": ' + JSON.stringify(draws) +
+      ', "version": 1}\n';
+  }
+
+  function show() {
+    const w = words().challenge, s = state();
+    pickerLabel.textContent = w.pick;
+    put(/** @type {HTMLOptionElement} */ (picker.options[0]), 'textContent', w.none);
+    table.forEach((c, i) => put(/** @type {HTMLOptionElement} */ (picker.options[i + 1]), 'title', c.goal[pageLang()]));
+    put(panel, 'hidden', !s || !clock.run);
+    if (!s) return;
+    put(titleWords, 'textContent', w.title + ' ');
+    put(titleId, 'textContent', s.id);
+    put(goal, 'textContent', s.goal);
+    put(left, 'textContent', w.left(s.left.choices, s.left.keys, words().seconds(s.left.seconds)));
+    put(verdict, 'textContent', s.verdict ? (s.verdict.passed ? w.passed : w.failed) + ': ' + s.verdict.why
+      : w.open);
+    put(verdict, 'className', s.verdict ? (s.verdict.passed ? 'passed' : 'failed') : '');
+    put(save, 'textContent', w.save);
+  }
+
+  picker.addEventListener('change', () => play(table.findIndex((c) => c.id === picker.value)));
+  // Ahead of the form's start: a seed typed or drawn since gives way to the challenge's own.
+  picker.form?.addEventListener('submit', () => {
+    const fixed = index < 0 ? null : table[index].seed;
+    if (fixed !== null) seed.value = fixed;
+  });
+  save.addEventListener('click', () => {
+    const text = solution();
+    if (text) download('zolt-' + table[index].id + '.json', new Blob([text], { type: 'application/json' }));
+  });
+  onLangChange(show);
+  return { play, show, state, solution, fromLink: (/** @type {string} */ search) => challengeParam(search, table) };
+}

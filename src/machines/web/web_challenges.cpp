@@ -1,0 +1,170 @@
+// The challenges for the page: their table as the module has it, and the
+// challenge played, judged over the run's record through the same window as
+// a replayed solution. The verdict is decided at the draw after the last
+// choice of the budget, at the time limit, at the program's end, at once by
+// a key over the budget, or as soon as the judge gives a pass.
+#include "machines/web/web_challenges.h"
+
+#include <emscripten/emscripten.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/key_names.h"
+#include "machines/sim/sim.h"
+#include "platform/record.h"
+#include "teaching/challenges.h"
+
+extern "C" double zolt_reached();  // web_main.cpp's: in clocks
+
+namespace web_challenge {
+namespace {
+
+using record::Time;
+
+// The judge's window, with the keys counted against the budget. The model's
+// own finish (the statistics call it) is not passed on: the verdict is
+// decided once, here.
+class Played final : public record::View {
+public:
+    explicit Played(const teaching::Challenge& c)
+        : challenge(c), judge(c.judge()), window(*judge, static_cast<Time>(c.limits.seconds) * record::kSecond) {}
+    void turn(const record::Turn& t) override {
+        window.turn(t);
+        passedBy(t.end);
+    }
+    void activity(std::uint8_t w, record::Activity a, Time t) override {
+        window.activity(w, a, t);
+        passedBy(t);
+    }
+    void buffer(std::uint8_t b, std::uint16_t c, Time t) override {
+        window.buffer(b, c, t);
+        passedBy(t);
+    }
+    void key(std::uint8_t s, Time t) override {
+        window.key(s, t);
+        if (s >= 0x80 || verdict) return;  // releases and the E0h prefix are not keys of the budget
+        if (auto over = teaching::overBudget(challenge, challenge.seed.value_or(0), 0, ++keys)) decide(t, *over);
+        passedBy(t);
+    }
+    void drain(Time t) override {
+        window.drain(t);
+        passedBy(t);
+    }
+    void end(int code, Time t) override {
+        window.end(code, t);
+        if (!verdict) decide(t);
+    }
+    void choice(std::uint8_t w, std::uint32_t p, Time t) override { window.choice(w, p, t); }
+
+    // A pass holds for the rest of the run once the judge gives it: the
+    // page says so at once rather than at the end of the budget.
+    void passedBy(Time t) {
+        if (verdict || window.closed() || t > window.limit()) return;
+        if (teaching::Verdict v = judge->verdict(); v.passed) {
+            window.close(t);
+            decide(t, v);
+        }
+    }
+
+    void decide(Time t, std::optional<teaching::Verdict> given = std::nullopt) {
+        window.finish(t);
+        verdict = given ? *given : judge->verdict();
+        decidedAt = t;
+    }
+
+    const teaching::Challenge& challenge;
+    std::unique_ptr<teaching::Judge> judge;
+    teaching::Window window;
+    std::size_t keys = 0;
+    std::optional<teaching::Verdict> verdict;
+    Time decidedAt = 0;
+};
+
+const teaching::Challenge* chosen = nullptr;
+std::unique_ptr<Played> played;
+std::string text;  // the last text handed to the page
+
+const teaching::Challenge* at(int i) {
+    const auto all = teaching::challenges();
+    return i >= 0 && static_cast<std::size_t>(i) < all.size() ? &all[static_cast<std::size_t>(i)] : nullptr;
+}
+
+// The record's time of the moment the machine has delivered everything up to.
+Time reached() {
+    const auto c = static_cast<std::int64_t>(zolt_reached());
+    return c / sim::kClockHz * record::kSecond + c % sim::kClockHz * record::kSecond / sim::kClockHz;
+}
+
+// Decides once the window is closed or the machine has run to the time limit.
+void checkLimit() {
+    if (!played || played->verdict) return;
+    const Time limit = played->window.limit();
+    if (played->window.closed() || reached() >= limit) played->decide(limit);
+}
+
+}  // namespace
+
+void begin(record::RunModel& model, std::uint64_t seed) {
+    played.reset();
+    if (!chosen) return;
+    played = std::make_unique<Played>(*chosen);
+    model.addView(*played);
+    if (auto wrong = teaching::overBudget(*chosen, seed, 0, 0)) played->decide(0, *wrong);
+}
+
+void drawn(std::size_t place) {
+    if (!played || played->verdict || place <= played->challenge.limits.maxChoices) return;
+    played->window.close(platform::events::now());
+    checkLimit();
+}
+
+}  // namespace web_challenge
+
+using web_challenge::at;
+
+extern "C" {
+
+// ---- The table: ids, goals (0 Russian, 1 English), budgets and seeds.
+EMSCRIPTEN_KEEPALIVE int zolt_challenge_count() { return static_cast<int>(teaching::challenges().size()); }
+EMSCRIPTEN_KEEPALIVE const char* zolt_challenge_id(int i) { return at(i) ? at(i)->id : ""; }
+EMSCRIPTEN_KEEPALIVE const char* zolt_challenge_goal(int i, int english) {
+    return at(i) ? (english ? at(i)->textEn : at(i)->textRu) : "";
+}
+EMSCRIPTEN_KEEPALIVE int zolt_challenge_max_choices(int i) { return at(i) ? static_cast<int>(at(i)->limits.maxChoices) : 0; }
+EMSCRIPTEN_KEEPALIVE int zolt_challenge_max_keys(int i) { return at(i) ? static_cast<int>(at(i)->limits.maxKeys) : 0; }
+EMSCRIPTEN_KEEPALIVE double zolt_challenge_seconds(int i) { return at(i) ? at(i)->limits.seconds : 0; }
+// The fixed seed as decimal digits, "" for any seed; the text holds until the next call.
+EMSCRIPTEN_KEEPALIVE const char* zolt_challenge_seed(int i) {
+    web_challenge::text = at(i) && at(i)->seed ? std::to_string(*at(i)->seed) : "";
+    return web_challenge::text.c_str();
+}
+
+// ---- The challenge played by the runs from now on (-1: none).
+EMSCRIPTEN_KEEPALIVE void zolt_challenge_play(int i) { web_challenge::chosen = at(i); }
+// The verdict: -1 not yet decided (or no challenge), 0 failed, 1 passed.
+EMSCRIPTEN_KEEPALIVE int zolt_challenge_verdict() {
+    web_challenge::checkLimit();
+    const auto& p = web_challenge::played;
+    return p && p->verdict ? (p->verdict->passed ? 1 : 0) : -1;
+}
+// The judge's one line once decided; the text holds until the next call.
+EMSCRIPTEN_KEEPALIVE const char* zolt_challenge_why() {
+    const auto& p = web_challenge::played;
+    web_challenge::text = p && p->verdict ? p->verdict->why : "";
+    return web_challenge::text.c_str();
+}
+// The moment the verdict was decided, in virtual seconds (-1 before).
+EMSCRIPTEN_KEEPALIVE double zolt_challenge_decided() {
+    const auto& p = web_challenge::played;
+    return p && p->verdict ? static_cast<double>(p->decidedAt) / record::kSecond : -1;
+}
+
+// The name zolt-sim's --key takes for a make code, "" for none.
+EMSCRIPTEN_KEEPALIVE const char* zolt_key_name(int code) {
+    web_challenge::text = std::string(platform::keys::nameOf(code));
+    return web_challenge::text.c_str();
+}
+
+}  // extern "C"

@@ -1,0 +1,19 @@
+// The challenge the page plays, judged on the module's own run as zolt-sim's
+// --verify judges a solution file.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "outputs/record/run_model.h"
+
+namespace web_challenge {
+
+// A run with `seed` begins: a fresh judge of the challenge played, if one,
+// watches it (another seed than the challenge's fails at once).
+void begin(record::RunModel& model, std::uint64_t seed);
+// A draw at `place` (from 1) is made: the one after the budget's last
+// choice closes the judge's window.
+void drawn(std::size_t place);
+
+}  // namespace web_challenge

@@ -1,0 +1,183 @@
+#!/usr/bin/python3
+"""The page's challenge mode in headless chromium: a challenge played on the
+page, its verdict, and the solution it saves judged by zolt-sim --verify.
+
+Usage: challenge_test.py --site DIR --sim ZOLT_SIM [unittest arguments]
+"""
+import argparse
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import page_test
+from page_test import AXE, TOP, PageTest, axe_violations
+
+SAMPLE = os.path.join(TOP, 'samples', 'threads.txt')
+
+
+def presses(n, first, every, name):
+    """n presses of key `name` from second `first` on, `every` seconds apart."""
+    return ['%g:%s' % (round(first + every * i, 3), name) for i in range(n)]
+
+
+class Challenges(PageTest):
+    def play(self, query, draws):
+        """Opens the challenge and answers its draws; returns window.zolt.challenge()
+        once the verdict is there."""
+        self.b.open('?autostart=1&speed=64&sample=threads&' + query)
+        for w in draws:
+            self.b.wait_for('zolt.pendingChoice() !== null || zolt.challenge().verdict !== null', timeout=60)
+            if self.b.js('return zolt.challenge().verdict') is not None:
+                break
+            self.assertTrue(self.b.js('return zolt.choose(arguments[0])', w))
+        self.b.wait_for('zolt.challenge().verdict !== null', timeout=60)
+        return self.b.js('return zolt.challenge()')
+
+    def verify(self, text):
+        with tempfile.NamedTemporaryFile('w', suffix='.json', delete=False) as f:
+            f.write(text)
+        try:
+            r = subprocess.run([page_test.SIM, '--verify', f.name, 'a', SAMPLE], capture_output=True, text=True)
+        finally:
+            os.unlink(f.name)
+        return r.returncode, r.stdout + r.stderr
+
+    def test_a_played_solution_verifies_and_a_near_miss_fails_alike(self):
+        # (challenge, link, draws, passed, part of the judge's line)
+        empty = 'challenge=empty-turn&seed=1&keys='
+        cases = [
+            ('fill-buffer-1', 'challenge=fill-buffer-1&seed=1', [0] * 13, True, 'buffer 1 held 13 items'),
+            # The verdict waits for the budget's last choice; the draws after
+            # it are the generator's, and count for nothing.
+            ('fill-buffer-1', 'challenge=fill-buffer-1&seed=1', [0] * 12 + [1] * 8, False, 'at most 12 items'),
+            ('empty-turn', empty + ','.join(presses(30, 1, 0.3, '1')), [2, 0], True, "time ran out"),
+            ('empty-turn', empty + ','.join(presses(29, 1, 0.3, '1')), [2, 0], False, '29 keys seen'),
+            ('drain-held', 'challenge=drain-held&seed=1&keys=35:Esc,41:L,42:L', [0, 0, 2, 2, 1, 1], False,
+             '3 keys, over the budget of 2'),
+        ]
+        for challenge, query, draws, passed, why in cases:
+            with self.subTest(query=query[:60], draws=draws):
+                got = self.play(query, draws)
+                self.assertEqual(got['id'], challenge)
+                self.assertEqual(got['verdict']['passed'], passed, got['verdict']['why'])
+                self.assertIn(why, got['verdict']['why'])
+                self.b.wait_for('document.querySelector("#challenge-panel [role=status]").textContent.startsWith(%r)'
+                                % ('passed: ' if passed else 'failed: '))
+                solution = self.b.js('return zolt.solution()')
+                self.assertEqual(json.loads(solution)['challenge'], challenge)
+                status, said = self.verify(solution)
+                self.assertEqual(status, 0 if passed else 1, said + solution)
+                self.assertIn(why, said)
+
+    def test_keys_pressed_on_the_page_go_into_the_solution(self):
+        # drain-held by hand: Esc in the fourth turn (30 to 40 s), L in the
+        # drain's first, each pressed while the run is paused there.
+        self.b.open('?autostart=1&speed=16&challenge=drain-held&seed=1')
+        for w, key in [(0, None), (0, None), (2, None), (2, ('Escape', 'Escape', 27)), (1, ('KeyL', 'l', 76)),
+                       (1, None)]:
+            self.b.wait_for('zolt.pendingChoice() !== null || zolt.challenge().verdict !== null', timeout=60)
+            t = self.b.js('zolt.choose(arguments[0]); return zolt.time()', w)
+            if key:
+                self.b.wait_for('zolt.time() > %r' % (t + 1))
+                self.b.js('zolt.pause()')
+                self.b.key(*key)
+                self.b.js('zolt.resume()')
+        self.b.wait_for('zolt.challenge().verdict !== null', timeout=60)
+        got = self.b.js('return zolt.challenge()')
+        self.assertTrue(got['verdict']['passed'], got['verdict']['why'])
+        self.assertEqual(got['left']['keys'], 0)
+        solution = self.b.js('return zolt.solution()')
+        self.assertEqual([k.split(':')[1] for k in json.loads(solution)['keys']], ['Esc', 'L'])
+        self.assertEqual(self.verify(solution)[0], 0, solution)
+
+    def test_the_save_button_downloads_the_solution_and_the_link_plays_it_again(self):
+        self.play('challenge=fill-buffer-1&seed=7', [0] * 13)
+        # The download's name and blob, caught on their way out.
+        self.b.js('window.saved = [null, null]; const made = URL.createObjectURL;'
+                  'URL.createObjectURL = (b) => { b.text().then((t) => { window.saved[1] = t; }); return made(b); };'
+                  'HTMLAnchorElement.prototype.click = function () { window.saved[0] = this.download; };')
+        self.b.driver.find_element('id', 'challenge-save').click()
+        self.b.wait_for('window.saved[0] !== null && window.saved[1] !== null')
+        name, text = self.b.js('return window.saved')
+        self.assertEqual(name, 'zolt-fill-buffer-1.json')
+        self.assertEqual(text, self.b.js('return zolt.solution()'))
+        self.assertEqual(json.loads(text), {'challenge': 'fill-buffer-1', 'seed': 7, 'keys': [],
+                                            'draws': [0] * 13, 'version': 1})
+        self.assertEqual(self.verify(text)[0], 0)
+        # The replay link plays the challenge again, to the same verdict.
+        link = self.b.js('return zolt.replayLink()')
+        self.assertIn('challenge=fill-buffer-1', link)
+        self.b.driver.get(link + '&speed=64')
+        self.b.wait_for('window.zolt && zolt.challenge() && zolt.challenge().verdict !== null', timeout=60)
+        self.assertEqual(self.b.js('return zolt.challenge().verdict.passed'), True)
+
+    def test_the_goal_is_the_module_s_in_the_page_language_and_the_budget_counts_down(self):
+        listing = subprocess.run([page_test.SIM, '--challenges'], capture_output=True, text=True, check=True).stdout
+        goals = {line.split('\t')[0]: line.split('\t')[1:] for line in listing.splitlines()}
+        for lang, column in (('ru', 0), ('en', 1)):
+            with self.subTest(lang=lang):
+                self.b.open('?autostart=1&speed=64&challenge=both-full&lang=' + lang)
+                self.b.wait_for('zolt.pendingChoice() !== null')
+                got = self.b.js('return zolt.challenge()')
+                self.assertEqual(got['goal'], goals['both-full'][column])
+                self.assertEqual(got['left'], {'choices': 26, 'keys': 0, 'seconds': 900})
+                self.assertIsNone(got['verdict'])
+                self.b.js('zolt.choose(2)')
+                self.b.wait_for('zolt.challenge().left.choices === 25')
+                self.b.wait_for('zolt.pendingChoice() !== null')
+                left, t = self.b.js('return [zolt.challenge().left.seconds, zolt.time()]')
+                self.assertGreater(t, 10)
+                self.assertAlmostEqual(left, 900 - t, places=6)
+
+    def test_the_challenge_s_own_seed_and_scheduler_mode_are_taken(self):
+        self.b.open('?autostart=1&speed=64&challenge=producer-waits&seed=5')
+        self.b.wait_for('zolt.pendingChoice() !== null')
+        self.assertEqual(self.b.js('return zolt.seed()'), '1')
+        self.assertTrue(self.b.js('return document.getElementById("scheduler").checked'))
+        self.assertEqual(self.b.js('return JSON.parse(zolt.solution()).seed'), 1)
+
+    def test_the_picker_plays_a_challenge_and_a_bad_id_is_named(self):
+        # (challenge, the seed typed after picking it, the run's seed)
+        for challenge, typed, seed in [('starve-consumer-2', '9', '9'), ('producer-waits', '9', '1')]:
+            with self.subTest(challenge=challenge):
+                self.b.open('')
+                self.assertIsNone(self.b.js('return zolt.challenge()'))
+                self.b.js('const s = document.getElementById("challenge"); s.value = arguments[0];'
+                          's.dispatchEvent(new Event("change")); document.getElementById("seed").value = arguments[1];',
+                          challenge, typed)
+                self.b.driver.find_element('id', 'start').click()
+                self.b.wait_for('zolt.pendingChoice() !== null')
+                self.assertEqual(self.b.js('return [zolt.challenge().id, zolt.seed()]'), [challenge, seed])
+        self.b.open('?autostart=1&challenge=fill-every-buffer')
+        self.assertEqual(self.b.js('return zolt.state()'), 'setup')
+        self.assertIn('no challenge named "fill-every-buffer"',
+                      self.b.js('return document.getElementById("message").textContent'))
+
+    def test_axe_finds_nothing_wrong_with_the_challenge_controls(self):
+        for lang in ('en', 'ru'):
+            for query in ('', 'autostart=1&speed=64&challenge=fill-buffer-1'):
+                with self.subTest(lang=lang, query=query):
+                    self.b.open('?lang=%s&%s' % (lang, query))
+                    if query:
+                        self.b.wait_for('zolt.pendingChoice() !== null')
+                        self.b.wait_for('!document.getElementById("challenge-panel").hidden')
+                    self.assertEqual(axe_violations(self.b), [])
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument('--site', required=True)
+    ap.add_argument('--sim', required=True)
+    args, rest = ap.parse_known_args()
+    page_test.SITE, page_test.SIM = args.site, args.sim
+    if not os.path.exists(os.path.join(args.site, 'zolt.wasm')):
+        sys.exit('no site in %s: build it with bash scripts/web.sh --build' % args.site)
+    if not os.path.exists(AXE):
+        subprocess.run(['npm', 'ci', '--no-audit', '--no-fund'], cwd=page_test.HERE, check=True)
+    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+
+
+if __name__ == '__main__':
+    main()
