@@ -100,7 +100,7 @@ Solution parseSolution(std::string_view json) {
     Reader in(json);
     Solution s;
     std::set<std::string> seen;
-    if (in.peek() != '{') refuse("not a solution: the file must hold one JSON object");
+    if (in.peek() != '{') refuse("the file must hold one JSON object");
     in.expect('{');
     if (!in.take('}')) {
         do {
