@@ -1,11 +1,15 @@
 // @ts-check
 // The page's clock: runs the machine at a pace (a speed times real time),
 // pauses, steps to the next turn and seeks. Virtual time is counted in clocks
-// of the PC's timer; a seek is a run of its own from the start-up with the
-// keys before the moment, as fast as the machine goes.
+// of the PC's timer; a seek is a run of its own with the keys before the
+// moment, as fast as the machine goes, from the start-up or from the latest
+// checkpoint of the machine before the moment that such a run passes through.
+
+import { Checkpoints } from './checkpoints.js';
 
 /** @typedef {import('./machine.js').Machine} Machine */
 /** @typedef {import('./machine.js').RunSettings} RunSettings */
+/** @typedef {import('./checkpoints.js').Checkpoint} Checkpoint */
 /** @typedef {'setup' | 'running' | 'paused' | 'ended'} RunState */
 
 /**
@@ -61,6 +65,7 @@ export class Clock {
     this.waitNext = 0;
     this.timer = 0;
     this.catchingUp = false;
+    this.checkpoints = new Checkpoints(machine.hz);
     machine.connect({
       wait: (next, wakeUp) => {
         this.wake = wakeUp;
@@ -135,6 +140,7 @@ export class Clock {
     this.afterRun();
   }
   afterRun() {
+    this.checkpoint();
     this.furthest = Math.max(this.furthest, this.time());
     this.hooks.advanced();
     const live = this.state === 'running' && this.wake !== null;
@@ -144,7 +150,7 @@ export class Clock {
 
   // ---- Runs.
   /**
-   * A run from the start-up, at full speed to `at`, then paced (or paused there).
+   * A new run from the start-up, at full speed to `at`, then paced (or paused there).
    * @param {RunSettings} settings
    * @param {number} at clock
    * @param {Array<[number, number]>} scripted [clock, byte] in order
@@ -152,18 +158,52 @@ export class Clock {
    * @param {number[]} draws the scheduler's first draws
    */
   startRun(settings, at, scripted, paused, draws) {
+    this.checkpoints.clear();
+    this.runFrom(null, settings, at, scripted, paused, draws);
+  }
+  /**
+   * The run, from the start-up or from a checkpoint, to `at`.
+   * @param {Checkpoint | null} from
+   * @param {RunSettings} settings
+   * @param {number} at
+   * @param {Array<[number, number]>} scripted every key of the run, those the checkpoint knew first
+   * @param {boolean} paused
+   * @param {number[]} draws
+   */
+  runFrom(from, settings, at, scripted, paused, draws) {
     this.abandon();
     this.run = settings;
     this.keys = scripted.slice();
     this.draws = draws.slice();
     this.chose = false;
     this.exitCode = null;
-    this.stdoutBytes = [];
-    this.machine.prepare(settings, this.keys, this.draws);
     this.state = 'running';
     this.catchingUp = true;
     try {
-      this.machine.start(at);
+      if (from) {
+        this.stdoutBytes = from.stdout.slice();
+        this.machine.restore(from.image, this.draws);
+        for (const [c, b] of this.keys.slice(from.keys)) this.machine.scan(c, b);
+        // Woken with its own target, the program looks again at what is due
+        // (the keys just fed) before it sleeps again.
+        this.wake = null;
+        from.wake();
+      } else {
+        this.stdoutBytes = [];
+        this.machine.prepare(settings, this.keys, this.draws);
+        this.machine.start(Math.min(at, this.checkpoints.every));
+      }
+      // On to `at` a checkpoint's way at a time, taking those not taken yet.
+      while (this.wake && /** @type {RunState} */ (this.state) === 'running' && this.machine.reached() < at) {
+        this.checkpoint();
+        this.machine.target(Math.min(at, this.nextCheckpoint()));
+        const w = this.wake;
+        this.wake = null;
+        w();
+      }
+      // Where time stands at a draw that waits is the moment asked for.
+      this.machine.target(at);
+      if (this.choiceWake) this.choiceClock = this.machine.reached();
     } finally {
       this.catchingUp = false;
     }
@@ -174,6 +214,19 @@ export class Clock {
     this.hooks.started();
     this.afterRun();
     this.hooks.settled(false);  // a new run shows everything at once
+  }
+  /** @returns {number} the clock of the next checkpoint after where the machine is */
+  nextCheckpoint() {
+    const every = this.checkpoints.every;
+    return (Math.floor(this.machine.reached() / every) + 1) * every;
+  }
+  /** Takes a checkpoint if one is due where the sleeping machine is. */
+  checkpoint() {
+    const clock = this.machine.reached();
+    if (!this.wake || (this.state !== 'running' && this.state !== 'paused') || !this.checkpoints.due(clock)) return;
+    const near = this.checkpoints.before(clock);
+    this.checkpoints.add({ clock, keys: this.keys.length, stdout: this.stdoutBytes.slice(), wake: this.wake,
+      image: this.machine.image(near ? near.image : null) });
   }
   /** Drops the run, if one sleeps. */
   abandon() {
@@ -189,6 +242,7 @@ export class Clock {
     this.state = 'setup';
     this.abandon();
     this.run = null;
+    this.checkpoints.clear();
   }
 
   /** @param {boolean} paused */
@@ -239,7 +293,12 @@ export class Clock {
     // The user's answers up to the moment are kept: the seek replays them.
     const before = this.machine.madeDraws().filter(([, k]) => k <= c).map(([w]) => w);
     const draws = this.chose && before.length > this.draws.length ? before : this.draws, chose = this.chose;
-    this.startRun(this.run, c, this.keys.filter(([k]) => k <= c), this.state !== 'running', draws);
+    const keys = this.keys.filter(([k]) => k <= c);
+    if (keys.some(([k], i) => k !== this.keys[i][0])) this.checkpoints.clear();  // not a cut: keep none
+    this.checkpoints.keysCut(keys.length);
+    this.checkpoints.drawsGiven(draws, this.machine.scheduler);
+    this.runFrom(this.checkpoints.from(c, draws, this.machine.scheduler), this.run, c, keys,
+      this.state !== 'running', draws);
     this.chose = chose && draws === before;
   }
 
@@ -249,8 +308,9 @@ export class Clock {
    * @returns {boolean} whether it was taken
    */
   choose(worker) {
-    const w = this.choiceWake;
-    if (!w || !this.machine.choose(worker)) return false;
+    const w = this.choiceWake, draw = this.machine.pendingDraw();
+    if (!w || !draw || !this.machine.choose(worker)) return false;
+    this.checkpoints.answered(draw.place);
     this.choiceWake = null;
     if (worker >= 0) this.chose = true;
     if (this.state === 'running') {
@@ -292,6 +352,7 @@ export class Clock {
     if (!this.wake || (this.state !== 'running' && this.state !== 'paused')) return;
     let c = Math.max(this.clockNow(), this.machine.reached());
     if (this.keys.length) c = Math.max(c, this.keys[this.keys.length - 1][0]);
+    this.checkpoints.keyAt(c);
     for (const b of bytes) {
       this.keys.push([c, b]);
       this.machine.scan(c, b);

@@ -15,8 +15,14 @@ interface ZoltHooks {
 /** A pointer into the module's memory. */
 type ZoltPointer = number;
 
+/** A file the program holds open: its descriptor, how it was opened, where it reads next. */
+interface ZoltStream { fd: number; path: string; flags: number; position: number }
+/** What a sleeping run keeps outside the memory (web_post.js). */
+interface ZoltSleep { stack: number; data: ZoltPointer; streams: ZoltStream[] }
+
 interface ZoltModule {
   readonly HEAPU8: Uint8Array;
+  readonly HEAP32: Int32Array;
   readonly FS: {
     mkdirTree(path: string): void;
     unlink(path: string): void;
@@ -25,6 +31,8 @@ interface ZoltModule {
   stackSave(): number;
   UTF8ToString(at: ZoltPointer): string;
   zoltAbandon(idleStack: number): void;
+  zoltSleeping(): ZoltSleep;
+  zoltSleepAgain(sleep: ZoltSleep): void;
   _malloc(bytes: number): ZoltPointer;
   _free(at: ZoltPointer): void;
 
@@ -54,6 +62,9 @@ interface ZoltModule {
   _zolt_made_count(): number;
   _zolt_made_worker(i: number): number;
   _zolt_made_clock(i: number): number;
+  _zolt_made_workers(): ZoltPointer;
+  _zolt_made_steered(): ZoltPointer;
+  _zolt_rewound(): void;
 
   // The record.
   _zolt_timeline_count(): number;
