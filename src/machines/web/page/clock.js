@@ -66,6 +66,7 @@ export class Clock {
     this.timer = 0;
     this.catchingUp = false;
     this.checkpoints = new Checkpoints(machine.hz);
+    this.startedFrom = 0;          // the clock of the checkpoint the run last started from, 0: the start-up
     machine.connect({
       wait: (next, wakeUp) => {
         this.wake = wakeUp;
@@ -179,6 +180,7 @@ export class Clock {
     this.exitCode = null;
     this.state = 'running';
     this.catchingUp = true;
+    this.startedFrom = from ? from.clock : 0;
     try {
       if (from) {
         this.stdoutBytes = from.stdout.slice();
@@ -219,6 +221,14 @@ export class Clock {
   nextCheckpoint() {
     const every = this.checkpoints.every;
     return (Math.floor(this.machine.reached() / every) + 1) * every;
+  }
+  /**
+   * Where the checkpoints are, what they hold and where the run last started from.
+   * @returns {{ seconds: number[], bytes: number, from: number }}
+   */
+  checkpointFacts() {
+    return { seconds: this.checkpoints.list.map((c) => this.toSeconds(c.clock)), bytes: this.checkpoints.bytes,
+      from: this.toSeconds(this.startedFrom) };
   }
   /** Takes a checkpoint if one is due where the sleeping machine is. */
   checkpoint() {

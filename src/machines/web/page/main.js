@@ -240,6 +240,7 @@ function page(machine, glyphs, samples, sampleBytes) {
       return d && !d.refused ? d.workers : null;
     },
     choose: (i) => clock.choose(i),
+    checkpoints: () => clock.checkpointFacts(),
     ready: false,
   };
 

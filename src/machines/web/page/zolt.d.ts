@@ -121,6 +121,8 @@ interface ZoltApi {
   pendingChoice(): number[] | null;
   /** Answers the pending draw; false when none waits or it cannot take `worker`. */
   choose(worker: number): boolean;
+  /** The checkpoints' moments (virtual seconds) and bytes, and the moment the run last started from (0: the start-up). */
+  checkpoints(): { seconds: number[], bytes: number, from: number };
   ready: boolean;
 }
 
