@@ -1580,6 +1580,11 @@ class Rewind(PageTest):
         self.assertEqual(self.checkpoints()['from'], 2500)
         self.assertIsNone(self.b.js('return zolt.pendingChoice()'))
         self.same_as_sim(5, ['--draws', first], 3000)
+        # Forward again, the run waits for the draw after 3000 s: the checkpoint at
+        # 4000 s, past that draw, is not for it.
+        self.seek(4100)
+        self.assertEqual(self.checkpoints()['from'], 2500)
+        self.assertIsNotNone(self.b.js('return zolt.pendingChoice()'))
         # Other answers after 3000 s: the checkpoint at 4000 s had the first ones.
         self.seek(3500)
         self.assertIsNotNone(self.b.js('return zolt.pendingChoice()'))
