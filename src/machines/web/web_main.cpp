@@ -5,6 +5,7 @@
 // until the page moves the target on or feeds a key. Ending the process
 // abandons the sleeping stack for good; the page starts the next run afresh.
 #include <emscripten/emscripten.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -236,6 +237,9 @@ EMSCRIPTEN_KEEPALIVE const std::uint8_t* zolt_made_steered() { return draws.stee
 // ---- A run put back where it slept (the page wrote back a checkpoint of the
 // memory): what the page sets afresh, the draws' list and a step, is dropped;
 // the page then gives the list again and the scheduler mode.
+// The end of the memory in use (data, stack, heap): an image of the run needs
+// nothing above it.
+EMSCRIPTEN_KEEPALIVE double zolt_memory_top() { return static_cast<double>(reinterpret_cast<std::uintptr_t>(sbrk(0))); }
 EMSCRIPTEN_KEEPALIVE void zolt_rewound() {
     draws.given.clear();
     if (runRecord) runRecord->stepping = false;

@@ -183,7 +183,7 @@ export class Machine {
    * @returns {MachineImage}
    */
   image(like) {
-    const { mod } = this, heap = mod.HEAP32, count = heap.length / PAGE_WORDS;
+    const { mod } = this, heap = mod.HEAP32, count = Math.ceil(mod._zolt_memory_top() / IMAGE_PAGE_BYTES);
     /** @type {Int32Array[]} */
     const pages = new Array(count);
     for (let p = 0; p < count; p++) {
@@ -199,7 +199,8 @@ export class Machine {
   /**
    * Puts the machine back as the image has it, its run sleeping at the same
    * wait, with the draws' list `draws` and the scheduler mode as set now.
-   * The memory only grows, so the image's pages always fit.
+   * The memory only grows, so the image's pages always fit; above them is
+   * memory the image's run never handed out.
    * @param {MachineImage} image
    * @param {number[]} draws
    */

@@ -65,6 +65,7 @@ interface ZoltModule {
   _zolt_made_workers(): ZoltPointer;
   _zolt_made_steered(): ZoltPointer;
   _zolt_rewound(): void;
+  _zolt_memory_top(): number;
 
   // The record.
   _zolt_timeline_count(): number;
