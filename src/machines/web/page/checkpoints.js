@@ -5,6 +5,7 @@
 // what the run had been given by then (keys, draws); whatever would make a
 // straight run differ from it at its moment drops it.
 
+/** @typedef {import('./machine.js').Machine} Machine */
 /** @typedef {import('./machine.js').MachineImage} MachineImage */
 /**
  * @typedef {object} Checkpoint
@@ -53,6 +54,52 @@ export class Checkpoints {
     this.pages.clear();
     this.bytes = 0;
     this.every = CHECKPOINT_SECONDS * this.hz;
+  }
+
+  /** @param {number} clock @returns {number} the clock of the next checkpoint after `clock` */
+  next(clock) { return (Math.floor(clock / this.every) + 1) * this.every; }
+
+  /**
+   * Takes a checkpoint of the sleeping machine if one is due where it is.
+   * @param {Machine} machine
+   * @param {{ clock: number, keys: number, stdout: number[], wake: () => void }} run where it is, the keys
+   *   it knows, what it wrote and the wake-up of its wait
+   */
+  take(machine, run) {
+    if (!this.due(run.clock)) return;
+    const near = this.before(run.clock);
+    this.add({ ...run, stdout: run.stdout.slice(), image: machine.image(near ? near.image : null) });
+  }
+
+  /**
+   * Puts the machine back as the checkpoint has it and feeds it the keys it
+   * did not know; woken with its own target, the program looks again at what
+   * is due and sleeps again (the page's wait hook has its new wake-up).
+   * @param {Machine} machine @param {Checkpoint} cp
+   * @param {Array<[number, number]>} keys the run's, those the checkpoint knew first
+   * @param {number[]} draws the run's list
+   */
+  resume(machine, cp, keys, draws) {
+    machine.restore(cp.image, draws);
+    for (const [c, b] of keys.slice(cp.keys)) machine.scan(c, b);
+    cp.wake();
+  }
+
+  /**
+   * The checkpoint a seek to `clock` starts from, once those the seek rules
+   * out are dropped: those that knew keys after the moment, and those whose
+   * draws the run's list and mode would not make.
+   * @param {number} clock
+   * @param {Array<[number, number]>} keys the run's keys before the seek, in time order
+   * @param {number[]} draws the list the run goes on with
+   * @param {boolean} asking scheduler mode
+   * @returns {Checkpoint | null}
+   */
+  forSeek(clock, keys, draws, asking) {
+    if (keys.some(([k], i) => i > 0 && k < keys[i - 1][0])) this.clear();  // out of order: no cut to go by
+    this.keysCut(keys.filter(([k]) => k <= clock).length);
+    this.drawsGiven(draws, asking);
+    return this.from(clock, draws, asking);
   }
 
   /** @param {number} clock @returns {boolean} whether a checkpoint is due there */

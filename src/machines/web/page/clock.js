@@ -163,13 +163,9 @@ export class Clock {
     this.runFrom(null, settings, at, scripted, paused, draws);
   }
   /**
-   * The run, from the start-up or from a checkpoint, to `at`.
-   * @param {Checkpoint | null} from
-   * @param {RunSettings} settings
-   * @param {number} at
-   * @param {Array<[number, number]>} scripted every key of the run, those the checkpoint knew first
-   * @param {boolean} paused
-   * @param {number[]} draws
+   * As startRun, from the start-up or from a checkpoint (whose keys come first in `scripted`).
+   * @param {Checkpoint | null} from @param {RunSettings} settings @param {number} at
+   * @param {Array<[number, number]>} scripted @param {boolean} paused @param {number[]} draws
    */
   runFrom(from, settings, at, scripted, paused, draws) {
     this.abandon();
@@ -184,12 +180,7 @@ export class Clock {
     try {
       if (from) {
         this.stdoutBytes = from.stdout.slice();
-        this.machine.restore(from.image, this.draws);
-        for (const [c, b] of this.keys.slice(from.keys)) this.machine.scan(c, b);
-        // Woken with its own target, the program looks again at what is due
-        // (the keys just fed) before it sleeps again.
-        this.wake = null;
-        from.wake();
+        this.checkpoints.resume(this.machine, from, this.keys, this.draws);
       } else {
         this.stdoutBytes = [];
         this.machine.prepare(settings, this.keys, this.draws);
@@ -198,7 +189,7 @@ export class Clock {
       // On to `at` a checkpoint's way at a time, taking those not taken yet.
       while (this.wake && /** @type {RunState} */ (this.state) === 'running' && this.machine.reached() < at) {
         this.checkpoint();
-        this.machine.target(Math.min(at, this.nextCheckpoint()));
+        this.machine.target(Math.min(at, this.checkpoints.next(this.machine.reached())));
         const w = this.wake;
         this.wake = null;
         w();
@@ -217,26 +208,11 @@ export class Clock {
     this.afterRun();
     this.hooks.settled(false);  // a new run shows everything at once
   }
-  /** @returns {number} the clock of the next checkpoint after where the machine is */
-  nextCheckpoint() {
-    const every = this.checkpoints.every;
-    return (Math.floor(this.machine.reached() / every) + 1) * every;
-  }
-  /**
-   * Where the checkpoints are, what they hold and where the run last started from.
-   * @returns {{ seconds: number[], bytes: number, from: number }}
-   */
-  checkpointFacts() {
-    return { seconds: this.checkpoints.list.map((c) => this.toSeconds(c.clock)), bytes: this.checkpoints.bytes,
-      from: this.toSeconds(this.startedFrom) };
-  }
   /** Takes a checkpoint if one is due where the sleeping machine is. */
   checkpoint() {
-    const clock = this.machine.reached();
-    if (!this.wake || (this.state !== 'running' && this.state !== 'paused') || !this.checkpoints.due(clock)) return;
-    const near = this.checkpoints.before(clock);
-    this.checkpoints.add({ clock, keys: this.keys.length, stdout: this.stdoutBytes.slice(), wake: this.wake,
-      image: this.machine.image(near ? near.image : null) });
+    if (!this.wake || (this.state !== 'running' && this.state !== 'paused')) return;
+    this.checkpoints.take(this.machine, { clock: this.machine.reached(), keys: this.keys.length,
+      stdout: this.stdoutBytes, wake: this.wake });
   }
   /** Drops the run, if one sleeps. */
   abandon() {
@@ -303,12 +279,8 @@ export class Clock {
     // The user's answers up to the moment are kept: the seek replays them.
     const before = this.machine.madeDraws().filter(([, k]) => k <= c).map(([w]) => w);
     const draws = this.chose && before.length > this.draws.length ? before : this.draws, chose = this.chose;
-    const keys = this.keys.filter(([k]) => k <= c);
-    if (keys.some(([k], i) => k !== this.keys[i][0])) this.checkpoints.clear();  // not a cut: keep none
-    this.checkpoints.keysCut(keys.length);
-    this.checkpoints.drawsGiven(draws, this.machine.scheduler);
-    this.runFrom(this.checkpoints.from(c, draws, this.machine.scheduler), this.run, c, keys,
-      this.state !== 'running', draws);
+    const from = this.checkpoints.forSeek(c, this.keys, draws, this.machine.scheduler);
+    this.runFrom(from, this.run, c, this.keys.filter(([k]) => k <= c), this.state !== 'running', draws);
     this.chose = chose && draws === before;
   }
 

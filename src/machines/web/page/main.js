@@ -240,7 +240,8 @@ function page(machine, glyphs, samples, sampleBytes) {
       return d && !d.refused ? d.workers : null;
     },
     choose: (i) => clock.choose(i),
-    checkpoints: () => clock.checkpointFacts(),
+    checkpoints: () => ({ seconds: clock.checkpoints.list.map((c) => clock.toSeconds(c.clock)),
+      bytes: clock.checkpoints.bytes, from: clock.toSeconds(clock.startedFrom) }),
     ready: false,
   };
 
