@@ -1555,6 +1555,48 @@ class Rewind(PageTest):
                     self.same_as_sim(3, esc if has_esc else [], t, record=True)
         self.assertIn(3600, self.checkpoints()['seconds'])
 
+    def with_store(self, script):
+        """Runs `script` (JS with the module checkpoints.js as m) in the page and returns its value."""
+        return self.b.driver.execute_async_script(
+            'const done = arguments[0]; import("./checkpoints.js").then((m) => done((() => {%s})()))' % script)
+
+    def test_a_checkpoint_fits_the_draws_a_straight_run_makes(self):
+        self.b.open('')
+        # (made, steered, the run's list, scheduler mode, fits)
+        cases = [
+            ([], [], [], True, True),
+            ([1, 2], [0, 0], [], False, True),         # the generator's, as a run without a list
+            ([1, 2], [0, 0], [], True, False),         # scheduler mode would have asked
+            ([1, 2], [1, 1], [1, 2], True, True),      # the list's
+            ([1, 2], [1, 1], [1, 3], False, False),
+            ([1, 2], [0, 1], [1, 2], False, False),    # the generator drew 1, the list would choose it
+            ([1, 2, 3], [1, 1, 0], [1, 2], False, True),
+            ([1, 2, 3], [1, 1, 1], [1, 2], False, False),  # chosen beyond the list
+            ([1, 2, 3], [1, 1, 0], [1, 2], True, False),
+            ([1], [1], [1, 2, 3], True, True),         # the list goes on after it
+        ]
+        got = self.with_store('return %s.map(([made, steered, draws, asking]) => m.fits('
+                              '{ pages: [], made: Uint8Array.from(made), steered: Uint8Array.from(steered) },'
+                              ' draws, asking))' % json.dumps([c[:4] for c in cases]))
+        self.assertEqual(got, [c[4] for c in cases])
+
+    def test_the_store_counts_shared_pages_once_and_thins_out_beyond_its_bytes(self):
+        self.b.open('')
+        got = self.with_store('''
+            const store = new m.Checkpoints(1), every = store.every, big = () => ({ byteLength: 64 * 2 ** 20 });
+            const shared = big(), facts = [];
+            const add = (at, pages) => store.add({ clock: at * every, keys: 0, stdout: [], wake: () => {},
+              image: { pages, made: new Uint8Array(0), steered: new Uint8Array(0) } });
+            add(2, [shared, big()]);
+            add(1, [shared]);  // taken later, earlier in time: kept in order
+            facts.push([store.list.map((c) => c.clock / every), store.bytes / 2 ** 20]);
+            store.keyAt(2 * every);  // the one at 2 lacks a key there; the page it shared stays
+            facts.push([store.list.map((c) => c.clock / every), store.bytes / 2 ** 20]);
+            for (const at of [2, 3, 4, 5]) add(at, [big()]);  // 64 MB more each: the fifth is beyond 256 MB
+            facts.push([store.list.map((c) => c.clock / every), store.bytes / 2 ** 20, store.every / every]);
+            return facts;''')
+        self.assertEqual(got, [[[1, 2], 128], [[1], 64], [[1, 3, 5], 192, 2]])
+
     def answer_until_none(self, rule):
         """Answers every draw that waits, the ith by `rule` (JS over i and the offered workers)."""
         self.b.js('let i = 0; for (let c = zolt.pendingChoice(); c; c = zolt.pendingChoice(), i++)'

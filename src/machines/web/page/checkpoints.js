@@ -152,7 +152,7 @@ export class Checkpoints {
     for (const p of new Set(cp.image.pages)) {
       const n = (this.pages.get(p) || 0) + by;
       if (n > 0) {
-        if (n === 1) this.bytes += p.byteLength;
+        if (n === 1 && by > 0) this.bytes += p.byteLength;
         this.pages.set(p, n);
       } else {
         this.pages.delete(p);
