@@ -1538,6 +1538,9 @@ class Rewind(PageTest):
         self.paused_at('seed=3&keys=3700:Esc', 0.5)
         stats = sim_run('--seed', '3', '--until', '86400', '--stats', *esc, '--', 'a', self.TEXT)
         stats = re.sub(r'(exit \d+|running at t=.*)\n$', '', stats)
+        stdout = lambda: self.b.js('return document.getElementById("stdout").textContent')
+        self.b.js('zolt.seek(3800)')  # from the start-up: what the program writes to standard output then
+        written = stdout()
         # (moment, the run has the Esc, it has ended there); a seek before 3700 s drops the Esc.
         for t, has_esc, ended in [(3800, True, True), (3730, True, False), (3759.5, True, False), (3900, True, True),
                                   (3650, False, False), (3900, False, False), (1000, False, False)]:
@@ -1551,6 +1554,7 @@ class Rewind(PageTest):
                     self.assertEqual(json.loads(self.b.js('return zolt.trace()')), trace)
                     got = ['%.4f on %.2f Hz' % (s, hz) if hz else '%.4f off' % s for s, hz in self.b.js('return zolt.tones()')]
                     self.assertEqual(got, tones)
+                    self.assertEqual(stdout(), written)
                 else:
                     self.same_as_sim(3, esc if has_esc else [], t, record=True)
         self.assertIn(3600, self.checkpoints()['seconds'])
@@ -1645,6 +1649,8 @@ class Rewind(PageTest):
                 self.assertEqual(self.checkpoints()['from'], start)
                 self.assertIsNone(self.b.js('return zolt.pendingChoice()'))
                 self.same_as_sim(5, ['--draws', second], t, record=t == 3999)
+                out = sim_run('--seed', '5', '--until', str(t), '--draws', second, '--print-draws', '--', 'a', self.TEXT)
+                self.assertEqual(self.made_draws(), re.search(r'^draws: (.*)$', out, re.M).group(1))
 
 
 def main():
