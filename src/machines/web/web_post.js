@@ -25,7 +25,9 @@ Module['zoltSleeping'] = function () {
 };
 
 // Puts those back once the memory holds the run again; waking it is then an
-// ordinary wake-up of its wait.
+// ordinary wake-up of its wait: the wake-up the wait was given serves again,
+// since Asyncify's handleSleep rewinds from Asyncify.currData, not from what
+// the wake-up itself holds (emscripten 3.1; to be checked on another version).
 /** @param {ZoltSleep} sleep */
 Module['zoltSleepAgain'] = function (sleep) {
   FS.streams.forEach((s, fd) => { if (s && fd > 2) FS.close(s); });
