@@ -12,10 +12,14 @@ Usage: web_bench.py SITE [SECONDS]   (SECONDS of the CPU measure, default 30)
   program's screen (polled every animation frame);
 - CPU at x1: the page's main-thread busy time (CDP TaskDuration) and every
   chromium process's CPU time from /proc, each as a share of one core;
-- seek to one virtual hour: zolt.seek(3600) timed in the page, median of 7.
+- seek to one virtual hour: zolt.seek(3600) timed in the page, median of 7;
+- seeks in a day: the first zolt.seek(86400) (from the start-up, taking the
+  checkpoints on its way), then 41 seeks to random moments of that day (a
+  fixed sequence), median and max, and the bytes the checkpoints hold.
 """
 import gzip
 import os
+import random
 import statistics
 import sys
 import time
@@ -144,6 +148,17 @@ def seek_hour(b):
     return statistics.median(times), max(times)
 
 
+def seeks_in_a_day(b):
+    b.open('?autostart=1&seed=1')
+    b.wait_for('zolt.time() > 0.5')
+    timed = 'const t = performance.now(); zolt.seek(arguments[0]); return performance.now() - t'
+    first = b.js(timed, 86400)
+    moments = random.Random(1).sample(range(86400 * 10), 41)
+    times = [b.js(timed, m / 10) for m in moments]
+    facts = b.js('return zolt.checkpoints()')
+    return first, statistics.median(times), max(times), len(facts['seconds']), facts['bytes']
+
+
 def main():
     if len(sys.argv) not in (2, 3):
         sys.exit(__doc__.strip())
@@ -162,6 +177,9 @@ def main():
               % (seconds, 100 * main_thread, 100 * processes))
         median, worst = seek_hour(b)
         print('seek to one virtual hour: median %.0f ms, max %.0f ms' % (median, worst))
+        first, median, worst, count, held = seeks_in_a_day(b)
+        print('seek to 24 h the first time: %.0f ms; then to random moments of the day: median %.1f ms, max %.1f ms;'
+              ' %d checkpoints holding %.1f MB' % (first, median, worst, count, held / 2**20))
     finally:
         b.close()
 

@@ -24,6 +24,7 @@ import socket
 import threading
 import time
 import unittest
+import urllib.parse
 import urllib.request
 
 from selenium import webdriver
@@ -1466,6 +1467,193 @@ class Scheduler(PageTest):
         self.b.wait_for('window.zolt && zolt.pendingChoice() !== null')
         self.assertEqual(self.b.page(), bytes(page))
         self.assertAlmostEqual(self.b.js('return zolt.time()'), t, places=6)
+
+
+class Rewind(PageTest):
+    """Seeks start from checkpoints of the machine (one every half virtual hour): what
+    they give is what zolt-sim's straight run gives, wherever the keys and draws fall."""
+    TEXT = os.path.join(TOP, 'samples', 'threads.txt')
+
+    def sim_args(self, seed, args):
+        return ['--seed', str(seed), *args]
+
+    def sim_tones_and_trace(self, seed, args, until):
+        trace = os.path.join(tempfile.mkdtemp(prefix='zolt-trace-'), 'trace.json')
+        out = sim_run(*self.sim_args(seed, args), '--until', str(until), '--sound', '--trace', trace, '--', 'a', self.TEXT)
+        with open(trace) as f:
+            events = json.load(f)
+        shutil.rmtree(os.path.dirname(trace))
+        return [line for line in out.split('\n') if line.endswith((' off', ' Hz'))], events
+
+    def seek(self, t):
+        self.b.js('zolt.seek(arguments[0])', t)
+        self.assertAlmostEqual(self.b.js('return zolt.time()'), t, places=6)
+
+    def same_as_sim(self, seed, args, t, record=False):
+        """The page at t (and, with record, the tones and the trace so far) as zolt-sim has them."""
+        rows, attrs = page_text(self.b.page())
+        want = sim_page(seed, [], t, self.sim_args(seed, args)[2:])
+        self.assertEqual((rows, attrs), want)
+        if record:
+            tones, trace = self.sim_tones_and_trace(seed, args, t)
+            got = ['%.4f on %.2f Hz' % (s, hz) if hz else '%.4f off' % s for s, hz in self.b.js('return zolt.tones()')]
+            self.assertEqual(got, tones)
+            # zolt-sim closes the spans still open at its end; the page's trace so far has the rest.
+            shown = json.loads(self.b.js('return zolt.trace()'))
+            n = len(shown['traceEvents'])
+            self.assertEqual(dict(shown, traceEvents=None), dict(trace, traceEvents=None))
+            self.assertEqual(trace['traceEvents'][:n], shown['traceEvents'])
+            for e in trace['traceEvents'][n:]:
+                self.assertEqual(e['ph'], 'X')
+                self.assertAlmostEqual((e['ts'] + e['dur']) / 1e6, t, places=5)
+
+    def checkpoints(self):
+        return self.b.js('return zolt.checkpoints()')
+
+    def test_back_and_forth_across_checkpoints_with_live_keys(self):
+        self.paused_at('seed=3', 0.5)
+        self.seek(2000)
+        self.assertEqual(self.checkpoints()['seconds'], [1800])
+        self.b.js('document.getElementById("screen").focus()')
+        self.b.key('Digit2', '2', 50)  # live, after the first checkpoint: at 2000 s, down and up
+        two = ['--scan', '2000:0x03', '--scan', '2000:0x83']
+        self.seek(4000)
+        self.b.key('KeyE', 'e', 69)  # after the second
+        e = ['--scan', '4000:0x12', '--scan', '4000:0x92']
+        # (moment, the keys of the straight run, the checkpoint the seek starts from, with the record)
+        for t, args, start, record in [
+                (4000, two + e, 3600, True),
+                (3700, two, 3600, False),   # the key at 4000 is dropped; the checkpoint knew only the one at 2000
+                (4100, two, 3600, True),
+                (1900, [], 1800, False),    # the one at 3600 knew the key at 2000: gone
+                (3601, [], 1800, False),
+                (5500, [], 3600, True),     # taken again as the run passed there
+                (1799, [], 0, False),
+        ]:
+            with self.subTest(t=t):
+                self.seek(t)
+                self.assertEqual(self.checkpoints()['from'], start)
+                self.same_as_sim(3, args, t, record)
+        self.assertEqual(self.b.js('return zolt.state()'), 'paused')
+
+    def test_the_drain_and_the_end_come_back_as_a_straight_run_has_them(self):
+        esc = ['--key', '3700:Esc']
+        self.paused_at('seed=3&keys=3700:Esc', 0.5)
+        stats = sim_run('--seed', '3', '--until', '86400', '--stats', *esc, '--', 'a', self.TEXT)
+        stats = re.sub(r'(exit \d+|running at t=.*)\n$', '', stats)
+        stdout = lambda: self.b.js('return document.getElementById("stdout").textContent')
+        self.b.js('zolt.seek(3800)')  # from the start-up: what the program writes to standard output then
+        written = stdout()
+        # (moment, the run has the Esc, it has ended there); a seek before 3700 s drops the Esc.
+        for t, has_esc, ended in [(3800, True, True), (3730, True, False), (3759.5, True, False), (3900, True, True),
+                                  (3650, False, False), (3900, False, False), (1000, False, False)]:
+            with self.subTest(t=t, has_esc=has_esc):
+                self.b.js('zolt.seek(arguments[0])', t)
+                self.assertEqual(self.b.js('return zolt.state()'), 'ended' if ended else 'paused')
+                if ended:
+                    self.assertEqual(self.b.js('return [zolt.exitCode(), zolt.time()]'), [0, 3760])
+                    self.assertEqual(self.b.js('return zolt.stats()'), stats)
+                    tones, trace = self.sim_tones_and_trace(3, esc, 86400)
+                    self.assertEqual(json.loads(self.b.js('return zolt.trace()')), trace)
+                    got = ['%.4f on %.2f Hz' % (s, hz) if hz else '%.4f off' % s for s, hz in self.b.js('return zolt.tones()')]
+                    self.assertEqual(got, tones)
+                    self.assertEqual(stdout(), written)
+                else:
+                    self.same_as_sim(3, esc if has_esc else [], t, record=True)
+        self.assertIn(3600, self.checkpoints()['seconds'])
+
+    def with_store(self, script):
+        """Runs `script` (JS with the module checkpoints.js as m) in the page and returns its value."""
+        return self.b.driver.execute_async_script(
+            'const done = arguments[0]; import("./checkpoints.js").then((m) => done((() => {%s})()))' % script)
+
+    def test_a_checkpoint_fits_the_draws_a_straight_run_makes(self):
+        self.b.open('')
+        # (made, steered, the run's list, scheduler mode, fits)
+        cases = [
+            ([], [], [], True, True),
+            ([1, 2], [0, 0], [], False, True),         # the generator's, as a run without a list
+            ([1, 2], [0, 0], [], True, False),         # scheduler mode would have asked
+            ([1, 2], [1, 1], [1, 2], True, True),      # the list's
+            ([1, 2], [1, 1], [1, 3], False, False),
+            ([1, 2], [0, 1], [1, 2], False, False),    # the generator drew 1, the list would choose it
+            ([1, 2, 3], [1, 1, 0], [1, 2], False, True),
+            ([1, 2, 3], [1, 1, 1], [1, 2], False, False),  # chosen beyond the list
+            ([1, 2, 3], [1, 1, 0], [1, 2], True, False),
+            ([1], [1], [1, 2, 3], True, True),         # the list goes on after it
+        ]
+        got = self.with_store('return %s.map(([made, steered, draws, asking]) => m.fits('
+                              '{ pages: [], made: Uint8Array.from(made), steered: Uint8Array.from(steered) },'
+                              ' draws, asking))' % json.dumps([c[:4] for c in cases]))
+        self.assertEqual(got, [c[4] for c in cases])
+
+    def test_the_store_counts_shared_pages_once_and_thins_out_beyond_its_bytes(self):
+        self.b.open('')
+        got = self.with_store('''
+            const store = new m.Checkpoints(1), every = store.every, big = () => ({ byteLength: 64 * 2 ** 20 });
+            const shared = big(), facts = [];
+            const add = (at, pages) => store.add({ clock: at * every, keys: 0, stdout: [], wake: () => {},
+              image: { pages, made: new Uint8Array(0), steered: new Uint8Array(0) } });
+            add(2, [shared, big()]);
+            add(1, [shared]);  // taken later, earlier in time: kept in order
+            facts.push([store.list.map((c) => c.clock / every), store.bytes / 2 ** 20]);
+            store.keyAt(2 * every);  // the one at 2 lacks a key there; the page it shared stays
+            facts.push([store.list.map((c) => c.clock / every), store.bytes / 2 ** 20]);
+            for (const at of [2, 3, 4, 5]) add(at, [big()]);  // 64 MB more each: the fifth is beyond 256 MB
+            facts.push([store.list.map((c) => c.clock / every), store.bytes / 2 ** 20, store.every / every]);
+            return facts;''')
+        self.assertEqual(got, [[[1, 2], 128], [[1], 64], [[1, 3, 5], 192, 2]])
+
+    def answer_until_none(self, rule):
+        """Answers every draw that waits, the ith by `rule` (JS over i and the offered workers)."""
+        self.b.js('let i = 0; for (let c = zolt.pendingChoice(); c; c = zolt.pendingChoice(), i++)'
+                  ' zolt.choose(c[(%s) %% c.length]);' % rule)
+
+    def made_draws(self):
+        link = self.b.js('return zolt.replayLink()')
+        return urllib.parse.unquote(re.search(r'draws=([^&]*)', link).group(1))
+
+    def test_scheduler_mode_choices_before_and_after_checkpoints(self):
+        self.b.open('?autostart=1&seed=5&mode=scheduler')
+        self.b.wait_for('zolt.pendingChoice() !== null')
+        self.b.js('zolt.pause()')
+        self.seek(2500)
+        self.answer_until_none('i * 7 + 1')
+        self.seek(4000)
+        self.answer_until_none('i * 7 + 1')
+        first = self.made_draws()
+        self.same_as_sim(5, ['--draws', first], 4000, record=True)
+        self.assertEqual(self.checkpoints()['seconds'], [2500, 4000])
+        # Back: the answers up to the moment are the run's list now.
+        self.seek(3000)
+        self.assertEqual(self.checkpoints()['from'], 2500)
+        self.assertIsNone(self.b.js('return zolt.pendingChoice()'))
+        self.same_as_sim(5, ['--draws', first], 3000)
+        # Forward again, the run waits for the draw after 3000 s: the checkpoint at
+        # 4000 s, past that draw, is not for it.
+        self.seek(4100)
+        self.assertEqual(self.checkpoints()['from'], 2500)
+        self.assertIsNotNone(self.b.js('return zolt.pendingChoice()'))
+        # Other answers after 3000 s: the checkpoint at 4000 s had the first ones.
+        self.seek(3500)
+        self.assertIsNotNone(self.b.js('return zolt.pendingChoice()'))
+        self.answer_until_none('i * 3')
+        self.assertEqual(self.checkpoints()['seconds'], [2500])
+        self.seek(4200)
+        self.assertEqual(self.checkpoints()['from'], 2500)
+        self.answer_until_none('i')
+        second = self.made_draws()
+        self.assertNotEqual(second[:len(first)], first)
+        self.same_as_sim(5, ['--draws', second], 4200, record=True)
+        # The run's list now holds every answer: going back keeps it, and the checkpoints with it.
+        for t, start in [(4200, 4200), (3999, 2500), (2600, 2500), (4200, 4200)]:
+            with self.subTest(t=t):
+                self.seek(t)
+                self.assertEqual(self.checkpoints()['from'], start)
+                self.assertIsNone(self.b.js('return zolt.pendingChoice()'))
+                self.same_as_sim(5, ['--draws', second], t, record=t == 3999)
+                out = sim_run('--seed', '5', '--until', str(t), '--draws', second, '--print-draws', '--', 'a', self.TEXT)
+                self.assertEqual(self.made_draws(), re.search(r'^draws: (.*)$', out, re.M).group(1))
 
 
 def main():

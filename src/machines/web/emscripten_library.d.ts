@@ -13,3 +13,10 @@ declare const Module: ZoltModule & ZoltHooks;
 declare const HEAPU8: Uint8Array;
 declare function _free(at: ZoltPointer): void;
 declare function stackRestore(at: number): void;
+declare function stackSave(): number;
+/** emscripten's file system, as far as web_post.js uses it. */
+declare const FS: {
+  streams: Array<{ path: string, flags: number, position: number } | null>;
+  close(stream: object): void;
+  open(path: string, flags: number, mode: number, fdStart: number, fdEnd: number): { position: number };
+};

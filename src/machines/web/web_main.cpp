@@ -5,6 +5,7 @@
 // until the page moves the target on or feeds a key. Ending the process
 // abandons the sleeping stack for good; the page starts the next run afresh.
 #include <emscripten/emscripten.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -117,6 +118,7 @@ struct Draws {
     bool generator = false;  // the answer: the generator's draw
     bool refused = false;  // an entry of the list its draw could not take: the run stops there
     std::vector<std::uint8_t> made;
+    std::vector<std::uint8_t> steered;  // 1: the list or the user chose it, 0: the generator
     std::vector<sim::Clock> madeAt;
 };
 Draws draws;
@@ -144,6 +146,7 @@ std::optional<std::uint8_t> choose(const platform::machine::Draw& draw) {
         chosen = draws.answer;
     }
     draws.made.push_back(chosen.value_or(draw.seeded));
+    draws.steered.push_back(chosen ? 1 : 0);
     draws.madeAt.push_back(sim::now());
     return chosen;
 }
@@ -231,6 +234,21 @@ EMSCRIPTEN_KEEPALIVE int zolt_choose(int worker) {
 EMSCRIPTEN_KEEPALIVE int zolt_made_count() { return static_cast<int>(draws.made.size()); }
 EMSCRIPTEN_KEEPALIVE int zolt_made_worker(int i) { return draws.made.at(static_cast<std::size_t>(i)); }
 EMSCRIPTEN_KEEPALIVE double zolt_made_clock(int i) { return static_cast<double>(draws.madeAt.at(static_cast<std::size_t>(i))); }
+// The same, whole: zolt_made_count() bytes each, a worker and whether it was
+// chosen (1) or the generator's (0), as a chosen draw enters the record.
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* zolt_made_workers() { return draws.made.data(); }
+EMSCRIPTEN_KEEPALIVE const std::uint8_t* zolt_made_steered() { return draws.steered.data(); }
+
+// ---- A run put back where it slept (the page wrote back a checkpoint of the
+// memory): what the page sets afresh, the draws' list and a step, is dropped;
+// the page then gives the list again and the scheduler mode.
+// The end of the memory in use (data, stack, heap): an image of the run needs
+// nothing above it.
+EMSCRIPTEN_KEEPALIVE double zolt_memory_top() { return static_cast<double>(reinterpret_cast<std::uintptr_t>(sbrk(0))); }
+EMSCRIPTEN_KEEPALIVE void zolt_rewound() {
+    draws.given.clear();
+    if (runRecord) runRecord->stepping = false;
+}
 
 // The timeline's entries so far and the fields of entry i.
 EMSCRIPTEN_KEEPALIVE int zolt_timeline_count() { return static_cast<int>(runRecord->timeline.entries.size()); }

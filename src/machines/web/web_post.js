@@ -1,5 +1,7 @@
 // @ts-check
-// Inside the module: what the page needs to drop a run whose stack sleeps.
+// Inside the module: what the page needs to drop a run whose stack sleeps,
+// and to keep and put back the little of a sleeping run that lives outside
+// the memory.
 /** @param {number} idleStack */
 Module['zoltAbandon'] = function (idleStack) {
   if (Asyncify.currData) {
@@ -8,4 +10,29 @@ Module['zoltAbandon'] = function (idleStack) {
   }
   Asyncify.state = Asyncify.State.Normal;
   stackRestore(idleStack);
+};
+
+// While the run sleeps at a wait, its stack is unwound into the memory; what
+// is left outside is the stack pointer, Asyncify's data pointer and the files
+// the program holds open (their positions live in FS's streams).
+Module['zoltSleeping'] = function () {
+  /** @type {ZoltStream[]} */
+  const streams = [];
+  FS.streams.forEach((s, fd) => {
+    if (s && fd > 2) streams.push({ fd, path: s.path, flags: s.flags, position: s.position });
+  });
+  return { stack: stackSave(), data: /** @type {ZoltPointer} */ (Asyncify.currData), streams };
+};
+
+// Puts those back once the memory holds the run again; waking it is then an
+// ordinary wake-up of its wait: the wake-up the wait was given serves again,
+// since Asyncify's handleSleep rewinds from Asyncify.currData, not from what
+// the wake-up itself holds (emscripten 3.1; to be checked on another version).
+/** @param {ZoltSleep} sleep */
+Module['zoltSleepAgain'] = function (sleep) {
+  FS.streams.forEach((s, fd) => { if (s && fd > 2) FS.close(s); });
+  for (const s of sleep.streams) FS.open(s.path, s.flags, 0, s.fd, s.fd).position = s.position;
+  Asyncify.currData = sleep.data;
+  Asyncify.state = Asyncify.State.Normal;
+  stackRestore(sleep.stack);
 };

@@ -1,11 +1,15 @@
 // @ts-check
 // The page's clock: runs the machine at a pace (a speed times real time),
 // pauses, steps to the next turn and seeks. Virtual time is counted in clocks
-// of the PC's timer; a seek is a run of its own from the start-up with the
-// keys before the moment, as fast as the machine goes.
+// of the PC's timer; a seek is a run of its own with the keys before the
+// moment, as fast as the machine goes, from the start-up or from the latest
+// checkpoint of the machine before the moment that such a run passes through.
+
+import { Checkpoints } from './checkpoints.js';
 
 /** @typedef {import('./machine.js').Machine} Machine */
 /** @typedef {import('./machine.js').RunSettings} RunSettings */
+/** @typedef {import('./checkpoints.js').Checkpoint} Checkpoint */
 /** @typedef {'setup' | 'running' | 'paused' | 'ended'} RunState */
 
 /**
@@ -61,6 +65,8 @@ export class Clock {
     this.waitNext = 0;
     this.timer = 0;
     this.catchingUp = false;
+    this.checkpoints = new Checkpoints(machine.hz);
+    this.startedFrom = 0;          // the clock of the checkpoint the run last started from, 0: the start-up
     machine.connect({
       wait: (next, wakeUp) => {
         this.wake = wakeUp;
@@ -135,6 +141,7 @@ export class Clock {
     this.afterRun();
   }
   afterRun() {
+    this.checkpoint();
     this.furthest = Math.max(this.furthest, this.time());
     this.hooks.advanced();
     const live = this.state === 'running' && this.wake !== null;
@@ -144,7 +151,7 @@ export class Clock {
 
   // ---- Runs.
   /**
-   * A run from the start-up, at full speed to `at`, then paced (or paused there).
+   * A new run from the start-up, at full speed to `at`, then paced (or paused there).
    * @param {RunSettings} settings
    * @param {number} at clock
    * @param {Array<[number, number]>} scripted [clock, byte] in order
@@ -152,18 +159,44 @@ export class Clock {
    * @param {number[]} draws the scheduler's first draws
    */
   startRun(settings, at, scripted, paused, draws) {
+    this.checkpoints.clear();
+    this.runFrom(null, settings, at, scripted, paused, draws);
+  }
+  /**
+   * As startRun, from the start-up or from a checkpoint (whose keys come first in `scripted`).
+   * @param {Checkpoint | null} from @param {RunSettings} settings @param {number} at
+   * @param {Array<[number, number]>} scripted @param {boolean} paused @param {number[]} draws
+   */
+  runFrom(from, settings, at, scripted, paused, draws) {
     this.abandon();
     this.run = settings;
     this.keys = scripted.slice();
     this.draws = draws.slice();
     this.chose = false;
     this.exitCode = null;
-    this.stdoutBytes = [];
-    this.machine.prepare(settings, this.keys, this.draws);
     this.state = 'running';
     this.catchingUp = true;
+    this.startedFrom = from ? from.clock : 0;
     try {
-      this.machine.start(at);
+      if (from) {
+        this.stdoutBytes = from.stdout.slice();
+        this.checkpoints.resume(this.machine, from, this.keys, this.draws);
+      } else {
+        this.stdoutBytes = [];
+        this.machine.prepare(settings, this.keys, this.draws);
+        this.machine.start(Math.min(at, this.checkpoints.every));
+      }
+      // On to `at` a checkpoint's way at a time, taking those not taken yet.
+      while (this.wake && /** @type {RunState} */ (this.state) === 'running' && this.machine.reached() < at) {
+        this.checkpoint();
+        this.machine.target(Math.min(at, this.checkpoints.next(this.machine.reached())));
+        const w = this.wake;
+        this.wake = null;
+        w();
+      }
+      // Where time stands at a draw that waits is the moment asked for.
+      this.machine.target(at);
+      if (this.choiceWake) this.choiceClock = this.machine.reached();
     } finally {
       this.catchingUp = false;
     }
@@ -174,6 +207,12 @@ export class Clock {
     this.hooks.started();
     this.afterRun();
     this.hooks.settled(false);  // a new run shows everything at once
+  }
+  /** Takes a checkpoint if one is due where the sleeping machine is. */
+  checkpoint() {
+    if (!this.wake || (this.state !== 'running' && this.state !== 'paused')) return;
+    this.checkpoints.take(this.machine, { clock: this.machine.reached(), keys: this.keys.length,
+      stdout: this.stdoutBytes, wake: this.wake });
   }
   /** Drops the run, if one sleeps. */
   abandon() {
@@ -189,6 +228,7 @@ export class Clock {
     this.state = 'setup';
     this.abandon();
     this.run = null;
+    this.checkpoints.clear();
   }
 
   /** @param {boolean} paused */
@@ -239,7 +279,8 @@ export class Clock {
     // The user's answers up to the moment are kept: the seek replays them.
     const before = this.machine.madeDraws().filter(([, k]) => k <= c).map(([w]) => w);
     const draws = this.chose && before.length > this.draws.length ? before : this.draws, chose = this.chose;
-    this.startRun(this.run, c, this.keys.filter(([k]) => k <= c), this.state !== 'running', draws);
+    const from = this.checkpoints.forSeek(c, this.keys, draws, this.machine.scheduler);
+    this.runFrom(from, this.run, c, this.keys.filter(([k]) => k <= c), this.state !== 'running', draws);
     this.chose = chose && draws === before;
   }
 
@@ -249,8 +290,9 @@ export class Clock {
    * @returns {boolean} whether it was taken
    */
   choose(worker) {
-    const w = this.choiceWake;
-    if (!w || !this.machine.choose(worker)) return false;
+    const w = this.choiceWake, draw = this.machine.pendingDraw();
+    if (!w || !draw || !this.machine.choose(worker)) return false;
+    this.checkpoints.answered(draw.place);
     this.choiceWake = null;
     if (worker >= 0) this.chose = true;
     if (this.state === 'running') {
@@ -292,6 +334,7 @@ export class Clock {
     if (!this.wake || (this.state !== 'running' && this.state !== 'paused')) return;
     let c = Math.max(this.clockNow(), this.machine.reached());
     if (this.keys.length) c = Math.max(c, this.keys[this.keys.length - 1][0]);
+    this.checkpoints.keyAt(c);
     for (const b of bytes) {
       this.keys.push([c, b]);
       this.machine.scan(c, b);

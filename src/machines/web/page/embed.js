@@ -4,8 +4,9 @@
 // only ever data, checked field by field, and each answer goes back to the
 // window that asked, for its origin alone.
 
-// A seek repeats the run from the start-up at full speed (a virtual hour
-// takes some 15 ms): a day is the furthest a message may send the page.
+// A seek back starts from a checkpoint of the machine, but a first seek ahead
+// runs the whole way at full speed (a virtual hour takes some 20 ms) and the
+// run's record grows with it: a day is the furthest a message may send the page.
 export const MAX_SEEK_SECONDS = 86400;
 // A replay link is a query of a few keys a second; longer is not one.
 const MAX_LINK = 65536;

@@ -65,6 +65,22 @@
  * @property {string | null} seed decimal digits of its fixed seed, null for any
  */
 
+/**
+ * A copy of the machine while its run sleeps at a wait: the memory in pages
+ * (a page unchanged since the image it was compared with is that image's
+ * own), what lives outside it, and the draws made so far.
+ * @typedef {object} MachineImage
+ * @property {Int32Array[]} pages
+ * @property {ZoltSleep} sleep
+ * @property {Uint8Array} made the workers drawn, in order
+ * @property {Uint8Array} steered 1 where the list or the user chose the worker
+ */
+
+/** Bytes of a page of memory in an image. */
+export const IMAGE_PAGE_BYTES = 16384;
+const PAGE_WORDS = IMAGE_PAGE_BYTES / 4;
+const ZERO_PAGE = new Int32Array(PAGE_WORDS);
+
 /** @type {EntryKind[]} web_main.cpp's What, in order */
 const KINDS = ['activity', 'buffer', 'key', 'drain', 'end'];
 const FOLDER = 'text';
@@ -77,6 +93,15 @@ function bytesOf(key) {
   if (key < 0) return null;
   const make = key & 0xFF;
   return key & 0x100 ? { press: [0xE0, make], release: [0xE0, make | 0x80] } : { press: [make], release: [make | 0x80] };
+}
+
+/**
+ * @param {Int32Array} heap @param {number} base @param {Int32Array} page
+ * @returns {boolean} whether the page at word `base` holds `page`
+ */
+function sameWords(heap, base, page) {
+  for (let i = 0; i < PAGE_WORDS; i++) if (heap[base + i] !== page[i]) return false;
+  return true;
 }
 
 export class Machine {
@@ -126,6 +151,8 @@ export class Machine {
     this.keyReleaseSeconds = mod._zolt_key_release_seconds();
     /** The latest virtual second a run may be asked to reach. */
     this.latestSeconds = mod._zolt_latest_seconds();
+    /** Scheduler mode, as last set. */
+    this.scheduler = false;
   }
 
   // ---- Runs.
@@ -173,9 +200,48 @@ export class Machine {
   /** Drops the run whose stack sleeps. */
   abandon() { this.mod.zoltAbandon(this.idleStack); }
 
+  /**
+   * An image of the machine; only while its run sleeps at a wait.
+   * @param {MachineImage | null} like an earlier image, whose pages it shares where unchanged
+   * @returns {MachineImage}
+   */
+  image(like) {
+    const { mod } = this, heap = mod.HEAP32, count = Math.ceil(mod._zolt_memory_top() / IMAGE_PAGE_BYTES);
+    /** @type {Int32Array[]} */
+    const pages = new Array(count);
+    for (let p = 0; p < count; p++) {
+      const base = p * PAGE_WORDS;
+      const old = like && p < like.pages.length ? like.pages[p] : ZERO_PAGE;
+      pages[p] = sameWords(heap, base, old) ? old
+        : sameWords(heap, base, ZERO_PAGE) ? ZERO_PAGE : heap.slice(base, base + PAGE_WORDS);
+    }
+    const n = mod._zolt_made_count(), made = mod._zolt_made_workers(), steered = mod._zolt_made_steered();
+    return { pages, sleep: mod.zoltSleeping(), made: mod.HEAPU8.slice(made, made + n),
+      steered: mod.HEAPU8.slice(steered, steered + n) };
+  }
+  /**
+   * Puts the machine back as the image has it, its run sleeping at the same
+   * wait, with the draws' list `draws` and the scheduler mode as set now.
+   * The memory only grows, so the image's pages always fit; above them is
+   * memory the image's run never handed out.
+   * @param {MachineImage} image
+   * @param {number[]} draws
+   */
+  restore(image, draws) {
+    const { mod } = this, heap = mod.HEAP32;
+    image.pages.forEach((page, p) => heap.set(page, p * PAGE_WORDS));
+    mod.zoltSleepAgain(image.sleep);
+    mod._zolt_rewound();
+    for (const w of draws) mod._zolt_draw(w);
+    mod._zolt_scheduler(this.scheduler ? 1 : 0);
+  }
+
   // ---- The scheduler's draws.
   /** @param {boolean} on scheduler mode: a draw beyond the run's list waits for the page's answer */
-  setScheduler(on) { this.mod._zolt_scheduler(on ? 1 : 0); }
+  setScheduler(on) {
+    this.scheduler = on;
+    this.mod._zolt_scheduler(on ? 1 : 0);
+  }
   /** @returns {PendingDraw | null} the draw that waits, if one */
   pendingDraw() {
     const { mod } = this, kind = mod._zolt_pending_kind();

@@ -257,6 +257,8 @@ function page(machine, glyphs, samples, sampleBytes) {
     grades: () => quest.grades(),
     challenge: () => challenge.state(),
     solution: () => challenge.solution(),
+    checkpoints: () => ({ seconds: clock.checkpoints.list.map((c) => clock.toSeconds(c.clock)),
+      bytes: clock.checkpoints.bytes, from: clock.toSeconds(clock.startedFrom) }),
     ready: false,
   };
 

@@ -15,8 +15,14 @@ interface ZoltHooks {
 /** A pointer into the module's memory. */
 type ZoltPointer = number;
 
+/** A file the program holds open: its descriptor, how it was opened, where it reads next. */
+interface ZoltStream { fd: number; path: string; flags: number; position: number }
+/** What a sleeping run keeps outside the memory (web_post.js). */
+interface ZoltSleep { stack: number; data: ZoltPointer; streams: ZoltStream[] }
+
 interface ZoltModule {
   readonly HEAPU8: Uint8Array;
+  readonly HEAP32: Int32Array;
   readonly FS: {
     mkdirTree(path: string): void;
     unlink(path: string): void;
@@ -25,6 +31,8 @@ interface ZoltModule {
   stackSave(): number;
   UTF8ToString(at: ZoltPointer): string;
   zoltAbandon(idleStack: number): void;
+  zoltSleeping(): ZoltSleep;
+  zoltSleepAgain(sleep: ZoltSleep): void;
   _malloc(bytes: number): ZoltPointer;
   _free(at: ZoltPointer): void;
 
@@ -54,6 +62,10 @@ interface ZoltModule {
   _zolt_made_count(): number;
   _zolt_made_worker(i: number): number;
   _zolt_made_clock(i: number): number;
+  _zolt_made_workers(): ZoltPointer;
+  _zolt_made_steered(): ZoltPointer;
+  _zolt_rewound(): void;
+  _zolt_memory_top(): number;
 
   // Challenges (web_challenges.cpp).
   _zolt_challenge_count(): number;
@@ -140,6 +152,8 @@ interface ZoltApi {
   challenge(): ZoltChallenge | null;
   /** The solution file's JSON of the challenge played, as zolt-sim --verify reads it; null without one. */
   solution(): string | null;
+  /** The checkpoints' moments (virtual seconds) and bytes, and the moment the run last started from (0: the start-up). */
+  checkpoints(): { seconds: number[], bytes: number, from: number };
   ready: boolean;
 }
 
