@@ -129,7 +129,7 @@ class Challenges(PageTest):
                 self.b.wait_for('zolt.challenge().left.choices === 25')
                 self.b.wait_for('zolt.pendingChoice() !== null')
                 left, t = self.b.js('return [zolt.challenge().left.seconds, zolt.time()]')
-                self.assertGreater(t, 10)
+                self.assertAlmostEqual(t, 10, places=6)  # the draw's moment, as zolt-sim's trace has it
                 self.assertAlmostEqual(left, 900 - t, places=6)
 
     def test_the_challenge_s_own_seed_and_scheduler_mode_are_taken(self):

@@ -75,7 +75,9 @@ export class Clock {
       },
       choice: (wakeUp) => {
         this.choiceWake = wakeUp;
-        this.choiceClock = machine.reached();
+        // Paced, time stands at the draw's own moment, not where the pace had
+        // let the machine run to: the run's time at a choice is the run's.
+        this.choiceClock = this.catchingUp ? machine.reached() : machine.now();
         hooks.silence();
         hooks.choice();
       },
@@ -108,6 +110,7 @@ export class Clock {
   time() {
     if (this.state === 'setup') return 0;
     if (this.state === 'ended') return this.toSeconds(this.endClock);
+    if (this.choiceWake) return this.toSeconds(this.choiceClock);
     return this.toSeconds(this.machine.reached());
   }
 
