@@ -1444,6 +1444,20 @@ class Scheduler(PageTest):
         self.assertEqual(offered[offered.index([1, 3]):], [[1, 3]] * (len(offered) - offered.index([1, 3])))
         self.assertFalse(self.b.js('return zolt.choose(1)'))
 
+    def test_a_key_pressed_while_a_draw_waits_acts_after_it_and_replays_from_the_link(self):
+        self.b.open('?autostart=1&seed=5&mode=scheduler&speed=16')
+        self.next_choice()
+        self.b.key('KeyP', 'p', 80)  # Производитель 1 stops
+        self.assertTrue(self.b.js('return zolt.choose(2)'))
+        self.next_choice()
+        self.b.js('zolt.pause()')
+        t, page, link = self.b.js('return [zolt.time(), Array.from(zolt.page()), zolt.replayLink()]')
+        self.assertIn('Производитель 1 :  Остановлен', page_text(bytes(page))[0][4])
+        self.assertIn('scan=', link)
+        self.b.driver.get(link + '&speed=64&until=%r' % t)
+        self.b.wait_for('window.zolt && zolt.pendingChoice() !== null')
+        self.assertEqual(self.b.page(), bytes(page))
+
     def test_choosing_the_seeds_draws_gives_the_seeds_page_and_the_link_replays_a_chosen_run(self):
         seed, t = 5, 4
         for i, want in enumerate(self.seed_draws(seed, t)):

@@ -334,14 +334,17 @@ export class Clock {
    * @param {number[]} bytes
    */
   feedKey(bytes) {
-    if (!this.wake || (this.state !== 'running' && this.state !== 'paused')) return;
+    if ((!this.wake && !this.choiceWake) || (this.state !== 'running' && this.state !== 'paused')) return;
     let c = Math.max(this.clockNow(), this.machine.reached());
     if (this.keys.length) c = Math.max(c, this.keys[this.keys.length - 1][0]);
+    // At a waiting draw the key comes after it, a clock later than its
+    // moment, so that a replay of the run takes it after the draw too.
+    if (this.choiceWake) c = Math.max(c, this.machine.now() + 1);
     this.checkpoints.keyAt(c);
     for (const b of bytes) {
       this.keys.push([c, b]);
       this.machine.scan(c, b);
     }
-    this.resume(c);
+    if (this.wake) this.resume(c);
   }
 }
