@@ -60,12 +60,12 @@ export class Clock {
     this.choiceClock = 0;          // where virtual time stands while a draw waits
     this.waitNext = 0;
     this.timer = 0;
-    this.catchingUp = false;
     machine.connect({
+      // The machine waits only inside a wake-up of the page's, which sets the
+      // timer once the machine is back (afterRun).
       wait: (next, wakeUp) => {
         this.wake = wakeUp;
         this.waitNext = next;
-        if (!this.catchingUp) this.schedule();
       },
       choice: (wakeUp) => {
         this.choiceWake = wakeUp;
@@ -161,12 +161,7 @@ export class Clock {
     this.stdoutBytes = [];
     this.machine.prepare(settings, this.keys, this.draws);
     this.state = 'running';
-    this.catchingUp = true;
-    try {
-      this.machine.start(at);
-    } finally {
-      this.catchingUp = false;
-    }
+    this.machine.start(at);
     if (/** @type {RunState} */ (this.state) !== 'ended') {  // it may have ended on the way
       this.reanchor(at);
       if (paused) this.state = 'paused';
