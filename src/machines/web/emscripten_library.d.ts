@@ -11,5 +11,10 @@ declare const Asyncify: {
 };
 declare const Module: ZoltModule & ZoltHooks;
 declare const HEAPU8: Uint8Array;
+declare const HEAPU32: Uint32Array;
+declare function UTF8ToString(at: ZoltPointer): string;
+declare function _zolt_errno_no_file(): number;
+declare function _zolt_errno_bad_handle(): number;
+declare function zoltFile(fd: number): { bytes: Uint8Array, at: number } | null;
 declare function _free(at: ZoltPointer): void;
 declare function stackRestore(at: number): void;

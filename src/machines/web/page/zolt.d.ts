@@ -17,11 +17,10 @@ type ZoltPointer = number;
 
 interface ZoltModule {
   readonly HEAPU8: Uint8Array;
-  readonly FS: {
-    mkdirTree(path: string): void;
-    unlink(path: string): void;
-    writeFile(path: string, data: Uint8Array): void;
-  };
+  /** The program's files by path (web_library.js): what is not there does not exist. */
+  zoltFiles?: Map<string, Uint8Array>;
+  /** Its open files, by handle - 3. */
+  zoltOpen?: Array<{ bytes: Uint8Array, at: number } | null>;
   stackSave(): number;
   UTF8ToString(at: ZoltPointer): string;
   zoltAbandon(idleStack: number): void;
