@@ -11,12 +11,11 @@ declare const Asyncify: {
 };
 declare const Module: ZoltModule & ZoltHooks;
 declare const HEAPU8: Uint8Array;
+declare const HEAPU32: Uint32Array;
+declare function UTF8ToString(at: ZoltPointer): string;
+declare function _zolt_errno_no_file(): number;
+declare function _zolt_errno_bad_handle(): number;
+declare function zoltFile(fd: number): ZoltOpenFile | null;
 declare function _free(at: ZoltPointer): void;
 declare function stackRestore(at: number): void;
 declare function stackSave(): number;
-/** emscripten's file system, as far as web_post.js uses it. */
-declare const FS: {
-  streams: Array<{ path: string, flags: number, position: number } | null>;
-  close(stream: object): void;
-  open(path: string, flags: number, mode: number, fdStart: number, fdEnd: number): { position: number };
-};

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
@@ -278,6 +279,10 @@ EMSCRIPTEN_KEEPALIVE int zolt_key_code(const char* name) { return platform::keys
 // The key of a KeyboardEvent.code: its make code, 0x100 | code for the
 // E0h-prefixed ones, -1 for none.
 EMSCRIPTEN_KEEPALIVE int zolt_key_for_event_code(const char* code) { return platform::keys::keyForEventCode(code); }
+
+// errno's numbers as this C library has them, for web_library.js's files.
+EMSCRIPTEN_KEEPALIVE int zolt_errno_no_file() { return ENOENT; }
+EMSCRIPTEN_KEEPALIVE int zolt_errno_bad_handle() { return EBADF; }
 
 EMSCRIPTEN_KEEPALIVE double zolt_now() { return static_cast<double>(sim::now()); }
 // The moment the machine has run to: every interrupt due by then is delivered.

@@ -14,14 +14,10 @@ Module['zoltAbandon'] = function (idleStack) {
 
 // While the run sleeps at a wait, its stack is unwound into the memory; what
 // is left outside is the stack pointer, Asyncify's data pointer and the files
-// the program holds open (their positions live in FS's streams).
+// the program holds open (their positions live in web_library.js's handles).
 Module['zoltSleeping'] = function () {
-  /** @type {ZoltStream[]} */
-  const streams = [];
-  FS.streams.forEach((s, fd) => {
-    if (s && fd > 2) streams.push({ fd, path: s.path, flags: s.flags, position: s.position });
-  });
-  return { stack: stackSave(), data: /** @type {ZoltPointer} */ (Asyncify.currData), streams };
+  const files = (Module.zoltOpen || []).map((f) => f && { bytes: f.bytes, at: f.at });
+  return { stack: stackSave(), data: /** @type {ZoltPointer} */ (Asyncify.currData), files };
 };
 
 // Puts those back once the memory holds the run again; waking it is then an
@@ -30,8 +26,7 @@ Module['zoltSleeping'] = function () {
 // the wake-up itself holds (emscripten 3.1; to be checked on another version).
 /** @param {ZoltSleep} sleep */
 Module['zoltSleepAgain'] = function (sleep) {
-  FS.streams.forEach((s, fd) => { if (s && fd > 2) FS.close(s); });
-  for (const s of sleep.streams) FS.open(s.path, s.flags, 0, s.fd, s.fd).position = s.position;
+  Module.zoltOpen = sleep.files.map((f) => f && { bytes: f.bytes, at: f.at });
   Asyncify.currData = sleep.data;
   Asyncify.state = Asyncify.State.Normal;
   stackRestore(sleep.stack);

@@ -68,10 +68,11 @@ export class Clock {
     this.checkpoints = new Checkpoints(machine.hz);
     this.startedFrom = 0;          // the clock of the checkpoint the run last started from, 0: the start-up
     machine.connect({
+      // The machine waits only inside a wake-up of the page's, which sets the
+      // timer once the machine is back (afterRun).
       wait: (next, wakeUp) => {
         this.wake = wakeUp;
         this.waitNext = next;
-        if (!this.catchingUp) this.schedule();
       },
       choice: (wakeUp) => {
         this.choiceWake = wakeUp;

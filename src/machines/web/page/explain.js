@@ -150,12 +150,18 @@ export function initExplain(d) {
 
   // The fields in words: the states, the time values and the buffers, each
   // named as the tooltip names it, the screen's words marked Russian.
+  /** @type {Uint8Array | null} */
+  let spokenPage = null;
   function speak() {
     if (!spoken) return;
+    const page = d.running() ? d.page() : null, last = spokenPage;
+    // While the screen stands (paused, or between changes) there is nothing new to say.
+    if (page && last && page.every((b, i) => b === last[i])) return;
+    spokenPage = page;
     /** @type {Array<[Rich, Rich]>} */
     const lines = [];
-    if (d.running()) {
-      const page = d.page(), named = regions(facts);
+    if (page) {
+      const named = regions(facts);
       for (let i = 1; i <= 6; i++) {
         lines.push([named['state' + i].name, [['ru', shownState(page, i)]]]);
       }
@@ -182,5 +188,5 @@ export function initExplain(d) {
   section();
   speak();
   setInterval(speak, SPOKEN_MS);
-  onLangChange(() => { section(); spokenText = ''; speak(); tip.hidden = true; });
+  onLangChange(() => { section(); spokenText = ''; spokenPage = null; speak(); tip.hidden = true; });
 }

@@ -84,8 +84,9 @@ export function wireKeys(machine, clock, { screen, panel, indicator, controls })
 
   const show = () => {
     const w = words().keysTo;
-    panel.setAttribute('aria-label', w.keys);
-    indicator.setAttribute('aria-label', w.label);
+    // Written only when they change: the figures call this twice a second.
+    if (panel.getAttribute('aria-label') !== w.keys) panel.setAttribute('aria-label', w.keys);
+    if (indicator.getAttribute('aria-label') !== w.label) indicator.setAttribute('aria-label', w.label);
     const s = clock.state;
     const said = s === 'ended' ? w.ended : typing(document.activeElement) ? w.field
       : s === 'paused' ? w.paused : w.program;

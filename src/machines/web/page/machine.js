@@ -164,10 +164,8 @@ export class Machine {
    */
   prepare(settings, scripted, draws) {
     const { mod } = this;
-    mod.FS.mkdirTree('/' + FOLDER);
-    const path = '/' + FOLDER + '/' + settings.name;
-    try { mod.FS.unlink(path); } catch (e) { /* not there yet */ }
-    if (settings.bytes) mod.FS.writeFile(path, settings.bytes);
+    // The machine's folder holds the run's text file alone, if it has one.
+    mod.zoltFiles = new Map(settings.bytes ? [[FOLDER + '/' + settings.name, settings.bytes.slice()]] : []);
     mod._zolt_reset();
     this.withString(mod._zolt_arg, settings.pos);
     this.withString(mod._zolt_arg, FOLDER + '/' + settings.name);

@@ -24,8 +24,9 @@ import { Timeline } from './timeline.js';
 
 // The figures beside the screen follow twice a second, the timeline (a
 // minute across its width) once a second: redrawing costs the page more than
-// running the machine.
-const PANEL_MS = 500, TIMELINE_MS = 1000;
+// running the machine. Each frame the page renders has a cost of its own, so
+// due figures wait a little for a frame the screen draws anyway.
+const PANEL_MS = 500, PANEL_WAIT_MS = 300, TIMELINE_MS = 1000;
 
 /** @param {string} url @returns {Promise<Uint8Array>} */
 async function fetchBytes(url) {
@@ -51,7 +52,7 @@ function page(machine, glyphs, samples, sampleBytes) {
   let pendingKeys = [];
   /** @type {number[]} draws of the URL, likewise */
   let pendingDraws = [];
-  let panelTimer = 0, timelineDrawn = -Infinity;
+  let panelTimer = 0, panelsDrawn = -Infinity, timelineDrawn = -Infinity;
 
   /** @type {Clock} */
   const clock = new Clock(machine, {
@@ -64,9 +65,9 @@ function page(machine, glyphs, samples, sampleBytes) {
     },
     advanced: () => sound.play(),
     settled: (later) => {
-      if (!later) drawPanels();
-      else if (!panelTimer) panelTimer = setTimeout(drawPanels, PANEL_MS);
       screen.update();
+      if (!later || (screen.drawPending && performance.now() - panelsDrawn >= PANEL_MS)) drawPanels();
+      else if (!panelTimer) panelTimer = setTimeout(drawPanels, PANEL_MS + PANEL_WAIT_MS);
       quest.follow();
     },
     status: showStatus,
@@ -96,6 +97,7 @@ function page(machine, glyphs, samples, sampleBytes) {
     clearTimeout(panelTimer);
     panelTimer = 0;
     const at = performance.now();
+    panelsDrawn = at;
     if (clock.state !== 'running' || at - timelineDrawn >= TIMELINE_MS - PANEL_MS / 2) {
       timelineDrawn = at;
       if (clock.state !== 'setup') timeline.draw(clock.time());

@@ -15,19 +15,18 @@ interface ZoltHooks {
 /** A pointer into the module's memory. */
 type ZoltPointer = number;
 
-/** A file the program holds open: its descriptor, how it was opened, where it reads next. */
-interface ZoltStream { fd: number; path: string; flags: number; position: number }
+/** A file the program holds open (web_library.js): its bytes and where it reads next. */
+interface ZoltOpenFile { bytes: Uint8Array; at: number }
 /** What a sleeping run keeps outside the memory (web_post.js). */
-interface ZoltSleep { stack: number; data: ZoltPointer; streams: ZoltStream[] }
+interface ZoltSleep { stack: number; data: ZoltPointer; files: Array<ZoltOpenFile | null> }
 
 interface ZoltModule {
   readonly HEAPU8: Uint8Array;
   readonly HEAP32: Int32Array;
-  readonly FS: {
-    mkdirTree(path: string): void;
-    unlink(path: string): void;
-    writeFile(path: string, data: Uint8Array): void;
-  };
+  /** The program's files by path (web_library.js): what is not there does not exist. */
+  zoltFiles?: Map<string, Uint8Array>;
+  /** Its open files, by handle - 3. */
+  zoltOpen?: Array<ZoltOpenFile | null>;
   stackSave(): number;
   UTF8ToString(at: ZoltPointer): string;
   zoltAbandon(idleStack: number): void;
