@@ -3,8 +3,9 @@
 
 Usage: serve.py FOLDER [PORT]   (PORT 0 takes a free one)
 """
-# Text, JSON, WebAssembly and plain bytes go gzip-compressed to a client that
-# accepts it. Every file is sent with `Cache-Control: no-cache`, an ETag and its
+# Text, JSON, WebAssembly and plain bytes go compressed to a client that
+# accepts it: brotli where the client takes it and python3-brotli is there
+# (a sixth smaller than gzip on this site), else gzip. Every file is sent with `Cache-Control: no-cache`, an ETag and its
 # Last-Modified: the site's names carry no hash of their contents (main.js
 # stays main.js from build to build), so a browser revalidates each file (a
 # 304 when unchanged) rather than keep a stale module for a max-age; the
@@ -18,6 +19,11 @@ import os
 import sys
 import threading
 
+try:
+    import brotli
+except ImportError:  # gzip alone then
+    brotli = None
+
 # The site's glyph table (octet-stream) shrinks to a third as well.
 COMPRESSED = ('text/', 'application/javascript', 'application/json', 'application/wasm', 'application/octet-stream')
 
@@ -27,7 +33,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
                       '.wasm': 'application/wasm', '.js': 'text/javascript',
                       '.json': 'application/json', '.bin': 'application/octet-stream',
                       '.txt': 'text/plain; charset=ibm866'}
-    # (path, mtime, size) -> its gzip bytes: each file is compressed once while it stays as it is.
+    # (path, mtime, size, coding) -> its compressed bytes: each file is compressed once while it stays as it is.
     packed = {}
     packed_lock = threading.Lock()
 
@@ -52,23 +58,23 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             return super().send_head()
         ctype = self.guess_type(path)
         st = os.stat(path)
-        gz = ctype.startswith(COMPRESSED) and self.accepts('gzip')
-        etag = '"%x-%x%s"' % (st.st_mtime_ns, st.st_size, '-gz' if gz else '')
+        coding = self.coding() if ctype.startswith(COMPRESSED) else None
+        etag = '"%x-%x%s"' % (st.st_mtime_ns, st.st_size, '-' + coding if coding else '')
         if self.unchanged(etag, st):
             self.send_response(http.HTTPStatus.NOT_MODIFIED)
             self.send_cache_headers(etag, st)
             self.end_headers()
             return None
-        if gz:
-            body = self.gzipped(path, st)
+        if coding:
+            body = self.compressed(path, st, coding)
         else:
             with open(path, 'rb') as f:
                 body = f.read()
         self.send_response(http.HTTPStatus.OK)
         self.send_header('Content-Type', ctype)
         self.send_header('Content-Length', str(len(body)))
-        if gz:
-            self.send_header('Content-Encoding', 'gzip')
+        if coding:
+            self.send_header('Content-Encoding', coding)
         self.send_cache_headers(etag, st)
         self.end_headers()
         return io.BytesIO(body)
@@ -101,15 +107,22 @@ class Handler(http.server.SimpleHTTPRequestHandler):
                 return True
         return False
 
-    def gzipped(self, path, st):
-        key = (path, st.st_mtime_ns, st.st_size)
+    def coding(self):
+        """The compression to send: 'br', 'gzip' or None."""
+        if brotli is not None and self.accepts('br'):
+            return 'br'
+        return 'gzip' if self.accepts('gzip') else None
+
+    def compressed(self, path, st, coding):
+        key = (path, st.st_mtime_ns, st.st_size, coding)
         with self.packed_lock:
             hit = self.packed.get(key)
         if hit is None:
             with open(path, 'rb') as f:
-                hit = gzip.compress(f.read(), 9, mtime=0)
+                data = f.read()
+            hit = brotli.compress(data, quality=11) if coding == 'br' else gzip.compress(data, 9, mtime=0)
             with self.packed_lock:
-                for stale in [k for k in self.packed if k[0] == path]:
+                for stale in [k for k in self.packed if k[0] == path and k[3] == coding]:
                     del self.packed[stale]
                 self.packed[key] = hit
         return hit

@@ -4,7 +4,7 @@
 Usage: web_bench.py SITE [SECONDS]   (SECONDS of the CPU measure, default 30)
 
 - page weight: every file of the site, each gzip-compressed, summed;
-- transferred: the bytes serve.py sends (headers included, gzip as the
+- transferred: the bytes serve.py sends (headers included, compressed as the
   browser asks) on a first visit with a fresh profile until the service
   worker, with its copy of the site, controls the page: the files (200) and
   the worker's revalidations of them (304); and on a visit after that;

@@ -26,6 +26,7 @@ import time
 import unittest
 import urllib.parse
 import urllib.request
+import brotli
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
@@ -1295,7 +1296,7 @@ class Embedding(FreshBrowser):
 
 
 class Compression(unittest.TestCase):
-    """serve.py: gzip to a client that accepts it, for text and wasm; headers to revalidate by."""
+    """serve.py: brotli or gzip to a client that accepts it, for text and wasm; headers to revalidate by."""
 
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix='zolt-serve-')
@@ -1321,26 +1322,29 @@ class Compression(unittest.TestCase):
         with open(os.path.join(self.folder, path.lstrip('/') or 'index.html'), 'rb') as f:
             return f.read()
 
-    def test_text_and_wasm_go_gzip_compressed_when_accepted(self):
-        # (path, Accept-Encoding, gzip sent, Content-Type)
-        cases = [('/main.js', 'gzip', True, 'text/javascript'),
-                 ('/zolt.wasm', 'gzip, deflate, br', True, 'application/wasm'),
-                 ('/', 'gzip', True, 'text/html'),
-                 ('/samples.json', 'br;q=1.0, GZIP;q=0.5', True, 'application/json'),
-                 ('/samples/threads.txt', 'gzip', True, 'text/plain; charset=ibm866'),
-                 ('/zolt.wasm', None, False, 'application/wasm'),
-                 ('/main.js', 'gzip;q=0', False, 'text/javascript'),
-                 ('/main.js', 'deflate, br', False, 'text/javascript'),
-                 ('/glyphs.bin', 'gzip', True, 'application/octet-stream'),
-                 ('/glyphs.bin', 'identity', False, 'application/octet-stream')]
-        for path, accept, packed, ctype in cases:
+    def test_text_and_wasm_go_compressed_as_the_client_accepts(self):
+        # (path, Accept-Encoding, the coding sent, Content-Type): brotli first, then gzip.
+        cases = [('/main.js', 'gzip', 'gzip', 'text/javascript'),
+                 ('/zolt.wasm', 'gzip, deflate, br', 'br', 'application/wasm'),
+                 ('/', 'gzip', 'gzip', 'text/html'),
+                 ('/samples.json', 'br;q=1.0, GZIP;q=0.5', 'br', 'application/json'),
+                 ('/samples/threads.txt', 'gzip', 'gzip', 'text/plain; charset=ibm866'),
+                 ('/zolt.wasm', None, None, 'application/wasm'),
+                 ('/main.js', 'gzip;q=0', None, 'text/javascript'),
+                 ('/main.js', 'deflate, br', 'br', 'text/javascript'),
+                 ('/main.js', 'br;q=0, gzip', 'gzip', 'text/javascript'),
+                 ('/main.js', 'deflate', None, 'text/javascript'),
+                 ('/glyphs.bin', 'gzip', 'gzip', 'application/octet-stream'),
+                 ('/glyphs.bin', 'identity', None, 'application/octet-stream')]
+        unpack = {'gzip': gzip.decompress, 'br': brotli.decompress, None: lambda body: body}
+        for path, accept, coding, ctype in cases:
             with self.subTest(path=path, accept=accept):
                 status, h, body = self.get(path, **({'Accept_Encoding': accept} if accept else {}))
                 self.assertEqual(status, 200)
                 self.assertEqual(h['content-type'], ctype)
-                self.assertEqual(h.get('content-encoding'), 'gzip' if packed else None)
+                self.assertEqual(h.get('content-encoding'), coding)
                 self.assertEqual(int(h['content-length']), len(body))
-                self.assertEqual(gzip.decompress(body) if packed else body, self.file(path))
+                self.assertEqual(unpack[coding](body), self.file(path))
                 self.assertEqual((h['cache-control'], h['vary']), ('no-cache', 'Accept-Encoding'))
                 self.assertIn('last-modified', h)
                 # Nothing keeps the page out of another site's frame.
