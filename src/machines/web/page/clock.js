@@ -125,8 +125,10 @@ export class Clock {
       this.setPaused(true);
       return;
     }
+    // Rounded up and a millisecond more: a timer that fires a little early
+    // would only set another one.
     const ms = Math.min(MAX_WAIT_MS,
-      Math.max(0, (Math.min(this.waitNext, this.untilClock) - now) * 1000 / (this.machine.hz * this.speed)));
+      Math.ceil(Math.max(0, (Math.min(this.waitNext, this.untilClock) - now) * 1000 / (this.machine.hz * this.speed))) + 1);
     this.timer = setTimeout(() => {
       this.timer = 0;
       if (this.clockNow() < Math.min(this.waitNext, this.untilClock)) this.schedule();
