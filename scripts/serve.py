@@ -40,6 +40,13 @@ class Handler(http.server.SimpleHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
+    def send_response(self, code, message=None):
+        # No Server header: the site needs none, and a first visit's many
+        # small responses are a few KB lighter without it.
+        self.log_request(code)
+        self.send_response_only(code, message)
+        self.send_header('Date', self.date_time_string())
+
     def file_path(self):
         """The file a GET names (a folder's index.html), or None for what the base class answers."""
         path = self.translate_path(self.path)
@@ -62,7 +69,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         etag = '"%x-%x%s"' % (st.st_mtime_ns, st.st_size, '-' + coding if coding else '')
         if self.unchanged(etag, st):
             self.send_response(http.HTTPStatus.NOT_MODIFIED)
-            self.send_cache_headers(etag, st)
+            self.send_cache_headers(etag, st, modified=False)
             self.end_headers()
             return None
         if coding:
@@ -79,10 +86,12 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         self.end_headers()
         return io.BytesIO(body)
 
-    def send_cache_headers(self, etag, st):
+    def send_cache_headers(self, etag, st, modified=True):
         self.send_header('Cache-Control', 'no-cache')
         self.send_header('ETag', etag)
-        self.send_header('Last-Modified', email.utils.formatdate(st.st_mtime, usegmt=True))
+        # A 304 leaves the date out: the browser keeps the one it has.
+        if modified:
+            self.send_header('Last-Modified', email.utils.formatdate(st.st_mtime, usegmt=True))
         self.send_header('Vary', 'Accept-Encoding')
 
     def unchanged(self, etag, st):
