@@ -4,16 +4,13 @@ page, its verdict, and the solution it saves judged by zolt-sim --verify.
 
 Usage: challenge_test.py --site DIR --sim ZOLT_SIM [unittest arguments]
 """
-import argparse
 import json
 import os
 import subprocess
-import sys
 import tempfile
-import unittest
 
 import page_test
-from page_test import AXE, TOP, PageTest, axe_violations
+from page_test import TOP, PageTest, axe_violations
 
 SAMPLE = os.path.join(TOP, 'samples', 'threads.txt')
 
@@ -167,16 +164,8 @@ class Challenges(PageTest):
                     self.assertEqual(axe_violations(self.b), [])
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument('--site', required=True)
-    ap.add_argument('--sim', required=True)
-    args, rest = ap.parse_known_args()
-    page_test.SITE, page_test.SIM = args.site, args.sim
-    if not os.path.exists(os.path.join(args.site, 'zolt.wasm')):
-        sys.exit('no site in %s: build it with bash scripts/web.sh --build' % args.site)
-    if not os.path.exists(AXE):
-        subprocess.run(['npm', 'ci', '--no-audit', '--no-fund'], cwd=page_test.HERE, check=True)
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    page_test.need_axe()
+    page_test.main()
 
 
 if __name__ == '__main__':

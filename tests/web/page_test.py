@@ -928,6 +928,12 @@ return found;
 AXE = os.path.join(HERE, 'node_modules', 'axe-core', 'axe.min.js')
 
 
+def need_axe():
+    """axe-core, from npm at the version package-lock.json pins."""
+    if not os.path.exists(AXE):
+        subprocess.run(['npm', 'ci', '--no-audit', '--no-fund'], cwd=HERE, check=True)
+
+
 def axe_violations(browser):
     """What axe-core finds wrong with the page as it stands: [id, help, nodes]."""
     with open(AXE) as f:
@@ -944,9 +950,7 @@ class Words(PageTest):
 
     @classmethod
     def setUpClass(cls):
-        # axe-core comes from npm at the version package-lock.json pins.
-        if not os.path.exists(AXE):
-            subprocess.run(['npm', 'ci', '--no-audit', '--no-fund'], cwd=HERE, check=True)
+        need_axe()
         super().setUpClass()
 
     def spoken(self):

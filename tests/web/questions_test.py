@@ -5,21 +5,17 @@ questions asked before their moments and graded by the run, with zolt-sim's
 
 Usage: questions_test.py --site DIR --sim ZOLT_SIM [unittest arguments]
 """
-import argparse
 import json
 import os
-import subprocess
-import sys
 import tempfile
 import time
-import unittest
 
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 from selenium.webdriver.support.ui import Select
 
 import page_test
-from page_test import AXE, HERE, TOP, PageTest, axe_violations, sim_run
+from page_test import TOP, PageTest, axe_violations, sim_run
 
 RESULT = 'return document.querySelector("#question [role=status]").textContent'
 STATE_LABELS = ['Не запущен', 'Активен', 'Ожидание', 'Остановлен', 'Время вышло']
@@ -176,17 +172,8 @@ class Questions(PageTest):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument('--site', required=True)
-    ap.add_argument('--sim', required=True)
-    args, rest = ap.parse_known_args()
-    page_test.SITE, page_test.SIM = args.site, args.sim
-    if not os.path.exists(os.path.join(args.site, 'zolt.wasm')):
-        sys.exit('no site in %s: build it with bash scripts/web.sh --build' % args.site)
-    # axe-core comes from npm at the version package-lock.json pins.
-    if not os.path.exists(AXE):
-        subprocess.run(['npm', 'ci', '--no-audit', '--no-fund'], cwd=HERE, check=True)
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
+    page_test.need_axe()
+    page_test.main()
 
 
 if __name__ == '__main__':
