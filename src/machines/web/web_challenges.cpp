@@ -18,7 +18,7 @@
 
 extern "C" double zolt_reached();  // web_main.cpp's: in clocks
 
-namespace web_challenge {
+namespace web::challenge {
 namespace {
 
 using record::Time;
@@ -120,9 +120,9 @@ void drawn(std::size_t place) {
     checkLimit();
 }
 
-}  // namespace web_challenge
+}  // namespace web::challenge
 
-using web_challenge::at;
+using web::challenge::at;
 
 extern "C" {
 
@@ -137,34 +137,34 @@ EMSCRIPTEN_KEEPALIVE int zolt_challenge_max_keys(int i) { return at(i) ? static_
 EMSCRIPTEN_KEEPALIVE double zolt_challenge_seconds(int i) { return at(i) ? at(i)->limits.seconds : 0; }
 // The fixed seed as decimal digits, "" for any seed; the text holds until the next call.
 EMSCRIPTEN_KEEPALIVE const char* zolt_challenge_seed(int i) {
-    web_challenge::text = at(i) && at(i)->seed ? std::to_string(*at(i)->seed) : "";
-    return web_challenge::text.c_str();
+    web::challenge::text = at(i) && at(i)->seed ? std::to_string(*at(i)->seed) : "";
+    return web::challenge::text.c_str();
 }
 
 // ---- The challenge played by the runs from now on (-1: none).
-EMSCRIPTEN_KEEPALIVE void zolt_challenge_play(int i) { web_challenge::chosen = at(i); }
+EMSCRIPTEN_KEEPALIVE void zolt_challenge_play(int i) { web::challenge::chosen = at(i); }
 // The verdict: -1 not yet decided (or no challenge), 0 failed, 1 passed.
 EMSCRIPTEN_KEEPALIVE int zolt_challenge_verdict() {
-    web_challenge::checkLimit();
-    const auto& p = web_challenge::played;
+    web::challenge::checkLimit();
+    const auto& p = web::challenge::played;
     return p && p->verdict ? (p->verdict->passed ? 1 : 0) : -1;
 }
 // The judge's one line once decided; the text holds until the next call.
 EMSCRIPTEN_KEEPALIVE const char* zolt_challenge_why() {
-    const auto& p = web_challenge::played;
-    web_challenge::text = p && p->verdict ? p->verdict->why : "";
-    return web_challenge::text.c_str();
+    const auto& p = web::challenge::played;
+    web::challenge::text = p && p->verdict ? p->verdict->why : "";
+    return web::challenge::text.c_str();
 }
 // The moment the verdict was decided, in virtual seconds (-1 before).
 EMSCRIPTEN_KEEPALIVE double zolt_challenge_decided() {
-    const auto& p = web_challenge::played;
+    const auto& p = web::challenge::played;
     return p && p->verdict ? static_cast<double>(p->decidedAt) / record::kSecond : -1;
 }
 
 // The name zolt-sim's --key takes for a make code, "" for none.
 EMSCRIPTEN_KEEPALIVE const char* zolt_key_name(int code) {
-    web_challenge::text = std::string(platform::keys::nameOf(code));
-    return web_challenge::text.c_str();
+    web::challenge::text = std::string(platform::keys::nameOf(code));
+    return web::challenge::text.c_str();
 }
 
 }  // extern "C"

@@ -7,7 +7,7 @@
 
 #include "outputs/record/run_model.h"
 
-namespace web_challenge {
+namespace web::challenge {
 
 // A run with `seed` begins: a fresh judge of the challenge played, if one,
 // watches it (another seed than the challenge's fails at once).
@@ -16,4 +16,4 @@ void begin(record::RunModel& model, std::uint64_t seed);
 // choice closes the judge's window.
 void drawn(std::size_t place);
 
-}  // namespace web_challenge
+}  // namespace web::challenge

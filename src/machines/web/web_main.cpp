@@ -129,7 +129,7 @@ bool takes(const platform::machine::Draw& draw, int worker) {
 }
 
 std::optional<std::uint8_t> choose(const platform::machine::Draw& draw) {
-    web_challenge::drawn(draw.place);  // decided before a choice beyond the budget is asked for
+    web::challenge::drawn(draw.place);  // decided before a choice beyond the budget is asked for
     std::optional<std::uint8_t> chosen;
     if (draw.place <= draws.given.size()) {
         const int worker = draws.given[draw.place - 1];
@@ -189,7 +189,7 @@ EMSCRIPTEN_KEEPALIVE void zolt_start(double until) {
     options.input = "\n";
     platform::machine::closeAllFiles();
     runRecord = std::make_unique<Record>();
-    web_challenge::begin(runRecord->model, options.seed);
+    web::challenge::begin(runRecord->model, options.seed);
     platform::events::recorder = runRecord.get();
     web::prepareQuestions(options, runRecord->model);
     running = true;
