@@ -92,6 +92,13 @@ class Challenges(PageTest):
 
     def test_the_save_button_downloads_the_solution_and_the_link_plays_it_again(self):
         self.play('challenge=fill-buffer-1&seed=7', [0] * 13)
+        # Decided: the budget left stands as it was at the verdict while the run goes on.
+        left = self.b.js('return zolt.challenge().left')
+        self.assertEqual(left['choices'], 7)
+        for _ in range(3):
+            self.b.wait_for('zolt.pendingChoice() !== null', timeout=60)
+            self.b.js('zolt.choose(0)')
+        self.assertEqual(self.b.js('return zolt.challenge().left'), left)
         # The download's name and blob, caught on their way out.
         self.b.js('window.saved = [null, null]; const made = URL.createObjectURL;'
                   'URL.createObjectURL = (b) => { b.text().then((t) => { window.saved[1] = t; }); return made(b); };'

@@ -79,11 +79,13 @@ export function wireChallenge(machine, clock, { picker, pickerLabel, panel, seed
   function state() {
     if (index < 0) return null;
     const c = table[index], v = clock.run ? machine.challengeVerdict() : null;
-    const made = clock.run ? machine.madeDraws().length : 0;
-    const keys = clock.keys.filter(([, b]) => b < 0x80).length;
+    // Once decided, the budget left is what it was at the verdict's moment.
+    const upTo = v ? Math.round(v.seconds * machine.hz) : Infinity;
+    const made = clock.run ? machine.madeDraws().filter(([, at]) => at <= upTo).length : 0;
+    const keys = clock.keys.filter(([at, b]) => b < 0x80 && at <= upTo).length;
     return { id: c.id, goal: c.goal[pageLang()],
       left: { choices: Math.max(0, c.maxChoices - made), keys: Math.max(0, c.maxKeys - keys),
-        seconds: Math.max(0, c.seconds - clock.time()) },
+        seconds: Math.max(0, c.seconds - (v ? v.seconds : clock.time())) },
       verdict: v && { passed: v.passed, why: v.why } };
   }
 
