@@ -80,7 +80,10 @@ function make(tag, className) {
  * @property {() => number} headerRow
  */
 
-/** @param {ExplainDeps} d */
+/**
+ * @param {ExplainDeps} d
+ * @returns {(more: boolean) => void} what the page calls once it has drawn its panels
+ */
 export function initExplain(d) {
   const { canvas, facts } = d;
   canvas.setAttribute('role', 'img');
@@ -185,8 +188,27 @@ export function initExplain(d) {
     }));
   }
 
+  let spokenAt = -Infinity, spokenLater = 0;
+  /**
+   * Says the figures again once the screen may have changed, at most once a
+   * second. Without `more`, nothing else may come soon (paused, ended, a draw
+   * that waits): a change held back by that second is said when it is over.
+   * @param {boolean} more the page will ask again soon (a run going on)
+   */
+  function speakSoon(more) {
+    const wait = spokenAt + SPOKEN_MS - performance.now();
+    if (wait <= 0) {
+      clearTimeout(spokenLater);
+      spokenLater = 0;
+      spokenAt = performance.now();
+      speak();
+    } else if (!more && !spokenLater) {
+      spokenLater = setTimeout(() => { spokenLater = 0; speakSoon(false); }, wait);
+    }
+  }
+
   section();
   speak();
-  setInterval(speak, SPOKEN_MS);
   onLangChange(() => { section(); spokenText = ''; spokenPage = null; speak(); tip.hidden = true; });
+  return speakSoon;
 }

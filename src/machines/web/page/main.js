@@ -52,7 +52,9 @@ function page(machine, glyphs, samples, sampleBytes) {
   let pendingKeys = [];
   /** @type {number[]} draws of the URL, likewise */
   let pendingDraws = [];
-  let panelTimer = 0, panelsDrawn = -Infinity, timelineDrawn = -Infinity;
+  let panelsDrawn = -Infinity, timelineDrawn = -Infinity;
+  /** @type {(more: boolean) => void} the screen's figures in words, told again (explain.js) */
+  let speakSoon = () => {};
 
   /** @type {Clock} */
   const clock = new Clock(machine, {
@@ -66,8 +68,10 @@ function page(machine, glyphs, samples, sampleBytes) {
     advanced: () => sound.play(),
     settled: (later) => {
       screen.update();
-      if (!later || (screen.drawPending && performance.now() - panelsDrawn >= PANEL_MS)) drawPanels();
-      else if (!panelTimer) panelTimer = setTimeout(drawPanels, PANEL_MS + PANEL_WAIT_MS);
+      // Running, the panels wait for a frame the screen draws anyway, or for
+      // a later wake-up of the machine: no timer task of their own.
+      const since = performance.now() - panelsDrawn;
+      if (!later || (screen.drawPending && since >= PANEL_MS) || since >= PANEL_MS + PANEL_WAIT_MS) drawPanels();
       quest.follow();
     },
     status: showStatus,
@@ -94,8 +98,6 @@ function page(machine, glyphs, samples, sampleBytes) {
     challenge: challenge.state()?.id ?? null });
 
   function drawPanels() {
-    clearTimeout(panelTimer);
-    panelTimer = 0;
     const at = performance.now();
     panelsDrawn = at;
     if (clock.state !== 'running' || at - timelineDrawn >= TIMELINE_MS - PANEL_MS / 2) {
@@ -103,6 +105,7 @@ function page(machine, glyphs, samples, sampleBytes) {
       if (clock.state !== 'setup') timeline.draw(clock.time());
     }
     showStatus();
+    speakSoon(clock.state === 'running' && clock.wake !== null);
   }
 
   function showStatus() {
@@ -276,7 +279,7 @@ function page(machine, glyphs, samples, sampleBytes) {
   const played = challenge.fromLink(location.search);
   if (played.error) errors.push(played.error);
   // A timer tick is 65536 clocks: the PC's timer left at its slowest rate.
-  initExplain({ canvas, page: shownPage, running: () => clock.state !== 'setup',
+  speakSoon = initExplain({ canvas, page: shownPage, running: () => clock.state !== 'setup',
     headerRow: () => (clock.run && /^[bB]$/.test(clock.run.pos) ? 25 : 1),
     facts: { capacity: machine.bufferCapacity, workers: machine.workerNames, buffers: machine.bufferNames,
       ticks: (machine.hz / 65536).toFixed(1) } });
