@@ -25,15 +25,14 @@ export function challengeParam(search, table) {
 }
 
 /**
- * The keys of the run as zolt-sim's --key takes them: each key going down,
- * at its virtual second (enough digits to give back its clock).
+ * Presses as zolt-sim's --key takes them, each at its virtual second (enough
+ * digits to give back its clock).
  * @param {Machine} machine
- * @param {Array<[number, number]>} keys [clock, byte]
- * @param {number} upTo the last clock a key counts at
+ * @param {Array<[number, number]>} presses [clock, make code]
  * @returns {string[]}
  */
-export function keysOf(machine, keys, upTo) {
-  return keys.filter(([c, b]) => b < 0x80 && c <= upTo).map(([c, b]) => {
+function keyNames(machine, presses) {
+  return presses.map(([c, b]) => {
     const name = machine.keyName(b) || '0x' + b.toString(16).toUpperCase().padStart(2, '0');
     return (c / machine.hz).toFixed(9).replace(/\.?0+$/, '') + ':' + name;
   });
@@ -75,16 +74,23 @@ export function wireChallenge(machine, clock, { picker, pickerLabel, panel, seed
     show();
   }
 
+  /**
+   * What the run did up to the verdict's moment, all of it while undecided:
+   * what came after did not decide it.
+   */
+  function upToVerdict() {
+    const v = clock.run ? machine.challengeVerdict() : null;
+    const upTo = v ? Math.round(v.seconds * machine.hz) : Infinity;
+    return { v, draws: clock.run ? machine.madeDraws().filter(([, at]) => at <= upTo).map(([w]) => w) : [],
+      presses: clock.keys.filter(([at, b]) => b < 0x80 && at <= upTo) };
+  }
+
   /** @returns {ZoltChallenge | null} */
   function state() {
     if (index < 0) return null;
-    const c = table[index], v = clock.run ? machine.challengeVerdict() : null;
-    // Once decided, the budget left is what it was at the verdict's moment.
-    const upTo = v ? Math.round(v.seconds * machine.hz) : Infinity;
-    const made = clock.run ? machine.madeDraws().filter(([, at]) => at <= upTo).length : 0;
-    const keys = clock.keys.filter(([at, b]) => b < 0x80 && at <= upTo).length;
+    const c = table[index], { v, draws, presses } = upToVerdict();
     return { id: c.id, goal: c.goal[pageLang()],
-      left: { choices: Math.max(0, c.maxChoices - made), keys: Math.max(0, c.maxKeys - keys),
+      left: { choices: Math.max(0, c.maxChoices - draws.length), keys: Math.max(0, c.maxKeys - presses.length),
         seconds: Math.max(0, c.seconds - (v ? v.seconds : clock.time())) },
       verdict: v && { passed: v.passed, why: v.why } };
   }
@@ -92,12 +98,9 @@ export function wireChallenge(machine, clock, { picker, pickerLabel, panel, seed
   /** @returns {string | null} the solution file of the run, as src/teaching/solution.cpp reads it */
   function solution() {
     if (index < 0 || !clock.run) return null;
-    const c = table[index], v = machine.challengeVerdict();
-    // Up to the verdict's moment: what came after it did not decide it.
-    const upTo = v ? Math.round(v.seconds * machine.hz) : Infinity;
-    const draws = machine.madeDraws().filter(([, at]) => at <= upTo).slice(0, c.maxChoices).map(([w]) => w);
+    const c = table[index], { draws, presses } = upToVerdict();
     return '{"challenge": ' + JSON.stringify(c.id) + ', "seed": ' + clock.run.seed + ', "keys": ' +
-      JSON.stringify(keysOf(machine, clock.keys, upTo)) + ', "draws": ' + JSON.stringify(draws) +
+      JSON.stringify(keyNames(machine, presses)) + ', "draws": ' + JSON.stringify(draws.slice(0, c.maxChoices)) +
       ', "version": 1}\n';
   }
 
