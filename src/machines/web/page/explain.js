@@ -94,7 +94,8 @@ export function initExplain(d) {
   tip.hidden = true;
   document.body.append(tip);
   const spoken = document.getElementById('screen-text');
-  let spokenText = '';
+  /** @type {string[]} the lines said, as plain text */
+  let spokenTexts = [];
 
   /** @param {PointerEvent} e */
   function point(e) {
@@ -176,16 +177,24 @@ export function initExplain(d) {
           shown + (Number.isNaN(count) ? '' : ' (' + words().count(count, facts.capacity) + ')')]);
       });
     }
-    const text = lines.map(([n, v]) => plain(n) + ': ' + plain(v)).join('\n');
-    if (text === spokenText) return;
-    spokenText = text;
-    spoken.replaceChildren(...lines.map(([n, v]) => {
-      const p = make('p'), name = make('span'), value = make('span');
+    const texts = lines.map(([n, v]) => plain(n) + ': ' + plain(v));
+    // Only the lines that changed are written again: less for the page to lay
+    // out, and less for a screen reader to say.
+    if (texts.length !== spokenTexts.length) {
+      spoken.replaceChildren(...lines.map(() => {
+        const p = make('p');
+        p.append(make('span'), ': ', make('span'));
+        return p;
+      }));
+      spokenTexts = texts.map(() => '');
+    }
+    lines.forEach(([n, v], i) => {
+      if (texts[i] === spokenTexts[i]) return;
+      spokenTexts[i] = texts[i];
+      const [name, value] = spoken.children[i].children;
       fill(name, n);
       fill(value, v);
-      p.append(name, ': ', value);
-      return p;
-    }));
+    });
   }
 
   let spokenAt = -Infinity, spokenLater = 0;
@@ -209,6 +218,6 @@ export function initExplain(d) {
 
   section();
   speak();
-  onLangChange(() => { section(); spokenText = ''; spokenPage = null; speak(); tip.hidden = true; });
+  onLangChange(() => { section(); spokenTexts = []; spokenPage = null; speak(); tip.hidden = true; });
   return speakSoon;
 }
