@@ -1,5 +1,7 @@
 #include "handlers/timer.h"
 
+#include <algorithm>
+
 #include "handlers/header.h"
 #include "state/run_state.h"
 
@@ -27,6 +29,31 @@ void timerTick() {
     }
     s.tickCount = static_cast<std::uint16_t>(s.tickCount + 1);
     platform::chainInterrupt(s.savedTimerVector);
+}
+
+namespace {
+
+// The ticks from now until a step of a counter that steps at every multiple
+// of `period`, as timerTick counts it; 0 if the count could wrap first.
+unsigned ticksToStep(std::uint16_t counter, std::int16_t period) {
+    const auto p = static_cast<std::uint16_t>(period);
+    if (p == 0) return 1;
+    const unsigned n = p - counter % p;
+    return counter + n > 0xFFFF ? 1 : n;
+}
+
+}  // namespace
+
+unsigned ticksBeforeTimerActs() {
+    // Any other handler in the vector (before the start-up, after the
+    // shutdown) may act at any tick.
+    if (platform::getVector(platform::kTimerVector) != &timerTick) return 1;
+    const RunState& s = runState;
+    unsigned first = 0;
+    const auto soonest = [&](unsigned n) { first = first == 0 ? n : std::min(first, n); };
+    if (s.threadState[kHeaderThread] == kActive) soonest(ticksToStep(s.headerCounter, s.headerPeriod.load()));
+    if (s.threadState[kMusicThread] == kActive) soonest(ticksToStep(s.musicCounter, s.musicPeriod.load()));
+    return first;
 }
 
 }  // namespace zolt

@@ -2,6 +2,10 @@
 // fed keys while running, told of the end before the run unwinds.
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "handlers/timer.h"
+#include "platform/record.h"
 #include "sim_fixture.h"
 
 namespace zolt::test {
@@ -77,6 +81,76 @@ TEST(Paced, AKeyFedWhileRunningActsAsTheSameKeyScripted) {
         const sim::Outcome want = runProgram({"a", kSample}, scripted);
         expectSameRun(fed, want);
         EXPECT_EQ(runState.musicPeriod, 4);
+    }
+}
+
+// Counts what the run records: turns, states, buffers, keys, the end.
+struct EventCount final : platform::events::Recorder {
+    std::size_t n = 0;
+    void record(const platform::events::Event&) override { ++n; }
+};
+
+// Keys at random moments among those the program acts on (Esc left out),
+// then Esc, so that paces, quanta and stops change under the promises.
+sim::Options randomKeys(std::uint64_t seed) {
+    const std::uint8_t acting[] = {0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B,
+                                   0x12, 0x13, 0x17, 0x18, 0x19, 0x24, 0x25, 0x26};
+    std::mt19937_64 random(seed);
+    sim::Options o;
+    o.seed = seed;
+    o.until = sim::fromSeconds(200);
+    for (int i = 0; i < 60; ++i)
+        sim::pressKey(o, std::uniform_real_distribution<double>(0, 100)(random), acting[random() % std::size(acting)]);
+    sim::pressKey(o, 110, kEsc);
+    return o;
+}
+
+TEST(Paced, NothingShownChangesBeforeTheQuietMomentTheMachineNames) {
+    struct Case {
+        const char* name;
+        sim::Options options;
+        double slept;  // at least this share of the asks falls inside a promise
+    };
+    sim::Options stopped = withKeys(4);
+    sim::pressKey(stopped, 2, 0x17);  // header and music stopped: only the turns are left
+    sim::pressKey(stopped, 2.5, 0x18);
+    const Case cases[] = {{"keys E and Esc", withKeys(1), 0.5},
+                          {"header and music stopped", stopped, 0.8},
+                          {"random keys 1", randomKeys(1), 0.3},
+                          {"random keys 2", randomKeys(2), 0.3},
+                          {"random keys 3", randomKeys(3), 0.3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const sim::Outcome straight = runProgram({"a", kSample}, c.options);
+        sim::Options o = c.options;
+        EventCount events;
+        sim::Clock promised = -1;
+        platform::machine::PageSnapshot page{};
+        std::size_t recorded = 0, sounds = 0;
+        int asked = 0, inside = 0, broken = 0;
+        o.pace = [&](sim::Clock next) {
+            ++asked;
+            if (sim::now() < promised) {
+                ++inside;
+                // A tick before the promised moment changed nothing shown or heard.
+                if (platform::machine::snapshotPage() != page || events.n != recorded ||
+                    sim::speakerHistory().size() != sounds)
+                    ++broken;
+                return true;
+            }
+            promised = sim::quietUntil(next, zolt::ticksBeforeTimerActs());
+            EXPECT_GE(promised, next);
+            page = platform::machine::snapshotPage();
+            recorded = events.n;
+            sounds = sim::speakerHistory().size();
+            return true;
+        };
+        platform::events::recorder = &events;
+        const sim::Outcome paced = runProgram({"a", kSample}, o);
+        platform::events::recorder = nullptr;
+        expectSameRun(paced, straight);
+        EXPECT_EQ(broken, 0);
+        EXPECT_GE(inside, c.slept * asked) << inside << " of " << asked;
     }
 }
 

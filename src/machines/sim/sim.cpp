@@ -33,6 +33,7 @@ struct Machine {
     std::vector<std::uint8_t> raised;  // keyboard bytes waiting for the interrupt flag
     std::uint64_t steps = 0;
     Clock settled = -1;  // the last moment known to be over
+    Clock waitEnd = kNever;  // where the main flow's wait ends, kNever: at the next interrupt
     Outcome outcome;
 } m;
 
@@ -103,6 +104,7 @@ void onStep() {
 // `untilInterrupt`, returns right after the first interrupt instead. A probe
 // due at the time of an interrupt or of the end waits until they are over.
 void advance(Clock end, bool untilInterrupt) {
+    m.waitEnd = untilInterrupt ? kNever : end;
     for (;;) {
         const Clock interrupt = std::min(nextTickTime(), nextKeyTime());
         const Clock limit = std::min(end, m.options->until);
@@ -216,6 +218,14 @@ void raiseKeyboardByte(std::uint8_t byte) {
 }
 void passTime(Clock duration) { advance(m.now + duration, false); }
 std::uint64_t ticksDelivered() { return m.ticks; }
+
+Clock quietUntil(Clock next, std::uint64_t timerActs) {
+    // Waiting for any interrupt, the main flow may start a turn at the first.
+    if (m.waitEnd == kNever) return next;
+    Clock quiet = std::min({m.waitEnd, nextKeyTime(), nextProbeTime(), m.options->until});
+    if (timerActs > 0) quiet = std::min(quiet, static_cast<Clock>(m.ticks + timerActs) * kTickClocks);
+    return std::max(quiet, next);
+}
 
 void feedScanByte(ScanByte byte) {
     byte.time = std::max(byte.time, m.now);

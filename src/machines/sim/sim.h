@@ -115,6 +115,12 @@ void raiseKeyboardByte(std::uint8_t byte);
 // busy wait without the program's delay would.
 void passTime(Clock duration);
 std::uint64_t ticksDelivered();
+// From a pace hook: the earliest moment, `next` at the soonest, at which the
+// run may do more than count ticks, when the timer's handler first acts at
+// the `timerActs`th tick from now (0: not before a key). Before then only
+// ticks that change nothing shown fall due, so a paced host may sleep
+// through them and run them in one go.
+Clock quietUntil(Clock next, std::uint64_t timerActs);
 // Adds a byte for port 60h during the run, at `time` or, when that has
 // passed, now; a byte fed later never comes before one fed earlier.
 void feedScanByte(ScanByte byte);

@@ -1,12 +1,12 @@
 // @ts-check
 // The page's side of the machine's waits (see web_main.cpp). The page sets
-// Module.zoltWait(next, wakeUp), Module.zoltChoiceWait(wakeUp) and
+// Module.zoltWait(next, quiet, wakeUp), Module.zoltChoiceWait(wakeUp) and
 // Module.zoltExit(code) before a run.
 mergeInto(LibraryManager.library, {
   zolt_wait__deps: ['$Asyncify'],
-  /** @param {number} next */
-  zolt_wait: function (next) {
-    Asyncify.handleSleep(function (wakeUp) { Module.zoltWait(next, wakeUp); });
+  /** @param {number} next @param {number} quiet */
+  zolt_wait: function (next, quiet) {
+    Asyncify.handleSleep(function (wakeUp) { Module.zoltWait(next, quiet, wakeUp); });
   },
   zolt_choice_wait__deps: ['$Asyncify'],
   zolt_choice_wait: function () {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "control/program.h"
+#include "handlers/timer.h"
 #include "state/threads.h"
 #include "platform/key_names.h"
 #include "platform/palette.h"
@@ -33,10 +34,10 @@
 #include "machines/web/web_challenges.h"
 
 extern "C" {
-// From web_library.js. zolt_wait sleeps until the page wakes the program,
-// zolt_choice_wait until the page answers a pending draw; zolt_exit never
-// returns.
-void zolt_wait(double next);
+// From web_library.js. zolt_wait sleeps until the page wakes the program
+// (by `quiet` if no key comes first), zolt_choice_wait until the page
+// answers a pending draw; zolt_exit never returns.
+void zolt_wait(double next, double quiet);
 void zolt_choice_wait(void);
 void zolt_exit(int code);
 void zolt_stdout(const char* bytes, int length);
@@ -105,7 +106,9 @@ std::string text;  // the last text handed to the page
 
 bool pace(sim::Clock next) {
     if (next <= target) return true;
-    zolt_wait(static_cast<double>(next));
+    // The page need not wake before the first moment that may change what it
+    // shows: ticks that only count are run in one go then.
+    zolt_wait(static_cast<double>(next), static_cast<double>(sim::quietUntil(next, zolt::ticksBeforeTimerActs())));
     return next <= target;
 }
 

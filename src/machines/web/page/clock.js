@@ -29,6 +29,9 @@ export const MAX_SPEED = 1024;
 // a slow pace is many short sleeps, never one beyond setTimeout's range
 // (which would fire at once, over and over).
 export const MAX_WAIT_MS = 1000;
+// Asleep through ticks that only count, the machine is still woken this
+// often, so that the time shown around the screen moves on.
+export const MAX_QUIET_MS = 500;
 
 /** @param {number} seconds @param {number} hz @returns {number} clocks */
 export const toClock = (seconds, hz) => Math.round(seconds * hz);
@@ -62,7 +65,8 @@ export class Clock {
     /** @type {(() => void) | null} wakes the program at a draw once answered */
     this.choiceWake = null;
     this.choiceClock = 0;          // where virtual time stands while a draw waits
-    this.waitNext = 0;
+    this.waitNext = 0;             // the machine's next moment
+    this.waitQuiet = 0;            // the first moment that may change what is shown
     this.timer = 0;
     this.catchingUp = false;
     this.checkpoints = new Checkpoints(machine.hz);
@@ -70,9 +74,10 @@ export class Clock {
     machine.connect({
       // The machine waits only inside a wake-up of the page's, which sets the
       // timer once the machine is back (afterRun).
-      wait: (next, wakeUp) => {
+      wait: (next, quiet, wakeUp) => {
         this.wake = wakeUp;
         this.waitNext = next;
+        this.waitQuiet = quiet;
       },
       choice: (wakeUp) => {
         this.choiceWake = wakeUp;
@@ -107,12 +112,19 @@ export class Clock {
     this.anchorReal = performance.now();
     this.anchorClock = clock;
   }
-  /** @returns {number} virtual seconds the machine has run to */
+  /**
+   * Virtual seconds the run is at: where the machine has run to or, asleep
+   * through ticks that only count, where the page's clock is, short of the
+   * next change (the page, the record and the sound are the same there).
+   * @returns {number}
+   */
   time() {
     if (this.state === 'setup') return 0;
     if (this.state === 'ended') return this.toSeconds(this.endClock);
     if (this.choiceWake) return this.toSeconds(this.choiceClock);
-    return this.toSeconds(this.machine.reached());
+    const reached = this.machine.reached();
+    if (this.state !== 'running' || !this.wake || this.catchingUp) return this.toSeconds(reached);
+    return this.toSeconds(Math.max(reached, Math.min(this.clockNow(), this.waitQuiet - 1)));
   }
 
   // ---- The machine's waits.
@@ -125,13 +137,17 @@ export class Clock {
       this.setPaused(true);
       return;
     }
-    // Rounded up and a millisecond more: a timer that fires a little early
-    // would only set another one.
+    // The wake-up comes when something shown may change: the ticks before
+    // only count, and the machine runs them then. Rounded up and a
+    // millisecond more: a timer that fires a little early would only set
+    // another one.
+    const due = Math.min(this.waitQuiet, this.untilClock,
+      Math.max(this.waitNext, now + Math.floor(MAX_QUIET_MS * this.speed * this.machine.hz / 1000)));
     const ms = Math.min(MAX_WAIT_MS,
-      Math.ceil(Math.max(0, (Math.min(this.waitNext, this.untilClock) - now) * 1000 / (this.machine.hz * this.speed))) + 1);
+      Math.ceil(Math.max(0, (due - now) * 1000 / (this.machine.hz * this.speed))) + 1);
     this.timer = setTimeout(() => {
       this.timer = 0;
-      if (this.clockNow() < Math.min(this.waitNext, this.untilClock)) this.schedule();
+      if (this.clockNow() < due) this.schedule();
       else this.resume(this.clockNow());
     }, ms);
   }

@@ -5,7 +5,8 @@
 /**
  * What the machine tells the page while it runs.
  * @typedef {object} MachineHooks
- * @property {(next: number, wakeUp: () => void) => void} wait the program sleeps until clock `next` or a key
+ * @property {(next: number, quiet: number, wakeUp: () => void) => void} wait the program sleeps until clock
+ *   `next` or a key; until `quiet` nothing shown changes (the ticks before it only count)
  * @property {(wakeUp: () => void) => void} choice the program sleeps at a draw until the page answers it
  * @property {(code: number) => void} exit the process ended; its stack is abandoned
  * @property {(bytes: Uint8Array) => void} stdout code page 866 bytes the program wrote
@@ -117,7 +118,7 @@ export class Machine {
       return hooks;
     };
     const mod = await createZolt({
-      zoltWait: (next, wakeUp) => connected().wait(next, wakeUp),
+      zoltWait: (next, quiet, wakeUp) => connected().wait(next, quiet, wakeUp),
       zoltChoiceWait: (wakeUp) => connected().choice(wakeUp),
       zoltExit: (code) => connected().exit(code),
       zoltStdout: (bytes) => connected().stdout(bytes),

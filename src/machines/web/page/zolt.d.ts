@@ -4,7 +4,7 @@
 
 /** What the page hands the module: the waits, the end and standard output (web_library.js). */
 interface ZoltHooks {
-  zoltWait(next: number, wakeUp: () => void): void;
+  zoltWait(next: number, quiet: number, wakeUp: () => void): void;
   zoltChoiceWait(wakeUp: () => void): void;
   zoltExit(code: number): void;
   zoltStdout(bytes: Uint8Array): void;
