@@ -144,7 +144,8 @@ def seek_hour(b):
     b.open('?autostart=1&seed=1')
     b.wait_for('zolt.time() > 0.5')
     times = [b.js('const t = performance.now(); zolt.seek(3600); return performance.now() - t') for _ in range(7)]
-    assert b.js('return zolt.time()') == 3600
+    # The run goes on from there at x1.
+    assert 3600 <= b.js('return zolt.time()') < 3601
     return statistics.median(times), max(times)
 
 
