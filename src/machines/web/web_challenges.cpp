@@ -106,6 +106,13 @@ void checkLimit() {
 
 }  // namespace
 
+std::int64_t limitClock() {
+    if (!played || played->verdict || played->window.closed()) return sim::kNever;
+    // The first clock whose time, as reached() counts it, is at the limit.
+    const Time limit = played->window.limit();
+    return limit / record::kSecond * sim::kClockHz + (limit % record::kSecond * sim::kClockHz + record::kSecond - 1) / record::kSecond;
+}
+
 void begin(record::RunModel& model, std::uint64_t seed) {
     played.reset();
     if (!chosen) return;

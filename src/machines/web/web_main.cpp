@@ -108,7 +108,8 @@ bool pace(sim::Clock next) {
     if (next <= target) return true;
     // The page need not wake before the first moment that may change what it
     // shows: ticks that only count are run in one go then.
-    zolt_wait(static_cast<double>(next), static_cast<double>(sim::quietUntil(next, zolt::ticksBeforeTimerActs())));
+    const sim::Clock quiet = std::min(sim::quietUntil(next, zolt::ticksBeforeTimerActs()), web::challenge::limitClock());
+    zolt_wait(static_cast<double>(next), static_cast<double>(std::max(quiet, next)));
     return next <= target;
 }
 
