@@ -34,7 +34,8 @@ void timerTick() {
 namespace {
 
 // The ticks from now until a step of a counter that steps at every multiple
-// of `period`, as timerTick counts it; 0 if the count could wrap first.
+// of `period`, as timerTick counts it; 1 (the next tick) when the count
+// would wrap on the way (0 is a multiple too).
 unsigned ticksToStep(std::uint16_t counter, std::int16_t period) {
     const auto p = static_cast<std::uint16_t>(period);
     if (p == 0) return 1;
