@@ -851,6 +851,23 @@ class Touch(PageTest):
         self.assertEqual(self.value(music), '4')
         self.b.js('document.getElementById("typed").remove()')
 
+    def test_in_landscape_a_waiting_draw_and_a_question_are_in_view_beside_the_screen(self):
+        box = ('const r = document.querySelector(arguments[0]).getBoundingClientRect();'
+               ' return [r.left, r.top, r.right, r.bottom]')
+        # (A narrower window leaves the side less height than keys and draw
+        # need: the draw then scrolls within it.)
+        for w, h in [(1280, 800), (1366, 768)]:
+            for query, panel in [('mode=scheduler', '#choice button:last-of-type'), ('mode=questions', '#question')]:
+                with self.subTest(w=w, h=h, query=query):
+                    self.view(w, h, 1)
+                    self.b.open('?autostart=1&seed=1&speed=16&' + query)
+                    self.b.wait_for('zolt.pendingChoice() !== null || zolt.pendingQuestion() !== null')
+                    self.frames()
+                    screen, shown = self.b.js(box, '#screen'), self.b.js(box, panel)
+                    self.assertGreaterEqual(shown[0], screen[2])
+                    self.assertLessEqual(shown[3], min(h, screen[3]) + 0.1)
+                    self.doCleanups()
+
     def test_the_screen_takes_device_pixels_and_a_whole_number_of_them_where_it_fits(self):
         # (width, height, device pixel ratio, device pixels a screen pixel or None: any above 1 CSS pixel)
         for w, h, dpr, k in [(1000, 800, 1, 1), (900, 700, 1.25, 1), (1440, 900, 1.25, 2), (1366, 768, 1, None),

@@ -128,7 +128,7 @@ function page(machine, glyphs, samples, sampleBytes) {
   }
 
   function fitScreen() {
-    const [w, h] = Screen.room(el('screen-box'), [el('keys-box'), el('controls')]);
+    const [w, h] = Screen.room(el('screen-box'), [el('side'), el('controls')]);
     if (!w) return;  // not shown: the setup form
     timeline.fit(screen.fit(input('aspect').checked, w, h));
     if (clock.state !== 'setup') timeline.draw(clock.time());
