@@ -866,6 +866,9 @@ class Touch(PageTest):
                     screen, shown = self.b.js(box, '#screen'), self.b.js(box, panel)
                     self.assertGreaterEqual(shown[0], screen[2])
                     self.assertLessEqual(shown[3], min(h, screen[3]) + 0.1)
+                    # The run starts with the screen at the top of the view and the controls under it in view.
+                    self.assertAlmostEqual(screen[1], 0, delta=1)  # the page scrolls by whole pixels
+                    self.assertLessEqual(self.b.js(box, '#controls')[3], h + 0.1)
                     self.doCleanups()
 
     def test_the_screen_takes_device_pixels_and_a_whole_number_of_them_where_it_fits(self):
@@ -1102,8 +1105,10 @@ class Words(PageTest):
         tap(left + 60.5 / 80 * w, top + 21.5 / 25 * h)
         self.assertTrue(tip.is_displayed())
         self.assertTrue(tip.text.startswith('Буфер 2 (square numbers)'), tip.text)
-        h1 = self.b.driver.find_element('tag name', 'h1').rect
-        tap(h1['x'] + 5, h1['y'] + 5)
+        # The heading, above the screen, is out of view while the screen is at the top of it.
+        x, y = self.b.js('const h = document.querySelector("h1"); h.scrollIntoView();'
+                         ' const r = h.getBoundingClientRect(); return [r.left + 5, r.top + 5]')
+        tap(x, y)
         self.assertFalse(tip.is_displayed())
 
     def test_axe_finds_nothing_wrong(self):

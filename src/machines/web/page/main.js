@@ -156,7 +156,10 @@ function page(machine, glyphs, samples, sampleBytes) {
     fitScreen();
     quest.restart();
     clock.startRun(settings, 0, scripted, false, draws);
-    canvas.focus();
+    // The screen at the top of the view: it is fitted so that the controls
+    // under it are in view too.
+    canvas.focus({ preventScroll: true });
+    el('screen-box').scrollIntoView({ block: 'start' });
   }
   /** @returns {RunSettings} the settings of the run shown */
   const current = () => {
