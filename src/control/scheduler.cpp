@@ -73,7 +73,7 @@ void drainAndExit() {
         s.threadState[kSquareConsumer] = kActive;
         s.currentWorker = workerIndex(kTextConsumer);
     }
-    platform::events::drainBegins();
+    platform::events::drainBegins(s.quantum[quantumSlot(kTextConsumer)], s.quantum[quantumSlot(kSquareConsumer)]);
 
     IdleWatch watch(bit(kTextConsumer) | bit(kSquareConsumer));
     while (s.textCount != 0 || s.squareCount != 0) {

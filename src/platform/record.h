@@ -14,12 +14,18 @@
 //   key        0 / the scan code byte, as it arrives, before the handler.
 //   speaker    1 sounding, 0 silent / channel 2 divisor (0 means 65536),
 //              after a tone start or tone off that changed the speaker.
-//   drain      0 / 0: the shutdown's settings are made, the drain begins.
+//   drain      0 / the consumers' quanta for the drain, consumer 1's in the
+//              low byte and consumer 2's above it: the shutdown's settings
+//              are made (these quanta are not written on the screen), the
+//              drain begins.
 //   end        0 / the exit code: the program ends, whichever way (a run
 //              stopped from outside, as by zolt-sim's --until, has none).
 //   choice     worker index 0-3 / the draw's place (1 for the run's first
 //              draw): a scheduler's draw was chosen, not left to the
 //              generator. Only a machine in scheduler mode makes it.
+//   value      field 1-6 of the time panel (the four quanta, then the
+//              header's and the music's pace) / the number written there
+//              (also when it already showed that number).
 //
 // Time is in nanoseconds: virtual time on the virtual-time machine, time since
 // the process started on the terminal machine. Events of one flow come in
@@ -37,7 +43,7 @@
 
 namespace platform::events {
 
-enum class Kind : std::uint8_t { turnBegin, turnEnd, state, buffer, key, speaker, drain, end, choice };
+enum class Kind : std::uint8_t { turnBegin, turnEnd, state, buffer, key, speaker, drain, end, choice, value };
 
 // How a turn ended.
 enum class Outcome : std::uint8_t {
@@ -55,6 +61,20 @@ enum class Label : std::uint8_t {
     stopped,     // "Остановлен "
     timeUp,      // "Время вышло"
 };
+
+// The labels' texts, trailing blanks included, in UTF-8; the screen writes
+// them in code page 866 (screen/status.cpp; the explanations' test holds
+// the screen to these).
+constexpr const char* labelText(Label label) {
+    switch (label) {
+        case Label::notStarted: return "Не запущен";
+        case Label::active: return "Активен ";
+        case Label::waiting: return "Ожидание ";
+        case Label::stopped: return "Остановлен ";
+        case Label::timeUp: return "Время вышло";
+    }
+    return "";
+}
 
 struct Event {
     std::int64_t time;      // nanoseconds
@@ -99,8 +119,8 @@ inline void keyArrives(std::uint8_t scanCode) {
 inline void speakerChanges(bool sounding, std::uint16_t divisor) {
     if (recorder) deliver(Kind::speaker, sounding ? 1 : 0, divisor);
 }
-inline void drainBegins() {
-    if (recorder) deliver(Kind::drain, 0, 0);
+inline void drainBegins(std::uint8_t consumer1Quantum, std::uint8_t consumer2Quantum) {
+    if (recorder) deliver(Kind::drain, 0, consumer1Quantum | static_cast<std::uint32_t>(consumer2Quantum) << 8);
 }
 inline void programEnds(int exitCode) {
     if (recorder) deliver(Kind::end, 0, static_cast<std::uint16_t>(exitCode));
@@ -108,6 +128,10 @@ inline void programEnds(int exitCode) {
 inline void drawChosen(std::uint8_t worker, std::uint64_t place) {
     // A place beyond what the event holds stays at its largest value.
     if (recorder) deliver(Kind::choice, worker, place < UINT32_MAX ? static_cast<std::uint32_t>(place) : UINT32_MAX);
+}
+
+inline void valueShown(std::uint8_t field, std::int32_t value) {
+    if (recorder) deliver(Kind::value, field, static_cast<std::uint32_t>(value));
 }
 
 }  // namespace platform::events

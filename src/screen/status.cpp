@@ -62,6 +62,7 @@ void writeTimeValues(bool trailingBlank) {
         platform::String t = platform::intToText(values[i]);
         if (trailingBlank) t.append(" ");
         putText(t, 66, static_cast<std::uint8_t>(12 + i), kAttrPanelFill);
+        platform::events::valueShown(static_cast<std::uint8_t>(i + 1), values[i]);
     }
 }
 

@@ -52,15 +52,17 @@ std::string show(const rec::Event& e) {
         case rec::Kind::drain: return t + std::string("drain");
         case rec::Kind::end: return t + ("exit " + std::to_string(e.value));
         case rec::Kind::choice: return t + ("chosen " + s + " at " + std::to_string(e.value));
+        case rec::Kind::value: return t + ("value " + s + " = " + std::to_string(e.value));
     }
     return "?";
 }
 
-// The events without the speaker's, which the music makes many of.
+// The events without the speaker's, which the music makes many of, and the
+// time panel's, which every key rewrites (checked on their own below).
 std::vector<std::string> shown(const std::vector<rec::Event>& events) {
     std::vector<std::string> out;
     for (const auto& e : events)
-        if (e.kind != rec::Kind::speaker) out.push_back(show(e));
+        if (e.kind != rec::Kind::speaker && e.kind != rec::Kind::value) out.push_back(show(e));
     return out;
 }
 

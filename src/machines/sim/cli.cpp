@@ -91,6 +91,8 @@ const Option kOptions[] = {
      }},
     {"--worksheet", "FILE", "the seed's questions on the run with their answers (JSON)",
      [](CommandLine& s, const std::string& v) { s.outputs.setWorksheet(v); }},
+    {"--explain", "T", "why each worker is where it is at second T or end (JSON)",
+     [](CommandLine& s, const std::string& v) { s.outputs.addExplanation(v); }},
     {"--draws", "LIST", "the scheduler's draws by hand: worker indexes 0-3, as 0,3,1",
      [](CommandLine& s, const std::string& v) { s.draws.set(v); }},
     {"--print-draws", nullptr, "at the end, print the run's draws as a list for --draws",

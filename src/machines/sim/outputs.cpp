@@ -88,6 +88,14 @@ void Outputs::addPicture(const std::string& value) {
     pictures_.push_back({seconds, value.substr(0, colon), addFile("--png", value.substr(colon + 1)), atEnd});
 }
 
+void Outputs::addExplanation(const std::string& value) {
+    double seconds = 0;
+    const bool atEnd = value == "end";
+    if (!atEnd && !parseTime(value, seconds))
+        fail("--explain takes a time in virtual seconds or end, not " + quoted(value));
+    explanations_.push_back({seconds, value, atEnd, false, {}});
+}
+
 void Outputs::setCast(const std::string& path) { cast_ = addFile("--cast", path); }
 void Outputs::setWav(const std::string& path) { wav_ = addFile("--wav", path); }
 void Outputs::setTrace(const std::string& path) { tracePath_ = path; }
@@ -116,6 +124,9 @@ void Outputs::prepare(Options& options) {
     for (Picture& p : pictures_) {
         if (!p.atEnd && fromSeconds(p.seconds) > options.until) fail(afterTheEnd("--png", p.label, options.until));
     }
+    for (const Explanation& e : explanations_) {
+        if (!e.atEnd && fromSeconds(e.seconds) > options.until) fail(afterTheEnd("--explain", e.label, options.until));
+    }
     refuseClashes(options);
     // The WAV needs the tone changes, but none after what a WAV file holds:
     // a longer run fails.
@@ -135,7 +146,7 @@ void Outputs::prepare(Options& options) {
                 fail(std::string(f->option) + ": cannot create " + quoted(f->path) + ": " + why.text());
         }
     }
-    if (!tracePath_.empty() || chart_ || stats_ || worksheet_) {
+    if (!tracePath_.empty() || chart_ || stats_ || worksheet_ || !explanations_.empty()) {
         model_ = std::make_unique<record::RunModel>();
         if (!tracePath_.empty()) {
             trace_ = std::make_unique<record::TraceOutput>(*model_);
@@ -144,6 +155,14 @@ void Outputs::prepare(Options& options) {
         }
         if (chart_) model_->addView(*(chartView_ = std::make_unique<record::ChartView>()));
         if (stats_) model_->addView(*(statsView_ = std::make_unique<record::StatsView>()));
+        if (!explanations_.empty()) model_->addView(*(explainer_ = std::make_unique<teaching::Explainer>()));
+    }
+    for (Explanation& e : explanations_) {
+        if (e.atEnd) continue;
+        options.probes.push_back({fromSeconds(e.seconds), [this, &e] {
+                                      e.json = teaching::json(explainer_->explain());
+                                      e.taken = true;
+                                  }});
     }
     if (worksheet_) prepareWorksheet(options);
     for (Picture& p : pictures_) {
@@ -182,6 +201,20 @@ bool Outputs::traceWritten(std::string& error) {
 }
 
 bool Outputs::write(const Outcome& outcome, std::string& text, std::string& error) {
+    // The last moment as the run left it, before the record closes a turn
+    // that --until cut short.
+    for (Explanation& e : explanations_) {
+        if (!e.atEnd) continue;
+        e.json = teaching::json(explainer_->explain());
+        e.taken = true;
+    }
+    for (const Explanation& e : explanations_) {
+        if (!e.taken) {
+            error = afterTheEnd("--explain", e.label, outcome.endTime);
+            return false;
+        }
+        text += "--- explain t=" + platform::visibleText(e.label, true) + "\n" + e.json + "\n";
+    }
     if (model_) {
         model_->finish(platform::events::now());
         if (chartView_) text += chartView_->text();

@@ -15,6 +15,7 @@
 #include "outputs/record/chart.h"
 #include "outputs/record/stats.h"
 #include "outputs/record/trace_output.h"
+#include "teaching/explain.h"
 #include "teaching/worksheet.h"
 
 namespace sim {
@@ -38,6 +39,7 @@ public:
     void setChart() { chart_ = true; }
     void setStats() { stats_ = true; }
     void setWorksheet(const std::string& path) { worksheet_ = addFile("--worksheet", path); }
+    void addExplanation(const std::string& value);  // --explain T, T a time or "end"
 
     // Before the run: checks every destination (none may name the text file
     // of `options.args` or another output, a time must not lie beyond
@@ -92,6 +94,17 @@ private:
     std::unique_ptr<record::ChartView> chartView_;
     std::unique_ptr<record::StatsView> statsView_;
     std::string traceError_;
+
+    // The explanations asked for, in the order asked.
+    struct Explanation {
+        double seconds;
+        std::string label;
+        bool atEnd;
+        bool taken = false;
+        std::string json;
+    };
+    std::vector<Explanation> explanations_;
+    std::unique_ptr<teaching::Explainer> explainer_;
 
     // The worksheet: the seed's questions, answered from the record and the
     // screens at their moments.

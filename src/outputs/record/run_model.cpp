@@ -74,6 +74,7 @@ void RunModel::record(const Event& e) {
             if (label != w->label) w->changed = true;
             w->label = label;
             w->base = activityOf(label);
+            tell([&](View& v) { v.label(e.subject, label, e.time); });
             update(e.subject, e.time);
             break;
         }
@@ -89,9 +90,15 @@ void RunModel::record(const Event& e) {
             break;
         case platform::events::Kind::speaker:
             break;
+        case platform::events::Kind::value:
+            if (e.subject >= 1 && e.subject <= 6) setValue(e.subject, static_cast<std::int32_t>(e.value), e.time);
+            break;
         case platform::events::Kind::drain:
             // The shutdown stops the producers and makes the consumers active
-            // without writing their labels.
+            // without writing their labels, and sets the consumers' quanta
+            // without writing them.
+            setValue(zolt::quantumSlot(zolt::kTextConsumer), static_cast<int>(e.value & 0xFF), e.time);
+            setValue(zolt::quantumSlot(zolt::kSquareConsumer), static_cast<int>((e.value >> 8) & 0xFF), e.time);
             for (std::uint8_t id = kFirstWorker; id <= kLastWorker; ++id) {
                 worker(id)->base = zolt::isProducer(id) ? Activity::stopped : Activity::ready;
                 update(id, e.time);
@@ -108,6 +115,12 @@ void RunModel::record(const Event& e) {
             tell([&](View& v) { v.end(e.value, e.time); });
             break;
     }
+}
+
+void RunModel::setValue(int field, int value, Time time) {
+    if (values_[field - 1] == value) return;
+    values_[field - 1] = value;
+    tell([&](View& v) { v.value(field, value, time); });
 }
 
 void RunModel::finish(Time time) {

@@ -65,6 +65,12 @@ public:
     virtual void end(int /*exitCode*/, Time) {}
     // A scheduler's draw was chosen: worker index 0-3, the draw's place.
     virtual void choice(std::uint8_t /*worker*/, std::uint32_t /*place*/, Time) {}
+    // A worker's state label was written (ThreadId 3-6), also over the same one.
+    virtual void label(std::uint8_t /*worker*/, Label, Time) {}
+    // A value the program holds for a field of the time panel (1-4 the
+    // quanta, 5 and 6 the paces) changed: written there, or set by the
+    // shutdown for the consumers without being written.
+    virtual void value(int /*field*/, int /*value*/, Time) {}
     // The record is over: after the end, or where the run was stopped.
     virtual void finish(Time) {}
 };
@@ -104,6 +110,8 @@ private:
     std::vector<View*> views_;
     Worker workers_[kWorkers];
     int open_ = -1;  // worker index of the open turn
+    int values_[6] = {-1, -1, -1, -1, -1, -1};  // as told to the views; -1 none yet
+    void setValue(int field, int value, Time time);
     bool ended_ = false;
     bool finished_ = false;
 };
