@@ -29,6 +29,7 @@
 #include "outputs/record/trace.h"
 #include "machines/sim/sim.h"
 #include "platform/timer_clock.h"
+#include "teaching/explain.h"
 #include "teaching/worksheet.h"
 #include "machines/web/web_questions.h"
 #include "machines/web/web_challenges.h"
@@ -87,11 +88,13 @@ struct Record final : platform::events::Recorder {
     std::string trace;
     record::TraceView traceView{trace};
     record::StatsView stats;
+    teaching::Explainer explainer;
     bool stepping = false;
     Record() {
         model.addView(timeline);
         model.addView(traceView);
         model.addView(stats);
+        model.addView(explainer);
     }
     void record(const platform::events::Event& e) override {
         model.record(e);
@@ -267,6 +270,13 @@ EMSCRIPTEN_KEEPALIVE double zolt_timeline_seconds(int i) { return entryAt(i).sec
 // has ended; the text holds until the next call.
 EMSCRIPTEN_KEEPALIVE const char* zolt_trace() {
     text = runRecord->trace + std::string(record::TraceView::kTail);
+    return text.c_str();
+}
+// Why each worker is where it is, as zolt-sim's --explain prints it, at the
+// moment the machine has reached: nothing changes between it and the page's
+// clock. "" before a run.
+EMSCRIPTEN_KEEPALIVE const char* zolt_explain() {
+    text = runRecord ? teaching::json(runRecord->explainer.explain()) : "";
     return text.c_str();
 }
 EMSCRIPTEN_KEEPALIVE const char* zolt_stats() {

@@ -4,10 +4,12 @@
 // screen's figures in words for screen readers.
 
 import { fromCp866 } from './files.js';
-import { STATE_WORDS, fill, onLangChange, plain, regions, words } from './texts.js';
+import { STATE_WORDS, fill, onLangChange, pageLang, plain, regions, words } from './texts.js';
+import { workerRowAt } from './timeline.js';
 
 /** @typedef {import('./texts.js').Facts} Facts */
 /** @typedef {import('./texts.js').Rich} Rich */
+/** @typedef {import('./machine.js').WorkerWhy} WorkerWhy */
 
 const COLUMNS = 80, ROWS = 25;
 // The layout of the screen build (screen/layout.cpp), 1-based and inclusive:
@@ -78,11 +80,28 @@ function make(tag, className) {
  * @property {() => Uint8Array} page the page shown
  * @property {() => boolean} running whether a run is on the screen
  * @property {() => number} headerRow
+ * @property {() => WorkerWhy[]} why why each worker is where it is, at the moment shown
+ * @property {HTMLCanvasElement} timeline
+ * @property {HTMLElement} whyPanel the four workers' causes, while the run stands
  */
+
+// The state fields of the workers: threads 3 to 6.
+const FIRST_WORKER_THREAD = 3;
+
+/**
+ * A worker's cause in the page's language.
+ * @param {WorkerWhy[]} all @param {number} worker
+ * @returns {string}
+ */
+const causeOf = (all, worker) => {
+  const w = all[worker];
+  return w ? (pageLang() === 'ru' ? w.why_ru : w.why_en) : '';
+};
 
 /**
  * @param {ExplainDeps} d
- * @returns {(more: boolean) => void} what the page calls once it has drawn its panels
+ * @returns {{ speakSoon: (more: boolean) => void, showWhy: (shown: boolean) => void }} what the page calls
+ *   once it has drawn its panels, and when the run stands or goes on
  */
 export function initExplain(d) {
   const { canvas, facts } = d;
@@ -97,6 +116,34 @@ export function initExplain(d) {
   /** @type {string[]} the lines said, as plain text */
   let spokenTexts = [];
 
+  /**
+   * Shows the tooltip at the pointer: the region's name and meaning and, for
+   * a worker, why it is where it is now.
+   * @param {PointerEvent} e @param {string} key @param {number} worker -1 for none
+   */
+  function showTip(e, key, worker) {
+    const cause = worker >= 0 && d.running() ? causeOf(d.why(), worker) : '';
+    // The words change only with the region under the pointer, or the cause.
+    if (tip.hidden || tip.dataset.region !== key || tip.dataset.why !== cause) {
+      const region = regions(facts)[key];
+      const name = make('strong'), meaning = make('span');
+      fill(name, region.name);
+      fill(meaning, region.meaning);
+      tip.replaceChildren(name, ' ', meaning);
+      if (cause) {
+        const why = make('p', 'why');
+        why.textContent = cause;
+        tip.append(why);
+      }
+      tip.dataset.region = key;
+      tip.dataset.why = cause;
+    }
+    tip.hidden = false;
+    const w = tip.offsetWidth, h = tip.offsetHeight;
+    tip.style.left = Math.max(0, Math.min(e.clientX + 14, window.innerWidth - w - 4)) + 'px';
+    tip.style.top = Math.max(0, e.clientY + 18 + h > window.innerHeight ? e.clientY - h - 8 : e.clientY + 18) + 'px';
+  }
+
   /** @param {PointerEvent} e */
   function point(e) {
     const r = canvas.getBoundingClientRect();
@@ -105,25 +152,52 @@ export function initExplain(d) {
     const row = Math.floor((e.clientY - r.top) / r.height * ROWS) + 1;
     if (col < 1 || col > COLUMNS || row < 1 || row > ROWS) { tip.hidden = true; return; }
     const key = regionAt(col, row, d.headerRow());
-    // The words change only with the region under the pointer.
-    if (tip.hidden || tip.dataset.region !== key) {
-      const region = regions(facts)[key];
-      const name = make('strong'), meaning = make('span');
-      fill(name, region.name);
-      fill(meaning, region.meaning);
-      tip.replaceChildren(name, ' ', meaning);
-      tip.dataset.region = key;
-    }
-    tip.hidden = false;
-    const w = tip.offsetWidth, h = tip.offsetHeight;
-    tip.style.left = Math.max(0, Math.min(e.clientX + 14, window.innerWidth - w - 4)) + 'px';
-    tip.style.top = Math.max(0, e.clientY + 18 + h > window.innerHeight ? e.clientY - h - 8 : e.clientY + 18) + 'px';
+    const thread = /^state(\d)$/.exec(key);
+    const worker = thread ? Number(thread[1]) - FIRST_WORKER_THREAD : -1;
+    showTip(e, key, worker < facts.workers.length ? worker : -1);
   }
-  canvas.addEventListener('pointermove', point);
-  canvas.addEventListener('pointerdown', point);
-  // A tapped name stays until the next tap elsewhere; a pointed one until the pointer leaves.
-  canvas.addEventListener('pointerleave', (e) => { if (e.pointerType !== 'touch') tip.hidden = true; });
-  document.addEventListener('pointerdown', (e) => { if (e.target !== canvas) tip.hidden = true; });
+  /** @param {PointerEvent} e a worker's row of the timeline names it and tells why */
+  function pointTimeline(e) {
+    const worker = workerRowAt(d.timeline, e.clientY, facts.workers.length);
+    if (worker < 0) { tip.hidden = true; return; }
+    showTip(e, 'state' + (worker + FIRST_WORKER_THREAD), worker);
+  }
+  for (const [target, at] of /** @type {Array<[HTMLCanvasElement, (e: PointerEvent) => void]>} */ (
+    [[canvas, point], [d.timeline, pointTimeline]])) {
+    target.addEventListener('pointermove', at);
+    target.addEventListener('pointerdown', at);
+    // A tapped name stays until the next tap elsewhere; a pointed one until the pointer leaves.
+    target.addEventListener('pointerleave', (e) => { if (e.pointerType !== 'touch') tip.hidden = true; });
+  }
+  document.addEventListener('pointerdown', (e) => {
+    if (e.target !== canvas && e.target !== d.timeline) tip.hidden = true;
+  });
+
+  /**
+   * While the run stands, the four workers' causes under their names.
+   * @param {boolean} shown
+   */
+  function showWhy(shown) {
+    const panel = d.whyPanel;
+    const all = shown && d.running() ? d.why() : [];
+    panel.hidden = all.length === 0;
+    if (panel.hidden) return;
+    const text = all.map((_, i) => causeOf(all, i)).join('\n');
+    if (panel.dataset.text === text) return;
+    panel.dataset.text = text;
+    const h = make('h2');
+    h.id = 'why-title';
+    h.textContent = words().whyTitle;
+    const dl = make('dl');
+    all.forEach((_, i) => {
+      const dt = make('dt'), dd = make('dd');
+      dt.textContent = facts.workers[i];
+      dt.lang = 'ru';
+      dd.textContent = causeOf(all, i);
+      dl.append(dt, dd);
+    });
+    panel.replaceChildren(h, dl);
+  }
 
   function section() {
     const w = words(), body = document.getElementById('explain-body');
@@ -218,6 +292,9 @@ export function initExplain(d) {
 
   section();
   speak();
-  onLangChange(() => { section(); spokenTexts = []; spokenPage = null; speak(); tip.hidden = true; });
-  return speakSoon;
+  onLangChange(() => {
+    section(); spokenTexts = []; spokenPage = null; speak(); tip.hidden = true;
+    if (!d.whyPanel.hidden) { d.whyPanel.dataset.text = ''; showWhy(true); }
+  });
+  return { speakSoon, showWhy };
 }

@@ -56,6 +56,26 @@
  */
 
 /**
+ * Why a worker is where it is, as zolt-sim's --explain gives it.
+ * @typedef {object} WorkerWhy
+ * @property {number} worker 0 to 3
+ * @property {string} shown the state field's text
+ * @property {string} label the last label written there
+ * @property {'active' | 'waiting' | 'stopped'} state as the program holds it
+ * @property {boolean} in_turn
+ * @property {number} buffer the items in its buffer
+ * @property {boolean} would_block
+ * @property {number} quantum
+ * @property {number} since
+ * @property {number} shown_since
+ * @property {number} turn_since
+ * @property {number} buffer_since
+ * @property {number} block_since
+ * @property {string} why_ru
+ * @property {string} why_en
+ */
+
+/**
  * A challenge of the module's table.
  * @typedef {object} Challenge
  * @property {string} id
@@ -315,6 +335,11 @@ export class Machine {
   trace() { return this.mod.UTF8ToString(this.mod._zolt_trace()); }
   /** @returns {string} the statistics once the run has ended, '' before */
   stats() { return this.mod.UTF8ToString(this.mod._zolt_stats()); }
+  /** @returns {WorkerWhy[]} why each worker is where it is, at the moment the machine has reached */
+  explain() {
+    const json = this.mod.UTF8ToString(this.mod._zolt_explain());
+    return json ? JSON.parse(json) : [];
+  }
 
   // ---- The run's worksheet questions (question mode).
   /** @returns {Question[]} the questions of the run's seed; none before a run */

@@ -55,6 +55,8 @@ function page(machine, glyphs, samples, sampleBytes) {
   let panelsDrawn = -Infinity, timelineDrawn = -Infinity;
   /** @type {(more: boolean) => void} the screen's figures in words, told again (explain.js) */
   let speakSoon = () => {};
+  /** @type {(shown: boolean) => void} the workers' causes while the run stands (explain.js) */
+  let showWhy = () => {};
 
   /** @type {Clock} */
   const clock = new Clock(machine, {
@@ -123,6 +125,7 @@ function page(machine, glyphs, samples, sampleBytes) {
     challenge.show();
     put(el('stdout'), 'hidden', clock.stdoutBytes.length === 0);
     if (clock.stdoutBytes.length) put(el('stdout'), 'textContent', fromCp866(clock.stdoutBytes));
+    showWhy(state === 'paused' || state === 'ended');
     put(stats, 'hidden', state !== 'ended');
     if (state === 'ended' && !stats.textContent) put(stats, 'textContent', machine.stats());
   }
@@ -252,6 +255,7 @@ function page(machine, glyphs, samples, sampleBytes) {
     setSpeed,
     step: () => { if (!quest.holds()) clock.step(); },
     stats: () => (clock.state === 'ended' ? machine.stats() : ''),
+    explain: () => (clock.run ? machine.explain() : []),
     trace: () => (clock.run ? machine.trace() : ''),
     replayLink: () => (clock.run ? replayLink(clock.run, clock.keys, location, drawsOfRun()) : null),
     pendingChoice: () => {
@@ -282,10 +286,11 @@ function page(machine, glyphs, samples, sampleBytes) {
   const played = challenge.fromLink(location.search);
   if (played.error) errors.push(played.error);
   // A timer tick is 65536 clocks: the PC's timer left at its slowest rate.
-  speakSoon = initExplain({ canvas, page: shownPage, running: () => clock.state !== 'setup',
+  ({ speakSoon, showWhy } = initExplain({ canvas, page: shownPage, running: () => clock.state !== 'setup',
+    why: () => machine.explain(), timeline: byId('timeline', HTMLCanvasElement), whyPanel: el('why'),
     headerRow: () => (clock.run && /^[bB]$/.test(clock.run.pos) ? 25 : 1),
     facts: { capacity: machine.bufferCapacity, workers: machine.workerNames, buffers: machine.bufferNames,
-      ticks: (machine.hz / 65536).toFixed(1) } });
+      ticks: (machine.hz / 65536).toFixed(1) } }));
   select('pos').value = p.pos.toLowerCase();
   sel.value = p.sample;
   input('seed').value = p.seed || randomSeed();

@@ -36,6 +36,18 @@ const NAME_COLOUR = 7, KEY_COLOUR = 15;
 const fresh = (m) => ({ entries: 0, activity: m.workerNames.map(() => [[0, 1]]), buffer: m.bufferNames.map(() => [[0, 0]]),
   keys: [], marks: [] });
 
+/**
+ * The row of the timeline under a point: 0 to 3 a worker's, -1 elsewhere.
+ * @param {HTMLCanvasElement} canvas @param {number} clientY @param {number} workers
+ * @returns {number}
+ */
+export function workerRowAt(canvas, clientY, workers) {
+  const r = canvas.getBoundingClientRect();
+  if (!r.height) return -1;
+  const row = Math.floor((clientY - r.top) / r.height * HEIGHT / ROW);
+  return row >= 0 && row < workers ? row : -1;
+}
+
 export class Timeline {
   /** @param {HTMLCanvasElement} canvas @param {Machine} machine */
   constructor(canvas, machine) {

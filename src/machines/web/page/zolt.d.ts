@@ -88,6 +88,7 @@ interface ZoltModule {
   _zolt_timeline_seconds(i: number): number;
   _zolt_trace(): ZoltPointer;
   _zolt_stats(): ZoltPointer;
+  _zolt_explain(): ZoltPointer;
   _zolt_tone_count(): number;
   _zolt_tone_time(i: number): number;
   _zolt_tone_divisor(i: number): number;
@@ -133,6 +134,8 @@ interface ZoltApi {
   setSpeed(x: number | string): void;
   step(): void;
   stats(): string;
+  /** Why each worker is where it is at the moment shown, as zolt-sim's --explain gives it; [] before a run. */
+  explain(): import('./machine.js').WorkerWhy[];
   trace(): string;
   replayLink(): string | null;
   /** The workers the pending draw offers, or null when no draw waits. */
