@@ -138,6 +138,9 @@ PtySession::PtySession(const PtyOptions& options) : options_(options), userSize_
         ::dup2(inFd >= 0 ? inFd : slave_, 0);
         ::dup2(outFd >= 0 ? outFd : slave_, 1);
         ::dup2(errFd >= 0 ? errFd : slave_, 2);
+        // Nothing the test process happens to hold open reaches the program:
+        // a file limit then means the same whoever runs the test.
+        ::close_range(3, ~0U, 0);
         for (int fd : options.closed) ::close(fd);
         const rlimit noCore{0, 0};
         ::setrlimit(RLIMIT_CORE, &noCore);

@@ -68,6 +68,8 @@ RunResult run(const std::vector<std::string>& argv, const RunOptions& options) {
             stdoutTo = options.stdoutFd;
         }
         if (stdoutTo < 0 || ::dup2(in, 0) < 0 || ::dup2(stdoutTo, 1) < 0 || ::dup2(err[1], 2) < 0) ::_exit(127);
+        // The program gets three descriptors, whatever the test process holds.
+        ::close_range(3, ~0U, 0);
         ::execvp(args[0], args.data());
         ::_exit(127);
     }
