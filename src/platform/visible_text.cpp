@@ -52,13 +52,14 @@ std::string visibleText(std::string_view bytes, bool utf8Locale) {
     return out;
 }
 
-std::string shownValue(const std::string& value) {
-    constexpr std::size_t kMost = 200;
-    if (value.size() <= kMost) return visibleText(value, utf8Locale());
-    std::size_t cut = kMost;
+std::string visibleValue(std::string_view value, bool utf8) {
+    if (value.size() <= kShownBytes) return visibleText(value, utf8);
+    std::size_t cut = kShownBytes;
     while (cut > 0 && isUtf8Continuation(static_cast<unsigned char>(value[cut]))) --cut;  // a whole character
-    return visibleText(value.substr(0, cut), utf8Locale()) + "...";
+    return visibleText(value.substr(0, cut), utf8) + "...";
 }
+
+std::string shownValue(const std::string& value) { return visibleValue(value, utf8Locale()); }
 
 bool isUtf8Codeset(const char* codeset) {
     return codeset && (strcasecmp(codeset, "UTF-8") == 0 || strcasecmp(codeset, "UTF8") == 0);

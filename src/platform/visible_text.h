@@ -18,9 +18,12 @@ namespace platform {
 // is kept as it is, in the locale's own encoding.
 std::string visibleText(std::string_view bytes, bool utf8Locale);
 
-// A value for a message of this process: visibleText in the locale of
-// LC_CTYPE, at most 200 bytes of the value (cut before a whole character)
-// and "..." after a longer one.
+// A value from outside in a message: visibleText of at most kShownBytes of
+// it (cut before a whole character), and "..." after a longer one, so that
+// no input makes a message longer than a line or two.
+inline constexpr std::size_t kShownBytes = 200;
+std::string visibleValue(std::string_view value, bool utf8Locale);
+// The same in the locale of LC_CTYPE.
 std::string shownValue(const std::string& value);
 
 bool isUtf8Codeset(const char* codeset);

@@ -81,6 +81,38 @@ TEST(LiveFiles, ALinkAtThePlaceIsReplacedNotFollowed) {
     EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"music.wav", "trace.json", "victim"}));
 }
 
+// A link to the terminal (as /dev/stdout is, here) or to a device is not a
+// file to replace: refused before the start, the link kept.
+TEST(LiveFiles, ALinkToTheTerminalOrADeviceIsRefusedAndKept) {
+    const fs::path dir = freshDir("devlink");
+    fs::create_symlink("/dev/null", dir / "null");
+    fs::create_symlink("/proc/self/fd/1", dir / "stdout");
+    const struct {
+        const char* what;
+        std::string env;
+        std::string says;
+    } cases[] = {
+        {"the trace to the terminal", "ZOLT_TRACE=stdout", "zolt: ZOLT_TRACE: cannot create the trace file 'stdout': it is not a regular file"},
+        {"the trace to a device", "ZOLT_TRACE=null", "zolt: ZOLT_TRACE: cannot create the trace file 'null': it is not a regular file"},
+        {"the WAV file to a device", "ZOLT_AUDIO=wav:null", "zolt: cannot create the WAV file 'null': it is not a regular file or a FIFO"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PtyOptions o;
+        o.directory = dir;
+        o.env = {c.env};
+        PtySession t(o);
+        ptytest::expectEnd(t, exited(2), 10);
+        const std::string err = t.stderrText();
+        EXPECT_EQ(err.rfind(c.says, 0), 0u) << err;
+        EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+        EXPECT_EQ(t.output().find('\x1b'), std::string::npos) << "the screen came up";
+        EXPECT_EQ(namesIn(dir), (std::vector<std::string>{"null", "stdout"}));
+        EXPECT_EQ(fs::read_symlink(dir / "null"), "/dev/null");
+        EXPECT_EQ(fs::read_symlink(dir / "stdout"), "/proc/self/fd/1");
+    }
+}
+
 // ulimit -f: the trace reaches the limit. The run goes on; the failure is
 // reported after the end and the status is 2, as for the WAV file.
 TEST(LiveFiles, AFailedTraceWriteIsReportedAfterTheEndWithStatusTwo) {

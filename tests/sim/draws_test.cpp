@@ -286,6 +286,9 @@ TEST(DrawList, AnEntryItsDrawCannotTakeEndsTheRunInOneLine) {
          "entry 2 ('0') cannot be taken in the drain, which takes 1 or 3"},
         {"no file is left behind", {"--trace", trace, "--draws", "3,3,3,3,3,3,3,3,3,3,3,3,9"},
          "entry 13 ('9') cannot be taken in the run, which takes 0 to 3"},
+        // However long the entry, the message stays a line.
+        {"a hundred thousand digits", {"--draws", std::string(100000, '9')},
+         "entry 1 ('" + std::string(200, '9') + "...') cannot be taken in the run, which takes 0 to 3"},
         {"a malformed list, at once", {"--draws", "1,2,"},
          "bad list for --draws: '1,2,': --draws takes worker indexes separated by commas (see zolt-sim --help)"},
     };

@@ -85,6 +85,79 @@ TEST(OutputFiles, ALinkAtThePlaceIsReplacedNotFollowed) {
     }
 }
 
+// A link to something that is not a regular file stands for it (as
+// /dev/stdout does): it is refused and left as it is, as is a FIFO or a
+// device at the place itself. The links and the FIFO are the test's own.
+TEST(OutputFiles, ALinkToADeviceAFifoOrAFolderIsRefusedAndKept) {
+    const struct {
+        const char* what;
+        const char* target;  // of the link "out", "" for none
+        const char* says;
+    } cases[] = {
+        {"a link to a character device", "/dev/null", "is not a regular file"},
+        {"a link to a FIFO", "fifo", "is not a regular file"},
+        {"a link to a folder", "sub", "'out'"},  // "is a folder", or the trace's "Is a directory"
+        {"a FIFO itself", "", "is not a regular file"},
+    };
+    for (const auto& o : kFileOptions) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(o.option) + ": " + c.what);
+            const fs::path dir = freshDir("devlink");
+            ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+            fs::create_directory(dir / "sub");
+            const std::string out = *c.target ? "out" : "fifo";
+            if (*c.target) fs::create_symlink(c.target, dir / "out");
+            const auto before = namesIn(dir);
+            const SimRun r = runIn(dir, {o.option, o.value(out), "--until", "9", "--", "a", kSample});
+            EXPECT_EQ(r.status, 2);
+            EXPECT_EQ(lines(r.err), 1) << r.err;
+            EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+            EXPECT_EQ(namesIn(dir), before);
+            if (*c.target) {
+                ASSERT_TRUE(fs::is_symlink(dir / "out"));
+                EXPECT_EQ(fs::read_symlink(dir / "out"), c.target);
+            }
+            EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
+        }
+    }
+}
+
+// "-" is standard output, written into; the trace, which keeps its end in
+// place, needs a file.
+TEST(OutputFiles, ADashWritesIntoStandardOutput) {
+    const fs::path dir = freshDir("dash");
+    const SimRun sheet = runIn(dir, {"--worksheet", "-", "--key", "121:Esc", "--", "a", kSample});
+    EXPECT_EQ(sheet.status, 0) << sheet.err;
+    EXPECT_EQ(sheet.out.rfind("{\"seed\": 1, \"questions\": [", 0), 0u) << sheet.out;
+    EXPECT_NE(sheet.out.find("]}\nexit 0\n"), std::string::npos) << sheet.out;
+    const SimRun png = runIn(dir, {"--png", "5:-", "--at", "1", "--until", "9", "--", "a", kSample});
+    EXPECT_EQ(png.status, 3) << png.err;
+    // The screen printed during the run comes before the picture written after it.
+    EXPECT_EQ(png.out.rfind("--- t=1\n", 0), 0u);
+    EXPECT_NE(png.out.find("\x89PNG"), std::string::npos);
+    const SimRun trace = runIn(dir, {"--trace", "-", "--until", "9", "--", "a", kSample});
+    EXPECT_EQ(trace.status, 2);
+    EXPECT_NE(trace.err.find("--trace needs a file"), std::string::npos) << trace.err;
+    EXPECT_TRUE(namesIn(dir).empty());
+}
+
+// The same output twice would leave one name empty or as it was: refused
+// before anything is touched.
+TEST(OutputFiles, AnOutputGivenTwiceIsRefusedBeforeAnythingIsTouched) {
+    for (const auto& o : kFileOptions) {
+        if (o.option == std::string("--png")) continue;  // a picture for each moment
+        SCOPED_TRACE(o.option);
+        const fs::path dir = freshDir("twice");
+        writeFile(dir / "old", "keep");
+        const SimRun r = runIn(dir, {o.option, o.value("old"), o.option, o.value("new"), "--until", "9", "--", "a", kSample});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(lines(r.err), 1) << r.err;
+        EXPECT_NE(r.err.find(std::string(o.option) + " is given twice ('old' and 'new')"), std::string::npos) << r.err;
+        EXPECT_EQ(namesIn(dir), std::vector<std::string>{"old"});
+        EXPECT_EQ(readFile(dir / "old"), "keep");
+    }
+}
+
 // The temporary name must fit wherever the final one does.
 TEST(OutputFiles, ANameAsLongAsAFolderHoldsIsWritten) {
     const std::string name(NAME_MAX, 'n');

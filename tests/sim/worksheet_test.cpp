@@ -238,7 +238,8 @@ TEST(Worksheet, Refusals) {
         {{"--key", "20:Esc"}, "zolt-sim: --worksheet: t="},
         {{"--trace", sheet}, "is also the file of --worksheet"},
         {{"--png", "5:" + sheet}, "is also the file of --worksheet"},
-        {{"--worksheet", kSample}, "is the text file"},
+        {{"--cast", kSample}, "is the text file"},
+        {{"--worksheet", sheet + ".2"}, "--worksheet is given twice"},
     };
     for (const auto& c : kCases) {
         std::vector<std::string> args{"--worksheet", sheet};

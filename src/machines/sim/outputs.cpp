@@ -52,10 +52,10 @@ std::string secondsText(Clock t) {
 
 }  // namespace
 
-std::string quoted(const std::string& value) { return "'" + platform::visibleText(value, true) + "'"; }
+std::string quoted(const std::string& value) { return "'" + platform::visibleValue(value, true) + "'"; }
 
 std::string afterTheEnd(const char* option, const std::string& label, Clock end) {
-    return std::string(option) + ": t=" + platform::visibleText(label, true) + " is after the end of the run at t=" +
+    return std::string(option) + ": t=" + platform::visibleValue(label, true) + " is after the end of the run at t=" +
            secondsText(end);
 }
 
@@ -71,6 +71,11 @@ void Outputs::fail(const std::string& message) {
 
 Outputs::File* Outputs::addFile(const char* option, const std::string& path) {
     if (path.empty()) fail(std::string(option) + " needs a file name");
+    // Given twice, one of the two names would be left as it is or empty:
+    // refused before any file is touched.
+    for (const auto& f : files_)
+        if (f->option == std::string_view(option) && option != std::string_view("--png"))
+            fail(std::string(option) + " is given twice (" + quoted(f->path) + " and " + quoted(path) + "): one file each");
     files_.push_back(std::make_unique<File>());
     File* f = files_.back().get();
     f->option = option;
@@ -98,7 +103,14 @@ void Outputs::addExplanation(const std::string& value) {
 
 void Outputs::setCast(const std::string& path) { cast_ = addFile("--cast", path); }
 void Outputs::setWav(const std::string& path) { wav_ = addFile("--wav", path); }
-void Outputs::setTrace(const std::string& path) { tracePath_ = path; }
+void Outputs::setTrace(const std::string& path) {
+    if (!tracePath_.empty())
+        fail("--trace is given twice (" + quoted(tracePath_) + " and " + quoted(path) + "): one file each");
+    // The trace keeps its closing bracket in place behind what it writes:
+    // it needs a file, which standard output need not be.
+    if (file::isStandardOutput(path)) fail("--trace needs a file: standard output cannot hold a trace");
+    tracePath_ = path;
+}
 
 // Two outputs into one file would leave only one of them, and an output over
 // the text file would take the program's input away.
@@ -134,7 +146,7 @@ void Outputs::prepare(Options& options) {
         wav_ ? static_cast<Clock>(sound::kWavMaxDataBytes / 2) * kClockHz / sound::kSampleRate + kClockHz : Clock{-1};
     for (auto& f : files_) {
         file::Failure why;
-        if (f->out.create(f->path, {.fifo = false, .keepOld = true}, why)) continue;
+        if (f->out.create(f->path, {.fifo = false, .keepOld = true, .standardOutput = true}, why)) continue;
         // A folder would refuse the rename only at the end, and a device or
         // FIFO must never be renamed over.
         switch (why.kind) {

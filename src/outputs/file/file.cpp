@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
@@ -158,6 +159,12 @@ bool Output::create(const std::string& path, Rules rules, Failure& why) {
         discard();
         return false;
     };
+    if (rules.standardOutput && isStandardOutput(path)) {
+        fd_ = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+        if (fd_ < 0) return fail(Failure::Kind::system, errno);
+        direct_ = stdout_ = true;
+        return true;
+    }
     if (base_.empty() || base_ == "." || base_ == "..") {
         struct stat st {};
         if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return fail(Failure::Kind::folder);
@@ -167,17 +174,22 @@ bool Output::create(const std::string& path, Rules rules, Failure& why) {
     if (dir_ < 0) return fail(Failure::Kind::system, errno);
     struct stat st {};
     if (::fstatat(dir_, base_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
-        if (S_ISDIR(st.st_mode)) return fail(Failure::Kind::folder);
-        if (S_ISFIFO(st.st_mode) && rules.fifo) {
+        // A link is replaced, not followed, but only where it leads to a
+        // regular file or nowhere: a link to a device, a FIFO or a folder
+        // (as /dev/stdout is) stands for that, which is never renamed over.
+        const bool link = S_ISLNK(st.st_mode);
+        struct stat target = st;
+        const bool leads = link && ::fstatat(dir_, base_.c_str(), &target, 0) == 0;
+        if (S_ISDIR(target.st_mode)) return fail(Failure::Kind::folder);
+        if (S_ISFIFO(target.st_mode) && rules.fifo) {
             // Not blocking on a FIFO that nothing reads: that is refused.
-            fd_ = ::openat(dir_, base_.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+            fd_ = ::openat(dir_, base_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | (link ? 0 : O_NOFOLLOW));
             if (fd_ < 0) return fail(Failure::Kind::system, errno);
             if (::fstat(fd_, &st) != 0 || !S_ISFIFO(st.st_mode)) return fail(Failure::Kind::notRegular);
             direct_ = true;
             return true;
         }
-        // A device or a FIFO is never renamed over; a link is.
-        if (!S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return fail(Failure::Kind::notRegular);
+        if ((!link || leads) && !S_ISREG(target.st_mode)) return fail(Failure::Kind::notRegular);
     } else if (errno != ENOENT) {
         return fail(Failure::Kind::system, errno);
     }
@@ -195,7 +207,11 @@ bool Output::create(const std::string& path, Rules rules, Failure& why) {
     return true;
 }
 
-bool Output::write(const void* data, std::size_t size) { return fd_ >= 0 && platform::writeAll(fd_, data, size); }
+bool Output::write(const void* data, std::size_t size) {
+    // Standard output may also be written by stdio: what it holds goes first.
+    if (stdout_ && std::fflush(stdout) != 0) return false;
+    return fd_ >= 0 && platform::writeAll(fd_, data, size);
+}
 
 bool Output::close() {
     if (fd_ < 0) return true;
@@ -226,7 +242,7 @@ void Output::discard() {
     }
     if (dir_ >= 0) ::close(dir_);
     dir_ = -1;
-    direct_ = false;
+    direct_ = stdout_ = false;
 }
 
 bool commitAll(std::span<Output* const> outputs, std::size_t& failed) {
@@ -298,6 +314,8 @@ void removeTemporaries() {
         if (dir >= 0) ::unlinkat(dir, s->name, 0);
     }
 }
+
+bool isStandardOutput(const std::string& path) { return path == "-" || path == "/dev/stdout"; }
 
 bool samePlace(const std::string& output, const std::string& other, bool read) {
     struct stat so {}, sx {};

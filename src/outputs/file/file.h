@@ -3,7 +3,10 @@
 // wherever the final name fits) and renamed over that place, so that a
 // symbolic link planted there is replaced, never followed, and a reader never
 // sees half a file. A FIFO, where the caller allows one, is written into
-// directly: it holds no file to replace.
+// directly: it holds no file to replace. Nothing but a regular file is ever
+// renamed over: a device, a FIFO or a folder at the place, or behind a link
+// there, is refused. Standard output ("-" or "/dev/stdout"), where the caller
+// allows it, is written into directly.
 #pragma once
 
 #include <cstddef>
@@ -27,6 +30,7 @@ public:
     struct Rules {
         bool fifo = false;     // a FIFO at the path is written into (one that nothing reads is refused)
         bool keepOld = false;  // commitAll may put back the file it replaces
+        bool standardOutput = false;  // "-" and "/dev/stdout" are standard output, written into
     };
 
     Output() = default;
@@ -62,7 +66,8 @@ private:
     std::string path_, base_;
     Slot* temp_ = nullptr;    // the file being written
     Slot* backup_ = nullptr;  // reserved for the file it replaces
-    bool direct_ = false;    // a FIFO, written into
+    bool direct_ = false;    // a FIFO or standard output, written into
+    bool stdout_ = false;    // standard output: what stdio holds goes first
     bool renamed_ = false;   // by commitAll, not yet settled
     bool replaced_ = false;  // and the file it replaced is kept aside
 };
@@ -79,6 +84,9 @@ void takeBack(std::span<Output* const> outputs);
 // Async-signal-safe: removes every temporary file not yet renamed into place
 // (and every kept old file whose replacement is in place).
 void removeTemporaries();
+
+// Whether `path` names standard output for an output that allows it.
+bool isStandardOutput(const std::string& path);
 
 // Whether writing `output` would replace `other`, or the file `other` reads
 // when `read`: the same file where both exist (for the output its own entry,
