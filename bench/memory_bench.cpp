@@ -1,6 +1,7 @@
 // zolt-sim's memory against the length of a run: ten virtual days on the
-// bundled sample with no output and with a trace and a cast, each written as
-// the run goes, and the peak resident memory of each.
+// bundled sample with no output, with a trace and a cast, each written as
+// the run goes, and with every worker stopped and the draws printed, and the
+// peak resident memory of each.
 //
 // Usage: memory_bench [days]   (10 by default)
 #include <algorithm>
@@ -33,13 +34,16 @@ int main(int argc, char** argv) {
     } runs[] = {
         {"no output", {}, 16},
         {"--trace --cast", {"--trace", kFiles + ".json", "--cast", kFiles + ".cast"}, 32},
+        // Every worker stopped: millions of draws a day that move no time.
+        {"--print-draws, all stopped",
+         {"--key", "1:P", "--key", "1:J", "--key", "1:K", "--key", "1:L", "--print-draws"}, 16},
     };
     std::printf("memory benchmark: %d virtual days of zolt-sim, peak resident memory\n", days);
     for (const auto& r : runs) {
         std::vector<std::string> options = {"--until", until};
         options.insert(options.end(), r.options.begin(), r.options.end());
         const long kib = peakKiB(options);
-        std::printf("  %-16s %.1f MiB (goal < %ld MiB)\n", r.what, static_cast<double>(kib) / 1024, r.goalMiB);
+        std::printf("  %-26s %.1f MiB (goal < %ld MiB)\n", r.what, static_cast<double>(kib) / 1024, r.goalMiB);
     }
     for (const char* ext : {".json", ".cast"}) std::filesystem::remove(kFiles + ext);
 }

@@ -268,6 +268,33 @@ std::string drawsPrinted(const std::string& out) {
     return out.substr(from, out.find('\n', from) - from);
 }
 
+// Millions of draws (a day with every worker stopped) are kept four to a
+// byte and spooled as they come, and come back whole, a list and the
+// generator's draws alike.
+TEST(DrawList, MillionsOfDrawsComeBackWholeInPieces) {
+    sim::cli::DrawList list;
+    list.set("3,2,1");
+    list.print();
+    const std::uint8_t all[] = {0, 1, 2, 3};
+    constexpr std::uint64_t kDraws = 9'000'001;  // past two spills of a MiB
+    for (std::uint64_t place = 1; place <= kDraws; ++place) {
+        const platform::machine::Draw draw{platform::DrawKind::run, place, all, static_cast<std::uint8_t>(place * 7 % 4)};
+        list.choose(draw);
+    }
+    std::string printed;
+    std::size_t pieces = 0, largest = 0;
+    ASSERT_TRUE(list.printed([&](std::string_view piece) {
+        printed += piece;
+        ++pieces;
+        largest = std::max(largest, piece.size());
+    }));
+    std::string want = "draws: 3,2,1";
+    for (std::uint64_t place = 4; place <= kDraws; ++place) want += "," + std::to_string(place * 7 % 4);
+    EXPECT_TRUE(printed == want + "\n") << printed.substr(0, 60) << " ... " << printed.substr(printed.size() - 60);
+    EXPECT_GT(pieces, 100u);
+    EXPECT_LE(largest, (1u << 16) + 8);
+}
+
 TEST(DrawList, AnEntryItsDrawCannotTakeEndsTheRunInOneLine) {
     const std::string trace = "/tmp/zolt-draws-test-" + std::to_string(::getpid()) + ".json";
     const struct {

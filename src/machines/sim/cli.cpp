@@ -1,6 +1,11 @@
 #include "machines/sim/cli.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -16,6 +21,8 @@ namespace sim::cli {
 namespace {
 
 [[noreturn]] void fail(std::string message) { throw UsageError{std::move(message)}; }
+
+constexpr std::size_t kSpillBytes = 1 << 20;
 
 double parseSeconds(const std::string& text, const char* option) {
     const auto v = platform::values::seconds(text, sim::kLatestSeconds);
@@ -143,13 +150,64 @@ std::optional<std::uint8_t> DrawList::choose(const platform::machine::Draw& draw
         chosen = static_cast<std::uint8_t>(*worker);
     }
     if (print_) {
-        if (!made_.empty()) made_ += ',';
-        made_ += static_cast<char>('0' + chosen.value_or(draw.seeded));
+        if (madeCount_ % 4 == 0) {
+            if (made_.size() >= kSpillBytes) spill();
+            made_.push_back(0);
+        }
+        made_.back() = static_cast<std::uint8_t>(made_.back() | (chosen.value_or(draw.seeded) & 3) << (madeCount_ % 4 * 2));
+        ++madeCount_;
     }
     return chosen;
 }
 
-std::string DrawList::printed() const { return print_ ? "draws: " + made_ + "\n" : ""; }
+void DrawList::spill() {
+    if (!spool_) {
+        // A file without a name, in the user's temporary folder: nothing of
+        // it stays once zolt-sim ends, however it ends.
+        const char* tmp = std::getenv("TMPDIR");
+        const int fd = ::open(tmp && *tmp ? tmp : "/tmp", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        std::FILE* f = fd >= 0 ? ::fdopen(fd, "w+b") : nullptr;
+        if (!f && fd >= 0) ::close(fd);
+        spool_.reset(f, [](std::FILE* file) { std::fclose(file); });
+        if (!spool_) fail(std::string("--print-draws: cannot keep the draws: ") + std::strerror(errno));
+    }
+    if (std::fwrite(made_.data(), 1, made_.size(), spool_.get()) != made_.size())
+        fail(std::string("--print-draws: cannot keep the draws: ") + std::strerror(errno));
+    spooled_ += made_.size();
+    made_.clear();
+}
+
+bool DrawList::printed(const std::function<void(std::string_view)>& out) const {
+    if (!print_) return true;
+    constexpr std::size_t kPiece = 1 << 16;
+    std::string piece = "draws: ";
+    std::size_t i = 0;
+    const auto expand = [&](const std::uint8_t* bytes, std::size_t n) {
+        for (std::size_t b = 0; b < n; ++b) {
+            for (int k = 0; k < 4 && i < madeCount_; ++k, ++i) {
+                if (i) piece += ',';
+                piece += static_cast<char>('0' + (bytes[b] >> (k * 2) & 3));
+            }
+            if (piece.size() >= kPiece) {
+                out(piece);
+                piece.clear();
+            }
+        }
+    };
+    if (spool_) {
+        std::rewind(spool_.get());
+        std::uint8_t chunk[1 << 14];
+        for (std::size_t left = spooled_; left > 0;) {
+            const std::size_t n = std::fread(chunk, 1, std::min(left, sizeof chunk), spool_.get());
+            if (n == 0) return false;
+            expand(chunk, n);
+            left -= n;
+        }
+    }
+    expand(made_.data(), made_.size());
+    out(piece + "\n");
+    return true;
+}
 
 void parse(const std::vector<std::string>& args, CommandLine& settings) {
     std::size_t i = 0;

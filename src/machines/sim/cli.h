@@ -3,9 +3,13 @@
 // to the table.
 #pragma once
 
+#include <cstdio>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "machines/sim/outputs.h"
@@ -25,13 +29,22 @@ public:
     // The answer to one draw: the entry at its place while the list lasts,
     // else the generator's. Throws UsageError for an entry the draw cannot take.
     std::optional<std::uint8_t> choose(const platform::machine::Draw& draw);
-    // "draws: 0,3,1" and a line end, when asked for; else empty.
-    std::string printed() const;
+    // "draws: 0,3,1" and a line end, when asked for, handed to `out` in
+    // pieces of about 64 KiB; else nothing. False when the spool cannot be
+    // read back.
+    bool printed(const std::function<void(std::string_view)>& out) const;
 
 private:
     std::vector<std::string> entries_;
     bool given_ = false, print_ = false;
-    std::string made_;  // the run's draws so far, as a list
+    // The run's draws so far, four to a byte: a day with every worker
+    // stopped makes millions of them. Past a MiB they go on to a spool file
+    // as they come, so that the memory stays the same however long the run.
+    std::vector<std::uint8_t> made_;
+    std::size_t madeCount_ = 0;
+    std::shared_ptr<std::FILE> spool_;
+    std::size_t spooled_ = 0;  // bytes of made_ in the spool
+    void spill();
 };
 
 struct CommandLine {

@@ -221,7 +221,7 @@ int run(sim::cli::CommandLine& settings) {
     std::string text, error;
     const bool written = outputs.write(outcome, text, error);
     say(text);
-    say(settings.draws.printed());
+    if (!settings.draws.printed(say)) outputs.fail("--print-draws: the draws kept during the run cannot be read back");
     if (!outcome.stderrText.empty()) std::fputs(outcome.stderrText.c_str(), stderr);
     if (!written) outputs.fail(error);
     if (!stdoutWritten(false)) outputs.fail(stdoutError());
