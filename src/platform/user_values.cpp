@@ -1,5 +1,6 @@
 #include "platform/user_values.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <string>
 
@@ -43,6 +44,14 @@ std::optional<double> seconds(std::string_view text, double max) {
     // strtod reads all of a well-formed text, correctly rounded.
     const double v = std::strtod(std::string(text).c_str(), nullptr);
     if (v > max) return std::nullopt;
+    // A text just above a whole `max` rounds to it: the range is the text's.
+    if (v == max && max == static_cast<double>(static_cast<std::uint64_t>(max))) {
+        const std::size_t point = text.find('.');
+        const auto units = whole(text.substr(0, point), 0, UINT64_MAX);
+        if (point != std::string_view::npos && units && *units == static_cast<std::uint64_t>(max) &&
+            text.find_first_not_of('0', point + 1) != std::string_view::npos)
+            return std::nullopt;
+    }
     return v;
 }
 

@@ -70,6 +70,8 @@ TEST(NumberGrammar, TimesOfEveryOption) {
     const Case cases[] = {
         {"0", true},      {"10", true},    {"9.5", true},   {"0.05", true},        {"00.50", true},
         {"1000000000", true}, {"1000000000.0", true},       {"1000000000.5", false},
+        // Above the bound by less than a double tells apart: still above it.
+        {"1000000000.0000000001", false}, {"999999999.99999999999", true}, {"0001000000000.000", true},
         {"-1", false},    {"-0", false},   {"+5", false},   {" 5", false},         {"5 ", false},
         {"0x10", false},  {"1e3", false},  {"5.", false},   {".5", false},         {"", false},
         {"inf", false},   {"nan", false},  {"1,5", false},  {"5..1", false},
