@@ -4,14 +4,36 @@
 #include <cstdio>
 
 #include "outputs/record/text.h"
+#include "teaching/words.h"
 
 namespace teaching {
 namespace {
 
 using record::Activity;
 using record::Time;
+using words::en;
+using words::ru;
 
-std::string seconds(Time t) { return record::fixed(static_cast<double>(t) / record::kSecond, 1) + " s"; }
+// The words of the reasons, in both languages. Workers are named as the
+// screen names them, in Russian inside «», and in English as the goals do.
+constexpr const char* kWorkersEn[record::kWorkers] = {"producer 1", "consumer 1", "producer 2", "consumer 2"};
+std::string workerRu(int index) { return std::string("«") + zolt::kWorkerNames[index] + "»"; }
+std::string workerEn(int index) { return kWorkersEn[index]; }
+// Buffer 1 is emptied by consumer 1 (index 1), buffer 2 by consumer 2 (3).
+int consumerOf(int buffer) { return buffer == 1 ? 1 : 3; }
+
+std::string tenths(Time t) { return record::fixed(static_cast<double>(t) / record::kSecond, 1); }
+std::string secondsRu(Time t) { return tenths(t) + " с"; }
+std::string secondsEn(Time t) { return tenths(t) + " s"; }
+
+std::string itemsRu(long long n) { return ru(n, "элемент", "элемента", "элементов"); }
+std::string itemsEn(long long n) { return en(n, "item", "items"); }
+// After «не более»: the genitive, singular only for 1, 21, 31...
+std::string atMostItemsRu(long long n) { return "не более " + ru(n, "элемента", "элементов", "элементов"); }
+
+Verdict judged(bool passed, std::string whyRu, std::string whyEn) {
+    return {passed, std::move(whyRu), std::move(whyEn)};
+}
 
 // The buffers' counts as the record shows them, moment by moment.
 class BufferJudge : public Judge {
@@ -34,8 +56,12 @@ class FillBuffer1 final : public BufferJudge {
         if (count_[0] == record::kBufferCapacity && full_ < 0) full_ = time;
     }
     Verdict verdict() const override {
-        if (full_ >= 0) return {true, "buffer 1 held 13 items at " + seconds(full_)};
-        return {false, "buffer 1 held at most " + std::to_string(most_) + " items"};
+        const int full = record::kBufferCapacity;
+        if (full_ >= 0)
+            return judged(true, "буфер 1 заполнен: " + itemsRu(full) + " в момент " + secondsRu(full_),
+                                     "buffer 1 held " + itemsEn(full) + " at " + secondsEn(full_));
+        return judged(false, "в буфере 1 было " + atMostItemsRu(most_),
+                                 "buffer 1 held at most " + itemsEn(most_));
     }
     int most_ = 0;
     Time full_ = -1;
@@ -51,9 +77,15 @@ class BothFull final : public BufferJudge {
         }
     }
     Verdict verdict() const override {
-        if (full_ >= 0) return {true, "both buffers held 13 items at " + seconds(full_)};
-        return {false, "at best the buffers held " + std::to_string(best_[0]) + " and " + std::to_string(best_[1]) +
-                           " items at once"};
+        const int full = record::kBufferCapacity;
+        if (full_ >= 0)
+            return judged(true, "оба буфера заполнены: по " + itemsRu(full) + " в момент " + secondsRu(full_),
+                                     "both buffers held " + itemsEn(full) + " at " + secondsEn(full_));
+        return judged(false,
+                                 "в лучший момент в буфере 1 было " + itemsRu(best_[0]) + ", в буфере 2 — " +
+                                     itemsRu(best_[1]),
+                                 "at best buffer 1 held " + itemsEn(best_[0]) + " while buffer 2 held " +
+                                     itemsEn(best_[1]));
     }
     Time full_ = -1;
     int best_[2] = {0, 0};
@@ -98,10 +130,14 @@ class ProducerWaits final : public Judge {
     Verdict verdict() const override {
         const bool firstLonger = first_.longest() >= second_.longest();
         const Span& s = firstLonger ? first_ : second_;
-        const std::string who = firstLonger ? "producer 1" : "producer 2";
-        if (s.longest() == 0) return {false, "no producer waited"};
-        return {s.longest() >= kWaitGoal, who + " waited " + seconds(s.longest()) + " from " + seconds(s.start()) +
-                                              " (the goal is 20.0 s)"};
+        const int who = firstLonger ? 0 : 2;
+        if (s.longest() == 0) return judged(false, "ни один производитель не ждал", "no producer waited");
+        return judged(s.longest() >= kWaitGoal,
+                                 "поток " + workerRu(who) + " ждал " + secondsRu(s.longest()) +
+                                     " подряд начиная с момента " + secondsRu(s.start()) + " (цель — " +
+                                     secondsRu(kWaitGoal) + ")",
+                                 workerEn(who) + " waited " + secondsEn(s.longest()) + " from " +
+                                     secondsEn(s.start()) + " (the goal is " + secondsEn(kWaitGoal) + ")");
     }
     Span first_, second_;
 };
@@ -121,8 +157,12 @@ class StarveConsumer2 final : public Judge {
     void finish(Time time) override { span_.close(time); }
     void update(Time time) { span_.set(items_ && !inTurn_, time); }
     Verdict verdict() const override {
-        return {span_.longest() >= kStarveGoal, "buffer 2 held items for " + seconds(span_.longest()) +
-                                                    " on end with no turn of consumer 2 (the goal is 60.0 s)"};
+        const int who = consumerOf(2);
+        return judged(span_.longest() >= kStarveGoal,
+                                 "в буфере 2 были элементы " + secondsRu(span_.longest()) + " подряд, а поток " +
+                                     workerRu(who) + " не начинал хода (цель — " + secondsRu(kStarveGoal) + ")",
+                                 "buffer 2 held items for " + secondsEn(span_.longest()) + " on end with no turn of " +
+                                     workerEn(who) + " (the goal is " + secondsEn(kStarveGoal) + ")");
     }
     Span span_;
     bool items_ = false, inTurn_ = false;
@@ -151,21 +191,33 @@ class DrainHeld final : public Judge {
             if (stopped_[b] && count_[b] > 0 && count_[1 - b] == 0) {
                 held_ = time;
                 heldBy_ = b + 1;
+                left_ = count_[b];
             }
     }
     Verdict verdict() const override {
-        if (held_ >= 0)
-            return {true, "at " + seconds(held_) + " the drain had emptied one buffer while stopped consumer " +
-                              std::to_string(heldBy_) + " left items in buffer " + std::to_string(heldBy_)};
-        if (!draining_) return {false, "the drain never began"};
-        return {false, ended_ ? "the drain emptied both buffers: nothing held it up"
-                              : "the drain went on without being held up by a stopped consumer"};
+        if (held_ >= 0) {
+            const int who = consumerOf(heldBy_), other = 3 - heldBy_;
+            const std::string buffer = std::to_string(heldBy_), emptied = std::to_string(other);
+            return judged(
+                true,
+                "в момент " + secondsRu(held_) + " завершение опустошило буфер " + emptied +
+                    ", а остановленный поток " + workerRu(who) + " оставил " + itemsRu(left_) + " в буфере " +
+                    buffer,
+                "at " + secondsEn(held_) + " the drain had emptied buffer " + emptied + " while stopped " +
+                    workerEn(who) + " left " + itemsEn(left_) + " in buffer " + buffer);
+        }
+        if (!draining_) return judged(false, "завершение так и не началось", "the drain never began");
+        if (ended_)
+            return judged(false, "завершение опустошило оба буфера: ничто его не задержало",
+                                     "the drain emptied both buffers: nothing held it up");
+        return judged(false, "завершение шло, и ни один остановленный потребитель его не задержал",
+                                 "the drain went on without being held up by a stopped consumer");
     }
     bool draining_ = false, ended_ = false;
     bool stopped_[2] = {false, false};
     int count_[2] = {0, 0};
     Time held_ = -1;
-    int heldBy_ = 0;
+    int heldBy_ = 0, left_ = 0;
 };
 
 // A turn whose time ran out with nothing moved: only a quantum of 0 does
@@ -181,9 +233,16 @@ class EmptyTurn final : public Judge {
         if (scanCode < 0x80) ++keys_;
     }
     Verdict verdict() const override {
-        if (at_ >= 0) return {true, "worker " + std::to_string(worker_) + "'s time ran out with nothing moved at " +
-                                        seconds(at_)};
-        return {false, "every turn moved its item or was blocked (" + std::to_string(keys_) + " keys seen)"};
+        if (at_ >= 0)
+            return judged(true,
+                                     "ход потока " + workerRu(worker_) + " закончился по времени в момент " +
+                                         secondsRu(at_) + ", не переместив ни одного элемента",
+                                     "the turn of " + workerEn(worker_) + " ran out of time with nothing moved at " +
+                                         secondsEn(at_));
+        return judged(false,
+                                 "каждый ход переместил свой элемент или был заблокирован (всего " +
+                                     ru(keys_, "клавиша", "клавиши", "клавиш") + ")",
+                                 "every turn moved its item or was blocked (" + en(keys_, "key", "keys") + " seen)");
     }
     Time at_ = -1;
     int worker_ = 0, keys_ = 0;
@@ -254,14 +313,30 @@ std::optional<Verdict> overBudget(const Challenge& challenge, std::uint64_t seed
                                   std::size_t keys) {
     const Limits& limits = challenge.limits;
     if (challenge.seed && seed != *challenge.seed)
-        return Verdict{false, "the challenge is played with seed " + std::to_string(*challenge.seed) +
-                                  ", the solution has " + std::to_string(seed)};
+        return judged(false,
+                       "задача решается с зерном " + std::to_string(*challenge.seed) + ", а у решения зерно " +
+                           std::to_string(seed),
+                       "the challenge is played with seed " + std::to_string(*challenge.seed) +
+                           ", the solution has " + std::to_string(seed));
+    const auto over = [](std::size_t n, std::size_t budget, const char* one, const char* few, const char* many,
+                         const char* oneEn, const char* otherEn) {
+        const auto count = static_cast<long long>(n), most = static_cast<long long>(budget);
+        return judged(false, ru(count, one, few, many) + ", а бюджет — " + ru(most, one, few, many),
+                       en(count, oneEn, otherEn) + ", over the budget of " + std::to_string(most));
+    };
     if (choices > limits.maxChoices)
-        return Verdict{false, std::to_string(choices) + " choices, over the budget of " +
-                                  std::to_string(limits.maxChoices)};
-    if (keys > limits.maxKeys)
-        return Verdict{false, std::to_string(keys) + " keys, over the budget of " + std::to_string(limits.maxKeys)};
+        return over(choices, limits.maxChoices, "выбор", "выбора", "выборов", "choice", "choices");
+    if (keys > limits.maxKeys) return over(keys, limits.maxKeys, "клавиша", "клавиши", "клавиш", "key", "keys");
     return std::nullopt;
+}
+
+Verdict refusedChoice(std::uint32_t place, std::uint8_t worker) {
+    const std::string n = std::to_string(place), w = std::to_string(worker);
+    const int i = worker < record::kWorkers ? worker : 0;
+    return judged(false,
+                  "выбор " + n + " (" + w + ", поток " + workerRu(i) +
+                      ") невозможен при завершении: оно выбирает между потребителями, 1 или 3",
+                  "choice " + n + " (" + w + ", " + workerEn(i) + ") cannot be taken in the drain, which takes 1 or 3");
 }
 
 std::span<const Challenge> challenges() { return kChallenges; }

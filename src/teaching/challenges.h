@@ -20,7 +20,9 @@ namespace teaching {
 
 struct Verdict {
     bool passed = false;
-    std::string why;  // what the record showed, one line
+    // What the record showed, one line in each language, as the goals are.
+    std::string whyRu, whyEn;
+    const std::string& why(bool english) const { return english ? whyEn : whyRu; }
 };
 
 // Watches one run's record; asked for its verdict after finish(). A pass,
@@ -75,6 +77,10 @@ private:
 std::optional<Verdict> overBudget(const Challenge& challenge, std::uint64_t seed, std::size_t choices,
                                   std::size_t keys);
 
+// The verdict on a solution's choice that its draw cannot take: a producer
+// in the drain, which draws between the consumers alone.
+Verdict refusedChoice(std::uint32_t place, std::uint8_t worker);
+
 std::span<const Challenge> challenges();
 const Challenge* findChallenge(std::string_view id);
 // One line per challenge: id, the Russian goal, the English goal.
@@ -96,8 +102,16 @@ struct NotASolution {
 // "version": 1}, members in any order, each once; throws NotASolution.
 Solution parseSolution(std::string_view json);
 
+// A replay that judges nothing: the program did not start (a missing or
+// unreadable text file, a bad position, another number of arguments) or its
+// run broke off with a run-time error.
+struct NotJudged {
+    std::string message;  // one line, the program's own words included
+};
+
 // Replays the solution on the program with `args` (its POSITION and TEXTFILE);
-// throws NotASolution for a key that zolt-sim --key would refuse.
+// throws NotASolution for a key that zolt-sim --key would refuse, NotJudged
+// for a run that did not start (before any verdict, the budget's included).
 Verdict verify(const Challenge& challenge, const Solution& solution, const std::vector<std::string>& args);
 
 }  // namespace teaching

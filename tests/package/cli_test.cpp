@@ -90,10 +90,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, Parse, testing::ValuesIn(kParseCases),
 
 TEST(Parse, TakesEveryOptionOfTheTable) {
     for (const sim::cli::Option& o : sim::cli::options()) {
-        // A value every option with one accepts.
-        const std::string value = !o.value ? "" : std::string(o.value).find(':') != std::string::npos ? "1:0x01" : "1";
+        // A value every option with one accepts: the first of a few words (ru|en).
+        const std::string named = o.value ? o.value : "";
+        const std::string value = named.find('|') != std::string::npos ? named.substr(0, named.find('|'))
+                                  : named.find(':') != std::string::npos ? "1:0x01"
+                                                                         : "1";
         std::vector<std::string> args = {o.name};
         if (o.value) args.push_back(value);
+        // The language of --verify's reason goes with it.
+        if (args[0] == "--lang") args.insert(args.end(), {"--verify", "f"});
         sim::cli::CommandLine settings;
         EXPECT_NO_THROW(sim::cli::parse(args, settings)) << o.name;
     }
@@ -172,6 +177,8 @@ TEST(Completion, KnowsWhichOptionsTakeAValueAndWhereTheArgumentsBegin) {
     EXPECT_EQ(complete({"--at", "5", "--at", "6", ""}), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(complete({"--attrs", "--", ""}), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(complete({"--seed", "4", "--so"}), std::vector<std::string>{"--sound"});
+    EXPECT_EQ(complete({"--lang", ""}), (std::vector<std::string>{"ru", "en"}));
+    EXPECT_EQ(complete({"--lang", "e"}), std::vector<std::string>{"en"});
     // The file comes after the position.
     EXPECT_EQ(complete({"a", ZOLT_COMPLETION}), std::vector<std::string>{ZOLT_COMPLETION});
 }

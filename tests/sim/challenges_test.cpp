@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,60 +25,72 @@ struct Case {
     std::vector<std::string> keys;
     std::vector<std::uint8_t> draws;
     bool passes;
-    const char* why;  // part of the verdict's line
+    const char* why;    // part of the verdict's line in English
+    const char* whyRu;  // and in Russian
 };
 
 // Every turn takes 10 s and moves one item; a waiting worker learns of items
 // only when it is drawn again.
 const Case kCases[] = {
     {"thirteen turns of producer 1", "fill-buffer-1", 1, {}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, true,
-     "buffer 1 held 13 items at 120.0 s"},
+     "buffer 1 held 13 items at 120.0 s", "буфер 1 заполнен: 13 элементов в момент 120.0 с"},
     {"twelve turns are one short", "fill-buffer-1", 5, {}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false,
-     "at most 12 items"},
+     "at most 12 items", "в буфере 1 было не более 12 элементов"},
     {"a consumer's turn takes one back", "fill-buffer-1", 1, {}, {0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0}, false,
-     "at most 11 items"},
+     "at most 11 items", "не более 11 элементов"},
     {"one choice over the budget", "fill-buffer-1", 1, {},
-     {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false, "21 choices, over the budget of 20"},
+     {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false, "21 choices, over the budget of 20",
+     "21 выбор, а бюджет — 20 выборов"},
     {"a key where none is allowed", "fill-buffer-1", 1, {"1:P"}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false,
-     "1 keys, over the budget of 0"},
+     "1 key, over the budget of 0", "1 клавиша, а бюджет — 0 клавиш"},
     {"both producers thirteen times", "both-full", 1, {},
      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2}, true,
-     "both buffers held 13 items at 250.0 s"},
+     "both buffers held 13 items at 250.0 s", "оба буфера заполнены: по 13 элементов в момент 250.0 с"},
     {"consumer 2 drawn once in between", "both-full", 1, {},
      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 2}, false,
-     "at best the buffers held 13 and 11 items at once"},
+     "at best buffer 1 held 13 items while buffer 2 held 11 items",
+     "в лучший момент в буфере 1 было 13 элементов, в буфере 2 — 11 элементов"},
     {"producer 2 finds its buffer full, then waits", "producer-waits", 1, {},
-     {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 0, 0}, true, "producer 2 waited 20.0 s from 130.0 s"},
+     {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 0, 0}, true, "producer 2 waited 20.0 s from 130.0 s",
+     "поток «Производитель 2» ждал 20.0 с подряд начиная с момента 130.0 с"},
     {"one turn of the others too few", "producer-waits", 1, {}, {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 0},
-     false, "producer 2 waited 10.0 s"},
+     false, "producer 2 waited 10.0 s", "«Производитель 2» ждал 10.0 с"},
     {"another seed than the challenge's", "producer-waits", 2, {}, {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 0, 0},
-     false, "played with seed 1, the solution has 2"},
+     false, "played with seed 1, the solution has 2", "задача решается с зерном 1, а у решения зерно 2"},
     {"an item for consumer 2, then six turns of producer 1", "starve-consumer-2", 1, {}, {2, 0, 0, 0, 0, 0}, true,
-     "buffer 2 held items for 60.0 s on end"},
+     "buffer 2 held items for 60.0 s on end with no turn of consumer 2",
+     "в буфере 2 были элементы 60.0 с подряд, а поток «Потребитель 2» не начинал хода"},
     {"five turns are 50 s", "starve-consumer-2", 1, {}, {2, 0, 0, 0, 0}, false,
-     "buffer 2 held items for 50.0 s on end"},
+     "buffer 2 held items for 50.0 s on end", "в буфере 2 были элементы 50.0 с подряд"},
     {"consumer 2 drawn in the middle", "starve-consumer-2", 1, {}, {2, 2, 0, 0, 3, 0}, false,
-     "held items for 40.0 s on end"},
+     "held items for 40.0 s on end", "были элементы 40.0 с подряд"},
     {"consumer 2 stopped once the drain began", "drain-held", 1, {"35:Esc", "41:L"}, {0, 0, 2, 2, 1, 1}, true,
-     "stopped consumer 2 left items in buffer 2"},
+     "the drain had emptied buffer 1 while stopped consumer 2 left 2 items in buffer 2",
+     "завершение опустошило буфер 1, а остановленный поток «Потребитель 2» оставил 2 элемента в буфере 2"},
     // The drain restarts both consumers: a stop before it counts for nothing.
     {"consumer 2 stopped before Esc", "drain-held", 1, {"35:L", "35:Esc"}, {0, 0, 2, 2, 1, 1}, false,
-     "without being held up"},
+     "without being held up", "ни один остановленный потребитель его не задержал"},
     // Buffer 1 empties in the sixth turn: without that choice the verdict
     // ends at the fifth, whatever the generator draws after it.
-    {"one choice short", "drain-held", 1, {"35:Esc", "41:L"}, {0, 0, 2, 2, 1}, false, "without being held up"},
+    {"one choice short", "drain-held", 1, {"35:Esc", "41:L"}, {0, 0, 2, 2, 1}, false, "without being held up",
+     "его не задержал"},
     {"a producer drawn in the drain", "drain-held", 1, {"35:Esc", "41:L"}, {0, 0, 2, 2, 2, 1}, false,
-     "choice 5 (2) cannot be taken in the drain"},
-    {"no drain", "drain-held", 1, {}, {0, 0, 2}, false, "the drain never began"},
+     "choice 5 (2, producer 2) cannot be taken in the drain",
+     "выбор 5 (2, поток «Производитель 2») невозможен при завершении"},
+    {"no drain", "drain-held", 1, {}, {0, 0, 2}, false, "the drain never began",
+     "завершение так и не началось"},
     {"a third key over the tightened budget", "drain-held", 1, {"35:Esc", "41:L", "42:L"}, {0, 0, 2, 2, 1, 1}, false,
-     "3 keys, over the budget of 2"},
+     "3 keys, over the budget of 2", "3 клавиши, а бюджет — 2 клавиши"},
     // Thirty presses of 1 during producer 2's turn bring producer 1's quantum
     // from 30 to 0; its turn then ends at its first tick test.
     {"producer 1's quantum lowered to 0", "empty-turn", 1, {"1:1", "1.3:1", "1.6:1", "1.9:1", "2.2:1", "2.5:1", "2.8:1", "3.1:1", "3.4:1", "3.7:1", "4:1", "4.3:1", "4.6:1", "4.9:1", "5.2:1", "5.5:1", "5.8:1", "6.1:1", "6.4:1", "6.7:1", "7:1", "7.3:1", "7.6:1", "7.9:1", "8.2:1", "8.5:1", "8.8:1", "9.1:1", "9.4:1", "9.7:1"}, {2, 0}, true,
-     "worker 0's time ran out with nothing moved"},
+     "the turn of producer 1 ran out of time with nothing moved at 20.0 s",
+     "ход потока «Производитель 1» закончился по времени в момент 20.0 с, не переместив ни одного элемента"},
     {"a quantum of 1 still moves the item", "empty-turn", 1, {"1:1", "1.3:1", "1.6:1", "1.9:1", "2.2:1", "2.5:1", "2.8:1", "3.1:1", "3.4:1", "3.7:1", "4:1", "4.3:1", "4.6:1", "4.9:1", "5.2:1", "5.5:1", "5.8:1", "6.1:1", "6.4:1", "6.7:1", "7:1", "7.3:1", "7.6:1", "7.9:1", "8.2:1", "8.5:1", "8.8:1", "9.1:1", "9.4:1"}, {2, 0}, false,
-     "every turn moved its item or was blocked (29 keys seen)"},
-    {"the keys come after the turn", "empty-turn", 1, {"11:1", "11.3:1", "11.6:1", "11.9:1", "12.2:1", "12.5:1", "12.8:1", "13.1:1", "13.4:1", "13.7:1", "14:1", "14.3:1", "14.6:1", "14.9:1", "15.2:1", "15.5:1", "15.8:1", "16.1:1", "16.4:1", "16.7:1", "17:1", "17.3:1", "17.6:1", "17.9:1", "18.2:1", "18.5:1", "18.8:1", "19.1:1", "19.4:1", "19.7:1"}, {0, 2}, false, "every turn moved its item"},
+     "every turn moved its item or was blocked (29 keys seen)",
+     "каждый ход переместил свой элемент или был заблокирован (всего 29 клавиш)"},
+    {"the keys come after the turn", "empty-turn", 1, {"11:1", "11.3:1", "11.6:1", "11.9:1", "12.2:1", "12.5:1", "12.8:1", "13.1:1", "13.4:1", "13.7:1", "14:1", "14.3:1", "14.6:1", "14.9:1", "15.2:1", "15.5:1", "15.8:1", "16.1:1", "16.4:1", "16.7:1", "17:1", "17.3:1", "17.6:1", "17.9:1", "18.2:1", "18.5:1", "18.8:1", "19.1:1", "19.4:1", "19.7:1"}, {0, 2}, false, "every turn moved its item",
+     "каждый ход переместил свой элемент"},
 };
 
 TEST(Challenges, EachHasASolutionAndNearMissesFail) {
@@ -87,8 +101,11 @@ TEST(Challenges, EachHasASolutionAndNearMissesFail) {
         ASSERT_NE(challenge, nullptr);
         teaching::Solution s{c.challenge, c.seed, c.keys, c.draws};
         const teaching::Verdict v = teaching::verify(*challenge, s, {"a", kSample});
-        EXPECT_EQ(v.passed, c.passes) << v.why;
-        EXPECT_NE(v.why.find(c.why), std::string::npos) << v.why;
+        EXPECT_EQ(v.passed, c.passes) << v.whyEn;
+        EXPECT_NE(v.whyEn.find(c.why), std::string::npos) << v.whyEn;
+        EXPECT_NE(v.whyRu.find(c.whyRu), std::string::npos) << v.whyRu;
+        EXPECT_EQ(&v.why(true), &v.whyEn);
+        EXPECT_EQ(&v.why(false), &v.whyRu);
         (c.passes ? solved : missed).insert(c.challenge);
     }
     for (const teaching::Challenge& c : teaching::challenges()) {
@@ -107,6 +124,93 @@ TEST(Challenges, TheRecordOfTheRunAloneDecidesNotTheFile) {
         teaching::Solution s{c.challenge, c.seed, c.keys, c.draws};
         EXPECT_EQ(teaching::verify(*teaching::findChallenge(c.challenge), s, {"b", other}).passed, c.passes);
     }
+}
+
+// A judge's verdict on a record made up for it.
+teaching::Verdict judgedOn(const char* challenge, const std::function<void(teaching::Judge&)>& record) {
+    const std::unique_ptr<teaching::Judge> judge = teaching::findChallenge(challenge)->judge();
+    record(*judge);
+    judge->finish(600 * record::kSecond);
+    return judge->verdict();
+}
+
+teaching::Verdict mostInBuffer1(int n) {
+    return judgedOn("fill-buffer-1", [n](teaching::Judge& j) { j.buffer(1, static_cast<std::uint16_t>(n), 0); });
+}
+teaching::Verdict keysSeen(int n) {
+    return judgedOn("empty-turn", [n](teaching::Judge& j) {
+        for (int k = 0; k < n; ++k) {
+            j.key(0x02, k * record::kSecond);
+            j.key(0x82, k * record::kSecond);  // a release is no key
+        }
+    });
+}
+teaching::Verdict leftInTheDrain(int n) {
+    return judgedOn("drain-held", [n](teaching::Judge& j) {
+        j.buffer(2, static_cast<std::uint16_t>(n), 0);
+        j.drain(record::kSecond);
+        j.activity(zolt::kSquareConsumer, record::Activity::stopped, 2 * record::kSecond);
+    });
+}
+teaching::Verdict over(const char* challenge, std::size_t choices, std::size_t keys) {
+    return *teaching::overBudget(*teaching::findChallenge(challenge), 1, choices, keys);
+}
+
+// Every count of a reason stands with its noun in the form its number needs.
+TEST(Challenges, TheReasonsCountTheirNounsInBothLanguages) {
+    const struct {
+        teaching::Verdict verdict;
+        const char* ru;
+        const char* en;
+    } cases[] = {
+        {mostInBuffer1(1), "в буфере 1 было не более 1 элемента", "buffer 1 held at most 1 item"},
+        {mostInBuffer1(2), "в буфере 1 было не более 2 элементов", "buffer 1 held at most 2 items"},
+        {mostInBuffer1(5), "в буфере 1 было не более 5 элементов", "buffer 1 held at most 5 items"},
+        {mostInBuffer1(11), "в буфере 1 было не более 11 элементов", "buffer 1 held at most 11 items"},
+        {mostInBuffer1(21), "в буфере 1 было не более 21 элемента", "buffer 1 held at most 21 items"},
+        {keysSeen(1), "каждый ход переместил свой элемент или был заблокирован (всего 1 клавиша)",
+         "every turn moved its item or was blocked (1 key seen)"},
+        {keysSeen(2), "каждый ход переместил свой элемент или был заблокирован (всего 2 клавиши)",
+         "every turn moved its item or was blocked (2 keys seen)"},
+        {keysSeen(5), "каждый ход переместил свой элемент или был заблокирован (всего 5 клавиш)",
+         "every turn moved its item or was blocked (5 keys seen)"},
+        {keysSeen(11), "каждый ход переместил свой элемент или был заблокирован (всего 11 клавиш)",
+         "every turn moved its item or was blocked (11 keys seen)"},
+        {keysSeen(21), "каждый ход переместил свой элемент или был заблокирован (всего 21 клавиша)",
+         "every turn moved its item or was blocked (21 keys seen)"},
+        {leftInTheDrain(1),
+         "в момент 2.0 с завершение опустошило буфер 1, а остановленный поток «Потребитель 2» оставил 1 элемент в "
+         "буфере 2",
+         "at 2.0 s the drain had emptied buffer 1 while stopped consumer 2 left 1 item in buffer 2"},
+        {leftInTheDrain(2),
+         "в момент 2.0 с завершение опустошило буфер 1, а остановленный поток «Потребитель 2» оставил 2 элемента в "
+         "буфере 2",
+         "at 2.0 s the drain had emptied buffer 1 while stopped consumer 2 left 2 items in buffer 2"},
+        {leftInTheDrain(11),
+         "в момент 2.0 с завершение опустошило буфер 1, а остановленный поток «Потребитель 2» оставил 11 элементов в "
+         "буфере 2",
+         "at 2.0 s the drain had emptied buffer 1 while stopped consumer 2 left 11 items in buffer 2"},
+        {over("fill-buffer-1", 0, 1), "1 клавиша, а бюджет — 0 клавиш", "1 key, over the budget of 0"},
+        {over("fill-buffer-1", 0, 2), "2 клавиши, а бюджет — 0 клавиш", "2 keys, over the budget of 0"},
+        {over("fill-buffer-1", 0, 5), "5 клавиш, а бюджет — 0 клавиш", "5 keys, over the budget of 0"},
+        {over("fill-buffer-1", 0, 11), "11 клавиш, а бюджет — 0 клавиш", "11 keys, over the budget of 0"},
+        {over("fill-buffer-1", 0, 21), "21 клавиша, а бюджет — 0 клавиш", "21 keys, over the budget of 0"},
+        {over("drain-held", 0, 5), "5 клавиш, а бюджет — 2 клавиши", "5 keys, over the budget of 2"},
+        {over("empty-turn", 0, 31), "31 клавиша, а бюджет — 30 клавиш", "31 keys, over the budget of 30"},
+        {over("empty-turn", 5, 0), "5 выборов, а бюджет — 2 выбора", "5 choices, over the budget of 2"},
+        {over("empty-turn", 11, 0), "11 выборов, а бюджет — 2 выбора", "11 choices, over the budget of 2"},
+        {over("fill-buffer-1", 21, 0), "21 выбор, а бюджет — 20 выборов", "21 choices, over the budget of 20"},
+        {over("drain-held", 22, 0), "22 выбора, а бюджет — 6 выборов", "22 choices, over the budget of 6"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.verdict.whyRu, c.ru);
+        EXPECT_EQ(c.verdict.whyEn, c.en);
+    }
+    // The workers by their names: the index of a draw, then the name.
+    const teaching::Verdict refused = teaching::refusedChoice(5, 0);
+    EXPECT_EQ(refused.whyRu,
+              "выбор 5 (0, поток «Производитель 1») невозможен при завершении: оно выбирает между потребителями, 1 или 3");
+    EXPECT_EQ(refused.whyEn, "choice 5 (0, producer 1) cannot be taken in the drain, which takes 1 or 3");
 }
 
 TEST(Challenges, TheFileReaderTakesExactlyOneShape) {
@@ -178,7 +282,7 @@ TEST(Challenges, VerifysStatusesPassFailAndNotASolution) {
          1, "fail: fill-buffer-1\nbuffer 1 held at most 12 items\n"},
         {"over the budget", write("keys.json", R"({"challenge":"fill-buffer-1","seed":3,"keys":["1:P"],"draws":)" +
                                                    thirteen + R"(,"version":1})"),
-         1, "fail: fill-buffer-1\n1 keys, over the budget of 0\n"},
+         1, "fail: fill-buffer-1\n1 key, over the budget of 0\n"},
         {"bad JSON", write("bad.json", "{"), 2, "not a solution: bad JSON"},
         {"not an object", write("text.json", "nope"), 2, "text.json: not a solution: the file must hold one JSON object\n"},
         {"unknown challenge", write("unknown.json", R"({"challenge":"x","seed":1,"keys":[],"draws":[],"version":1})"),
@@ -208,6 +312,86 @@ TEST(Challenges, VerifysStatusesPassFailAndNotASolution) {
         const simtest::SimRun r = sim(line);
         EXPECT_EQ(r.status, 2) << r.out;
         EXPECT_NE(r.err.find("(see zolt-sim --help)"), std::string::npos) << r.err;
+    }
+}
+
+std::string writeFile(const std::filesystem::path& dir, const std::string& name, const std::string& text) {
+    const std::string path = (dir / name).string();
+    std::ofstream(path) << text;
+    return path;
+}
+
+const std::string kPassing = R"({"challenge":"fill-buffer-1","seed":3,"keys":[],"draws":[0,0,0,0,0,0,0,0,0,0,0,0,0],)"
+                             R"("version":1})";
+
+// A run that cannot start judges nothing: not even a budget the file overruns.
+TEST(Challenges, VerifyOnARunThatCannotStartIsOneLineAndStatus2) {
+    const std::filesystem::path dir = scratch::freshDir("challenges-not-started");
+    const std::string pass = writeFile(dir, "pass.json", kPassing);
+    const std::string over = writeFile(dir, "over.json", R"({"challenge":"fill-buffer-1","seed":3,"keys":["1:P"],)"
+                                                         R"("draws":[0],"version":1})");
+    const std::string missing = (dir / "missing.txt").string();
+    const std::string usage = "Ошибка! Правильный формат командной строки";
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::string said;  // the program's own start-up message
+    } cases[] = {
+        {"a missing text file", {"a", missing}, "Ошибка при открытии файла " + missing},
+        {"a folder for a text file", {"b", dir.string()}, "Ошибка при открытии файла " + dir.string()},
+        {"a bad position", {"c", kSample}, "Неправильное положение заголовка!"},
+        {"a position of two letters", {"ab", kSample}, "Неправильное положение заголовка!"},
+        {"the text file alone", {kSample}, usage},
+        {"an argument too many", {"a", kSample, "x"}, usage},
+    };
+    for (const auto& c : cases)
+        for (const std::string& file : {pass, over})
+            for (const char* lang : {"ru", "en"}) {
+                SCOPED_TRACE(std::string(c.what) + ", " + file + ", " + lang);
+                std::vector<std::string> line = {"--lang", lang, "--verify", file, "--"};
+                line.insert(line.end(), c.args.begin(), c.args.end());
+                const simtest::SimRun r = sim(line);
+                EXPECT_EQ(r.status, 2) << r.out << r.err;
+                EXPECT_EQ(r.out, "");
+                EXPECT_EQ(r.err.rfind("zolt-sim: the program did not start with '", 0), 0u) << r.err;
+                EXPECT_NE(r.err.find("': " + c.said), std::string::npos) << r.err;
+                EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+            }
+}
+
+TEST(Challenges, VerifyGivesTheReasonInTheLanguageAsked) {
+    const std::filesystem::path dir = scratch::freshDir("challenges-lang");
+    const std::string pass = writeFile(dir, "pass.json", kPassing);
+    const std::string en = "pass: fill-buffer-1\nbuffer 1 held 13 items at 120.0 s\n";
+    const std::string ru = "pass: fill-buffer-1\nбуфер 1 заполнен: 13 элементов в момент 120.0 с\n";
+    const struct {
+        std::vector<std::string> line;
+        int status;
+        std::string said;  // all of standard output for 0, part of standard error for 2
+    } cases[] = {
+        {{"--verify", pass, "a", kSample}, 0, en},
+        {{"--lang", "en", "--verify", pass, "a", kSample}, 0, en},
+        {{"--lang", "ru", "--verify", pass, "a", kSample}, 0, ru},
+        {{"--verify", pass, "--lang", "ru", "--", "a", kSample}, 0, ru},
+        {{"--lang", "en", "--lang", "ru", "--verify", pass, "a", kSample}, 0, ru},
+        {{"--lang", "de", "--verify", pass, "a", kSample}, 2, "bad language for --lang: 'de': --lang takes ru or en"},
+        {{"--lang", "RU", "--verify", pass, "a", kSample}, 2, "bad language for --lang: 'RU'"},
+        {{"--lang", "ru", "a", kSample}, 2, "--lang goes with --verify"},
+        {{"--lang", "ru", "--challenges"}, 2, "--lang goes with --verify"},
+        {{"--lang", "ru", "--seed", "3", "--verify", pass, "a", kSample}, 2, "--verify takes no other option but --lang"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.line));
+        const simtest::SimRun r = sim(c.line);
+        EXPECT_EQ(r.status, c.status) << r.out << r.err;
+        if (c.status == 0) {
+            EXPECT_EQ(r.out, c.said);
+            EXPECT_EQ(r.err, "");
+        } else {
+            EXPECT_EQ(r.out, "");
+            EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+            EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+        }
     }
 }
 

@@ -33,11 +33,12 @@ class Challenges(PageTest):
         self.b.wait_for('zolt.challenge().verdict !== null', timeout=60)
         return self.b.js('return zolt.challenge()')
 
-    def verify(self, text):
+    def verify(self, text, lang='en'):
         with tempfile.NamedTemporaryFile('w', suffix='.json', delete=False) as f:
             f.write(text)
         try:
-            r = subprocess.run([page_test.SIM, '--verify', f.name, 'a', SAMPLE], capture_output=True, text=True)
+            r = subprocess.run([page_test.SIM, '--lang', lang, '--verify', f.name, 'a', SAMPLE],
+                               capture_output=True, text=True)
         finally:
             os.unlink(f.name)
         return r.returncode, r.stdout + r.stderr
@@ -50,7 +51,8 @@ class Challenges(PageTest):
             # The verdict waits for the budget's last choice; the draws after
             # it are the generator's, and count for nothing.
             ('fill-buffer-1', 'challenge=fill-buffer-1&seed=1', [0] * 12 + [1] * 8, False, 'at most 12 items'),
-            ('empty-turn', empty + ','.join(presses(30, 1, 0.3, '1')), [2, 0], True, "time ran out"),
+            ('empty-turn', empty + ','.join(presses(30, 1, 0.3, '1')), [2, 0], True,
+             'the turn of producer 1 ran out of time with nothing moved'),
             ('empty-turn', empty + ','.join(presses(29, 1, 0.3, '1')), [2, 0], False, '29 keys seen'),
             ('drain-held', 'challenge=drain-held&seed=1&keys=35:Esc,41:L,42:L', [0, 0, 2, 2, 1, 1], False,
              '3 keys, over the budget of 2'),
@@ -68,6 +70,25 @@ class Challenges(PageTest):
                 status, said = self.verify(solution)
                 self.assertEqual(status, 0 if passed else 1, said + solution)
                 self.assertIn(why, said)
+
+    def test_the_verdict_s_reason_is_in_the_page_language_as_zolt_sim_gives_it(self):
+        # (the page's language, the panel's word for a fail, the reason; then the other language's)
+        cases = [('ru', 'не пройдена', 'в буфере 1 было не более 12 элементов',
+                  'en', 'failed', 'buffer 1 held at most 12 items'),
+                 ('en', 'failed', 'buffer 1 held at most 12 items',
+                  'ru', 'не пройдена', 'в буфере 1 было не более 12 элементов')]
+        panel = 'document.querySelector("#challenge-panel [role=status]").textContent'
+        for lang, failed, why, other, other_failed, other_why in cases:
+            with self.subTest(lang=lang):
+                got = self.play('lang=%s&challenge=fill-buffer-1&seed=1' % lang, [0] * 12 + [1] * 8)
+                self.assertEqual(got['verdict'], {'passed': False, 'why': why})
+                self.b.wait_for('%s === %r' % (panel, failed + ': ' + why))
+                status, said = self.verify(self.b.js('return zolt.solution()'), lang)
+                self.assertEqual((status, said.splitlines()[1:]), (1, [why]))
+                # A switch of the page's language says the same verdict in the other.
+                self.b.driver.find_element('id', 'lang-' + other).click()
+                self.b.wait_for('%s === %r' % (panel, other_failed + ': ' + other_why))
+                self.assertEqual(self.b.js('return zolt.challenge().verdict.why'), other_why)
 
     def test_keys_pressed_on_the_page_go_into_the_solution(self):
         # drain-held by hand: Esc in the fourth turn (30 to 40 s), L in the

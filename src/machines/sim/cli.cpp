@@ -115,6 +115,12 @@ const Option kOptions[] = {
          if (v.empty()) fail("--verify needs a file name");
          s.verify = v;
      }},
+    {"--lang", "ru|en", "the language of --verify's reason: ru or en (default en)",
+     [](CommandLine& s, const std::string& v) {
+         if (v != "ru" && v != "en") fail("bad language for --lang: " + sim::quoted(v) + ": --lang takes ru or en");
+         s.english = v == "en";
+         ++s.langGiven;
+     }},
     {"--help", nullptr, "print this help and exit", [](CommandLine& s, const std::string&) { s.help = true; }},
     {"--version", nullptr, "print the version and exit", [](CommandLine& s, const std::string&) { s.version = true; }},
 };
@@ -232,9 +238,12 @@ void parse(const std::vector<std::string>& args, CommandLine& settings) {
         if (settings.help || settings.version) return;
     }
     settings.options.args.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
-    // A solution brings its own seed, keys and draws.
-    if ((settings.listChallenges || !settings.verify.empty()) && settings.optionsGiven > 1)
-        fail(std::string(settings.listChallenges ? "--challenges" : "--verify") + " takes no other option");
+    // A solution brings its own seed, keys and draws; its reason is given in
+    // one language.
+    if (settings.langGiven > 0 && settings.verify.empty()) fail("--lang goes with --verify");
+    if ((settings.listChallenges || !settings.verify.empty()) && settings.optionsGiven - settings.langGiven > 1)
+        fail(std::string(settings.listChallenges ? "--challenges" : "--verify") + " takes no other option" +
+             (settings.listChallenges ? "" : " but --lang"));
     if (settings.listChallenges && !settings.options.args.empty()) fail("--challenges takes no arguments");
 }
 

@@ -65,6 +65,9 @@ struct CommandLine {
     // else on the line but the program's arguments).
     bool listChallenges = false;
     std::string verify;
+    // The language of --verify's reason (--lang), the one option it takes.
+    bool english = true;
+    std::size_t langGiven = 0;
     std::size_t optionsGiven = 0;
 };
 

@@ -234,6 +234,17 @@ void feedScanByte(ScanByte byte) {
 }
 const std::vector<SpeakerEvent>& speakerHistory() { return m.outcome.sound; }
 
+std::string shownOutput(std::string_view bytes) {
+    const std::size_t raw = platform::rawArgumentStart(bytes, platform::machine::rawArgument(2));
+    std::string text;
+    for (std::size_t k = 0; k < raw; ++k) {
+        if (bytes[k] == '\n') text += '\n';
+        else platform::machine::appendUtf8(text, static_cast<std::uint8_t>(bytes[k]));
+    }
+    text += platform::visibleText(bytes.substr(raw), true);
+    return text;
+}
+
 }  // namespace sim
 
 // ---- The machine-specific operations of platform.h.

@@ -9,6 +9,7 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/pc_model.h"
@@ -125,5 +126,11 @@ Clock quietUntil(Clock next, std::uint64_t timerActs);
 // passed, now; a byte fed later never comes before one fed earlier.
 void feedScanByte(ScanByte byte);
 const std::vector<SpeakerEvent>& speakerHistory();
+
+// Bytes of one write of the program's standard output (code page 866) as
+// UTF-8 for this process's output: line ends stay line ends, every other
+// byte shows as its glyph, and a closing argument that code page 866 could
+// not hold (a file name) shows as it was typed, its controls made visible.
+std::string shownOutput(std::string_view bytes);
 
 }  // namespace sim

@@ -101,7 +101,7 @@ bool readSolution(const std::string& path, std::string& text) {
     return ok;
 }
 
-// --verify: 0 passes, 1 fails, 2 not a solution.
+// --verify: 0 passes, 1 fails, 2 not a solution or a run that did not start.
 int verify(const sim::cli::CommandLine& settings) {
     if (settings.options.args.empty()) {
         std::fprintf(stderr, "zolt-sim: --verify needs the program's arguments: --verify FILE POSITION TEXTFILE "
@@ -116,11 +116,15 @@ int verify(const sim::cli::CommandLine& settings) {
         const teaching::Solution solution = teaching::parseSolution(text);
         const teaching::Challenge& challenge = *teaching::findChallenge(solution.challenge);
         const teaching::Verdict verdict = teaching::verify(challenge, solution, settings.options.args);
-        say(std::string(verdict.passed ? "pass: " : "fail: ") + challenge.id + "\n" + verdict.why + "\n");
+        say(std::string(verdict.passed ? "pass: " : "fail: ") + challenge.id + "\n" + verdict.why(settings.english) +
+            "\n");
         status = verdict.passed ? 0 : 1;
     } catch (const teaching::NotASolution& e) {
         std::fprintf(stderr, "zolt-sim: %s: not a solution: %s\n", platform::visibleText(settings.verify, true).c_str(),
                      e.message.c_str());
+        return 2;
+    } catch (const teaching::NotJudged& e) {
+        std::fprintf(stderr, "zolt-sim: %s\n", e.message.c_str());
         return 2;
     }
     return closeStdout(status);
@@ -175,18 +179,7 @@ int run(sim::cli::CommandLine& settings) {
                                       printed[i] = 1;
                                   }});
     }
-    options.onStdout = [](const std::string& bytes) {
-        // Line ends stay line ends; every other byte shows as its glyph, and
-        // a file name that code page 866 could not hold as it was typed.
-        const std::size_t raw = platform::rawArgumentStart(bytes, platform::machine::rawArgument(2));
-        std::string text;
-        for (std::size_t k = 0; k < raw; ++k) {
-            if (bytes[k] == '\n') text += '\n';
-            else platform::machine::appendUtf8(text, static_cast<std::uint8_t>(bytes[k]));
-        }
-        text += platform::visibleText(std::string_view(bytes).substr(raw), true);
-        say(text);
-    };
+    options.onStdout = [](const std::string& bytes) { say(sim::shownOutput(bytes)); };
 
     if (settings.draws.used()) {
         // An entry its draw cannot take ends the run there.

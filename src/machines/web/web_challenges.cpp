@@ -156,10 +156,11 @@ EMSCRIPTEN_KEEPALIVE int zolt_challenge_verdict() {
     const auto& p = web::challenge::played;
     return p && p->verdict ? (p->verdict->passed ? 1 : 0) : -1;
 }
-// The judge's one line once decided; the text holds until the next call.
-EMSCRIPTEN_KEEPALIVE const char* zolt_challenge_why() {
+// The judge's one line once decided (0 Russian, 1 English); the text holds
+// until the next call.
+EMSCRIPTEN_KEEPALIVE const char* zolt_challenge_why(int english) {
     const auto& p = web::challenge::played;
-    web::challenge::text = p && p->verdict ? p->verdict->why : "";
+    web::challenge::text = p && p->verdict ? p->verdict->why(english != 0) : "";
     return web::challenge::text.c_str();
 }
 // The moment the verdict was decided, in virtual seconds (-1 before).

@@ -92,7 +92,7 @@ export function wireChallenge(machine, clock, { picker, pickerLabel, panel, seed
     return { id: c.id, goal: c.goal[pageLang()],
       left: { choices: Math.max(0, c.maxChoices - draws.length), keys: Math.max(0, c.maxKeys - presses.length),
         seconds: Math.max(0, c.seconds - (v ? v.seconds : clock.time())) },
-      verdict: v && { passed: v.passed, why: v.why } };
+      verdict: v && { passed: v.passed, why: v.why[pageLang()] } };
   }
 
   /** @returns {string | null} the solution file of the run, as src/teaching/solution.cpp reads it */

@@ -293,11 +293,14 @@ export class Machine {
   }
   /** @param {number} i the challenge the runs from now on play, -1 none */
   playChallenge(i) { this.mod._zolt_challenge_play(i); }
-  /** @returns {{ passed: boolean, why: string, seconds: number } | null} the verdict once decided */
+  /**
+   * @returns {{ passed: boolean, why: { ru: string, en: string }, seconds: number } | null} the verdict once
+   *   decided, with its reason in both languages
+   */
   challengeVerdict() {
     const { mod } = this, v = mod._zolt_challenge_verdict();
-    return v < 0 ? null
-      : { passed: v === 1, why: mod.UTF8ToString(mod._zolt_challenge_why()), seconds: mod._zolt_challenge_decided() };
+    const why = (/** @type {number} */ english) => mod.UTF8ToString(mod._zolt_challenge_why(english));
+    return v < 0 ? null : { passed: v === 1, why: { ru: why(0), en: why(1) }, seconds: mod._zolt_challenge_decided() };
   }
   /** @param {number} code a make code @returns {string} its name as zolt-sim's --key takes it, '' for none */
   keyName(code) { return this.mod.UTF8ToString(this.mod._zolt_key_name(code)); }

@@ -76,7 +76,7 @@ interface ZoltModule {
   _zolt_challenge_seed(i: number): ZoltPointer;
   _zolt_challenge_play(i: number): void;
   _zolt_challenge_verdict(): number;
-  _zolt_challenge_why(): ZoltPointer;
+  _zolt_challenge_why(english: number): ZoltPointer;
   _zolt_challenge_decided(): number;
   _zolt_key_name(code: number): ZoltPointer;
 
@@ -150,7 +150,7 @@ interface ZoltApi {
   answer(text: string): boolean;
   /** The questions graded so far. */
   grades(): import('./questions.js').Grade[];
-  /** The challenge played: its goal in the page's language, the budget left and the verdict once decided. */
+  /** The challenge played: its goal, the budget left and the verdict once decided; goal and reason in the page's language. */
   challenge(): ZoltChallenge | null;
   /** The solution file's JSON of the challenge played, as zolt-sim --verify reads it; null without one. */
   solution(): string | null;
