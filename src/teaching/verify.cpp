@@ -83,8 +83,11 @@ Verdict verify(const Challenge& challenge, const Solution& solution, const std::
     notJudged(outcome, args);
     if (auto over = overBudget(challenge, solution.seed, solution.draws.size(), solution.keys.size())) return *over;
     model.finish(platform::events::now());
-    if (refused) return *refused;
-    return judge->verdict();
+    // A pass holds for the rest of the run: an entry its draw could not take
+    // after the goal was reached is not judged.
+    const Verdict verdict = judge->verdict();
+    if (refused && !verdict.passed) return *refused;
+    return verdict;
 }
 
 }  // namespace teaching

@@ -3,6 +3,8 @@
 // zolt-sim --challenges and --verify as their user runs them.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -77,6 +79,13 @@ const Case kCases[] = {
     {"a producer drawn in the drain", "drain-held", 1, {"35:Esc", "41:L"}, {0, 0, 2, 2, 2, 1}, false,
      "choice 5 (2, producer 2) cannot be taken in the drain",
      "выбор 5 (2, поток «Производитель 2») невозможен при завершении"},
+    // Passed at 21 s: an entry after that which the drain cannot take is not
+    // judged; before the pass it fails the solution.
+    {"a choice the drain cannot take after the pass", "drain-held", 1, {"15:Esc", "21:L"}, {0, 2, 1, 0}, true,
+     "at 21.0 s the drain had emptied buffer 1 while stopped consumer 2 left 1 item in buffer 2",
+     "в момент 21.0 с завершение опустошило буфер 1"},
+    {"a choice the drain cannot take before the pass", "drain-held", 1, {"15:Esc", "21:L"}, {0, 2, 3, 0}, false,
+     "choice 4 (0, producer 1) cannot be taken in the drain", "выбор 4 (0, поток «Производитель 1») невозможен"},
     {"no drain", "drain-held", 1, {}, {0, 0, 2}, false, "the drain never began",
      "завершение так и не началось"},
     {"a third key over the tightened budget", "drain-held", 1, {"35:Esc", "41:L", "42:L"}, {0, 0, 2, 2, 1, 1}, false,
@@ -291,7 +300,11 @@ TEST(Challenges, VerifysStatusesPassFailAndNotASolution) {
                                                      R"("draws":[],"version":1})"),
          2, "a key of the solution: unknown key name 'Nope'"},
         {"no such file", (dir / "missing.json").string(), 2, "cannot read"},
+        // Nothing writes to the FIFO: refused at once, not waited on.
+        {"a FIFO", (dir / "fifo").string(), 2, "fifo' is not a regular file\n"},
+        {"a folder", dir.string(), 2, "' is a folder\n"},
     };
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const simtest::SimRun r = sim({"--verify", c.file, "a", kSample});

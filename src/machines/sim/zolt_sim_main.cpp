@@ -1,4 +1,8 @@
 // zolt-sim: the program on the virtual-time PC, driven from the command line.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <cerrno>
 #include <cstdio>
@@ -90,8 +94,26 @@ int run(sim::cli::CommandLine& settings);
 
 // A solution file is small; anything of more than a megabyte is not one.
 bool readSolution(const std::string& path, std::string& text) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
+    // Opened without blocking, so that a FIFO nothing writes to cannot stall
+    // a grading loop; only a regular file can be a solution.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw teaching::NotASolution{sim::quoted(path) + (S_ISDIR(st.st_mode) ? " is a folder" : " is not a regular file")};
+    }
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (!f) {
+        ::close(fd);
+        return false;
+    }
     char chunk[4096];
     std::size_t n;
     while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0 && text.size() <= (1u << 20)) text.append(chunk, n);
