@@ -87,6 +87,8 @@ class Explain(PageTest):
                 causes = self.b.js(CAUSES)
                 self.assertEqual(causes, [w['why_' + lang] for w in why])
                 self.assertEqual(axe_violations(self.b), [])
+                # The screen's own words in an English cause are marked Russian.
+                page_test.Words.assert_marked_right(self, lang)
                 self.b.js('zolt.resume()')
                 self.b.wait_for('document.getElementById("why").hidden')
                 self.b.js('zolt.pause()')

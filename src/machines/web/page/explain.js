@@ -99,6 +99,21 @@ const causeOf = (all, worker) => {
 };
 
 /**
+ * Writes a cause into `e`: the screen's own words in it, quoted «so», are
+ * Russian on an English page too.
+ * @param {HTMLElement} e @param {string} cause
+ */
+function putCause(e, cause) {
+  e.replaceChildren(...cause.split(/(«[^»]*»)/).map((part, i) => {
+    if (i % 2 === 0 || pageLang() === 'ru') return part;
+    const span = make('span');
+    span.lang = 'ru';
+    span.textContent = part;
+    return span;
+  }));
+}
+
+/**
  * @param {ExplainDeps} d
  * @returns {{ speakSoon: (more: boolean) => void, showWhy: (shown: boolean) => void }} what the page calls
  *   once it has drawn its panels, and when the run stands or goes on
@@ -132,7 +147,7 @@ export function initExplain(d) {
       tip.replaceChildren(name, ' ', meaning);
       if (cause) {
         const why = make('p', 'why');
-        why.textContent = cause;
+        putCause(why, cause);
         tip.append(why);
       }
       tip.dataset.region = key;
@@ -193,7 +208,7 @@ export function initExplain(d) {
       const dt = make('dt'), dd = make('dd');
       dt.textContent = facts.workers[i];
       dt.lang = 'ru';
-      dd.textContent = causeOf(all, i);
+      putCause(dd, causeOf(all, i));
       dl.append(dt, dd);
     });
     panel.replaceChildren(h, dl);
