@@ -2,6 +2,7 @@
 #include <set>
 
 #include "machines/sim/outputs.h"
+#include "platform/utf8.h"
 #include "teaching/challenges.h"
 
 namespace teaching {
@@ -42,13 +43,22 @@ public:
         std::string out;
         for (;;) {
             if (at_ >= text_.size()) refuse("bad JSON: a string does not end");
-            const char c = text_[at_++];
-            if (c == '"') return out;
+            const char c = text_[at_];
+            if (c == '"') {
+                ++at_;
+                return out;
+            }
             if (static_cast<unsigned char>(c) < 0x20) refuse("bad JSON: a control character in a string");
             if (c != '\\') {
-                out += c;
+                // JSON is UTF-8: a byte that begins no valid character is refused.
+                char32_t u;
+                const std::size_t n = platform::decodeUtf8(text_, at_, u);
+                if (n == 0) refuse("bad JSON: a string that is not UTF-8, at byte " + std::to_string(at_ + 1));
+                out.append(text_.substr(at_, n));
+                at_ += n;
                 continue;
             }
+            ++at_;
             if (at_ >= text_.size()) refuse("bad JSON: a string does not end");
             const char e = text_[at_++];
             switch (e) {

@@ -294,6 +294,8 @@ TEST(Challenges, VerifysStatusesPassFailAndNotASolution) {
          1, "fail: fill-buffer-1\n1 key, over the budget of 0\n"},
         {"bad JSON", write("bad.json", "{"), 2, "not a solution: bad JSON"},
         {"not an object", write("text.json", "nope"), 2, "text.json: not a solution: the file must hold one JSON object\n"},
+        {"not UTF-8", write("latin1.json", "{\"challenge\":\"fill-buffer-1\xff\",\"seed\":3}"), 2,
+         "a string that is not UTF-8, at byte 28"},
         {"unknown challenge", write("unknown.json", R"({"challenge":"x","seed":1,"keys":[],"draws":[],"version":1})"),
          2, "unknown challenge 'x'"},
         {"a key zolt-sim refuses", write("key.json", R"({"challenge":"drain-held","seed":1,"keys":["1:Nope"],)"
