@@ -5,11 +5,12 @@ Usage: serve.py FOLDER [PORT]   (PORT 0 takes a free one)
 """
 # Text, JSON, WebAssembly and plain bytes go compressed to a client that
 # accepts it: brotli where the client takes it and python3-brotli is there
-# (a sixth smaller than gzip on this site), else gzip. Every file is sent with `Cache-Control: no-cache`, an ETag and its
-# Last-Modified: the site's names carry no hash of their contents (main.js
-# stays main.js from build to build), so a browser revalidates each file (a
-# 304 when unchanged) rather than keep a stale module for a max-age; the
-# service worker spares a visit even that.
+# (a sixth smaller than gzip on this site), else gzip. Every file is sent
+# with `Cache-Control: no-cache`, an ETag and its Last-Modified: the site's
+# names carry no hash of their contents (main.js stays main.js from build to
+# build), so a browser revalidates each file (a 304 when unchanged) rather
+# than keep a stale module for a max-age; the service worker spares a visit
+# even that.
 import email.utils
 import functools
 import gzip
@@ -113,9 +114,7 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             return http.HTTPStatus.BAD_REQUEST, None
         words = [w for w in words if w]
         root = os.path.realpath(self.directory)
-        path = os.path.realpath(os.path.join(root, *words))
-        if os.path.commonpath([root, path]) != root:
-            return http.HTTPStatus.NOT_FOUND, None  # a link out of the folder
+        path = os.path.join(root, *words)
         if os.path.isdir(path):
             # A folder is its index.html or nothing: no listings.
             path = os.path.join(path, 'index.html')
@@ -126,6 +125,9 @@ class Handler(http.server.SimpleHTTPRequestHandler):
                 return http.HTTPStatus.MOVED_PERMANENTLY, to + ('?' + query if query else '')
         elif url.endswith('/') or not os.path.isfile(path):
             return http.HTTPStatus.NOT_FOUND, None
+        path = os.path.realpath(path)
+        if os.path.commonpath([root, path]) != root:
+            return http.HTTPStatus.NOT_FOUND, None  # a link out of the folder
         return http.HTTPStatus.OK, path
 
     def send_head(self):
@@ -302,12 +304,27 @@ def make_server(folder, port=0, timeout=TIMEOUT, threads=MAX_THREADS):
     return Server(('127.0.0.1', port), handler, timeout, threads)
 
 
-if __name__ == '__main__':
-    if len(sys.argv) not in (2, 3):
-        sys.exit(__doc__.strip())
-    server = make_server(sys.argv[1], int(sys.argv[2]) if len(sys.argv) == 3 else 8080)
+def main(argv):
+    if len(argv) not in (2, 3) or not (len(argv) == 2 or argv[2].isdigit()):
+        print(__doc__.strip(), file=sys.stderr)
+        return 2
+    folder, port = argv[1], int(argv[2]) if len(argv) == 3 else 8080
+    if not os.path.isdir(folder):
+        print('serve.py: no folder %.200s' % folder, file=sys.stderr)
+        return 2
+    try:
+        server = make_server(folder, port)
+    except (OSError, OverflowError) as e:
+        print('serve.py: cannot serve on 127.0.0.1:%d: %s' % (port, getattr(e, 'strerror', None) or e),
+              file=sys.stderr)
+        return 2
     print('zolt is served on http://127.0.0.1:%d/' % server.server_address[1], flush=True)
     try:
         server.serve_forever()
     except KeyboardInterrupt:
         pass
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv))

@@ -9,6 +9,7 @@ Usage: serve_test.py --site DIR [unittest arguments]
 """
 import argparse
 import os
+import resource
 import shutil
 import socket
 import struct
@@ -36,9 +37,12 @@ def site_copy():
     with open(os.path.join(top, 'secret.txt'), 'w') as f:
         f.write('outside the site\n')
     os.symlink(os.path.join(top, 'secret.txt'), os.path.join(folder, 'link-out.txt'))
+    os.symlink(top, os.path.join(folder, 'up'))
     os.mkdir(os.path.join(folder, 'docs'))
     with open(os.path.join(folder, 'docs', 'index.html'), 'w') as f:
         f.write('<p>docs</p>\n')
+    os.mkdir(os.path.join(folder, 'out'))
+    os.symlink(os.path.join(top, 'secret.txt'), os.path.join(folder, 'out', 'index.html'))
     with open(os.path.join(folder, 'big.bin'), 'wb') as f:
         f.write(bytes(16 << 20))  # more than a socket's buffers take
     return top, folder
@@ -78,7 +82,7 @@ class ServeProcess(unittest.TestCase):
     def setUp(self):
         self.top, self.folder = site_copy()
         self.stderr = open(os.path.join(self.top, 'stderr'), 'w+')
-        self.proc = subprocess.Popen(['/usr/bin/python3', os.path.join(TOP, 'scripts', 'serve.py'), self.folder, '0'],
+        self.proc = subprocess.Popen(['/usr/bin/python3', '-I', os.path.join(TOP, 'scripts', 'serve.py'), self.folder, '0'],
                                      stdout=subprocess.PIPE, stderr=self.stderr, stdin=subprocess.DEVNULL, text=True)
         line = self.proc.stdout.readline()
         self.assertTrue(line.startswith('zolt is served on http://127.0.0.1:'), line)
@@ -117,7 +121,7 @@ class Hostile(ServeProcess):
             (b'/%C0%AF', 400), (b'/a%0d%0aSet-Cookie:%20x', 400), (b'/%7f', 400),
             (b'/../secret.txt', 400), (b'/%2e%2e/secret.txt', 400), (b'/samples/%2E%2E/%2e%2e/secret.txt', 400),
             (b'/./index.html', 400), (b'index.html', 400), (b'http://127.0.0.1/index.html', 400),
-            (b'/link-out.txt', 404), (b'//secret.txt', 404),
+            (b'/link-out.txt', 404), (b'/up/secret.txt', 404), (b'/out/', 404), (b'//secret.txt', 404),
             (long_name, 404), (deep, 404), (b'/' + b'a' * serve.MAX_REQUEST_LINE, 414),
             (b'/samples/', 404), (b'/samples', 404), (b'/samples?x=1', 404), (b'/index.html/', 404),
             (b'/nosuch.js', 404), (b'/docs/', 200), (b'/', 200), (b'/samples/threads.txt', 200),
@@ -191,6 +195,11 @@ class Hostile(ServeProcess):
 
 class Slowloris(ServeProcess):
     def test_idle_half_requests_hold_a_bounded_number_of_threads_and_the_page_is_served(self):
+        # 300 sockets here, whatever limit the test was started with.
+        soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+        if soft != resource.RLIM_INFINITY and soft < 1024:
+            resource.setrlimit(resource.RLIMIT_NOFILE, (1024 if hard == resource.RLIM_INFINITY else min(hard, 1024), hard))
+            self.addCleanup(resource.setrlimit, resource.RLIMIT_NOFILE, (soft, hard))
         sockets = []
         try:
             most = 0
