@@ -1398,8 +1398,8 @@ class Compression(unittest.TestCase):
         self.assertEqual(got, 200)
         self.assertEqual(gzip.decompress(body), self.file('/main.js'))
 
-    def test_folders_and_missing_files_are_answered_as_before(self):
-        for path, status in [('/samples', 301), ('/nosuch.js', 404), ('/main.js/', 404), ('/samples/', 200)]:
+    def test_folders_and_missing_files_are_not_found(self):
+        for path, status in [('/samples', 404), ('/nosuch.js', 404), ('/main.js/', 404), ('/samples/', 404)]:
             with self.subTest(path=path):
                 self.assertEqual(self.get(path, Accept_Encoding='gzip')[0], status)
 
