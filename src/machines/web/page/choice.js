@@ -54,7 +54,7 @@ export function wireChoice(machine, clock, page, { panel, mode, modeLabel }) {
     panel.hidden = !d && !mode.checked;
     panel.classList.toggle('idle', !d);
     if (!d) {
-      if (!mode.checked) { buttons.replaceChildren(); reserved = 0; panel.style.minHeight = ''; }
+      if (!mode.checked) buttons.replaceChildren();
       return;
     }
     fill(w, d);
@@ -111,4 +111,39 @@ export function wireChoice(machine, clock, page, { panel, mode, modeLabel }) {
     return d && !d.refused ? d.workers : null;
   };
   return { show, setMode, hold, pending, choose };
+}
+
+// A key pressed while a draw waits. The draws of one moment move no virtual
+// time, so a key stamped after that moment would wait for time to move: past
+// every further draw there, for good if no choice moves time. A replay has
+// only the key's moment, and the machine takes a key due by a draw before
+// the draw. So the key takes the draw's moment and the page seeks to that
+// moment with it (from a checkpoint): the page's run is then the one a
+// replay makes. The answers given at the moment are given again after the
+// key; from one the key makes impossible (Esc: the drain takes only
+// consumers) on, the draws are asked again instead.
+
+/**
+ * @param {Clock} clock with a draw waiting
+ * @param {number[]} bytes the scan-code bytes of one key going down or coming up
+ * @returns {boolean} whether taken; if not, the clock feeds the key after the draw
+ */
+export function keyAtDraw(clock, bytes) {
+  const { machine, keys } = clock, at = clock.choiceClock, chose = clock.chose;
+  if (!clock.run || (keys.length > 0 && keys[keys.length - 1][0] > at)) return false;
+  clock.checkpoints.keyAt(at);
+  // A release acts on nothing: fed as it is, it is taken at the next draw.
+  const release = bytes[bytes.length - 1] >= 0x80;
+  for (const b of bytes) {
+    keys.push([at, b]);
+    if (release) machine.scan(at, b);
+  }
+  if (release) return true;
+  clock.seek(clock.toSeconds(at));
+  if (machine.pendingDraw()?.refused) {
+    clock.draws = clock.draws.slice(0, machine.madeDraws().length);
+    clock.seek(clock.toSeconds(at));
+    clock.chose = chose;
+  }
+  return true;
 }

@@ -71,7 +71,7 @@ export class Clock {
     this.catchingUp = false;
     this.checkpoints = new Checkpoints(machine.hz);
     this.startedFrom = 0;          // the clock of the checkpoint the run last started from, 0: the start-up
-    /** @type {((bytes: number[]) => boolean) | null} takes a key at a waiting draw (drawkey.js), or leaves it */
+    /** @type {((bytes: number[]) => boolean) | null} takes a key at a waiting draw (choice.js), or leaves it */
     this.keyAtDraw = null;
     machine.connect({
       // The machine waits only inside a wake-up of the page's, which sets the

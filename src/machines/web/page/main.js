@@ -6,10 +6,9 @@
 
 import { Clock, toClock } from './clock.js';
 import { wireChallenge } from './challenge.js';
-import { wireChoice } from './choice.js';
+import { keyAtDraw, wireChoice } from './choice.js';
 import { button, byId, download, el, input, put, select, showMessage } from './dom.js';
 import { answerEmbedder } from './embed.js';
-import { keyAtDraw } from './drawkey.js';
 import { initExplain } from './explain.js';
 import { fromCp866, looksUtf8, plainName, utf8ToCp866 } from './files.js';
 import { wireKeys } from './keys.js';
