@@ -1529,6 +1529,30 @@ class Scheduler(PageTest):
         # zolt-sim takes the key at 0 s before the draws of the moment, as the page did.
         self.assertEqual(page_text(bytes(page))[0][4], sim_page(3, ['0:P'], 0.4, ['--draws', '1,0'])[0][4])
 
+    def test_esc_at_a_later_draw_of_a_moment_asks_again_from_the_answer_it_makes_impossible(self):
+        # Seed 1, producer 1 stopped at 30 s and drawn there (no time moves),
+        # then Esc: the drain begins before the draws of 30 s, where the
+        # producer cannot be drawn; from that draw on the page asks again.
+        self.b.open('?autostart=1&seed=1&mode=scheduler&speed=16')
+        for w in [0, 2, 2]:
+            self.next_choice()
+            self.b.js('zolt.choose(arguments[0])', w)
+        self.next_choice()
+        self.assertEqual(self.b.js('return zolt.time()'), 30)
+        self.b.key('KeyP', 'p', 80)
+        self.assertTrue(self.b.js('return zolt.choose(0)'))
+        self.assertEqual(self.next_choice(), [0, 1, 2, 3])
+        self.assertEqual(self.b.js('return zolt.time()'), 30)
+        self.b.key('Escape', 'Escape', 27)
+        self.assertEqual(self.b.js('return [zolt.time(), zolt.pendingChoice()]'), [30, [1, 3]])
+        link = self.b.js('return zolt.replayLink()')
+        self.assertIn('draws=0%2C2%2C2&', link)
+        page = self.b.page()
+        self.b.driver.get(link + '&speed=64')
+        self.b.wait_for('window.zolt && zolt.pendingChoice() !== null')
+        self.assertEqual(self.b.js('return [zolt.time(), zolt.pendingChoice()]'), [30, [1, 3]])
+        self.assertEqual(self.b.page(), page)
+
     def test_choosing_the_seeds_draws_gives_the_seeds_page_and_the_link_replays_a_chosen_run(self):
         seed, t = 5, 4
         for i, want in enumerate(self.seed_draws(seed, t)):

@@ -50,8 +50,8 @@ export function wireChoice(machine, clock, page, { panel, mode, modeLabel }) {
     modeLabel.textContent = w.mode;
     panel.setAttribute('aria-label', w.group);
     // In scheduler mode the box keeps its place between draws, unseen, so
-    // that nothing under it moves when the next draw comes.
-    panel.hidden = !d && !mode.checked;
+    // that nothing under it moves when the next draw comes; held, it goes.
+    panel.hidden = held || (!d && !mode.checked);
     panel.classList.toggle('idle', !d);
     if (!d) {
       if (!mode.checked) buttons.replaceChildren();
@@ -130,7 +130,7 @@ export function wireChoice(machine, clock, page, { panel, mode, modeLabel }) {
  */
 export function keyAtDraw(clock, bytes) {
   const { machine, keys } = clock, at = clock.choiceClock, chose = clock.chose;
-  if (!clock.run || (keys.length > 0 && keys[keys.length - 1][0] > at)) return false;
+  if (!clock.run || machine.pendingDraw()?.refused || (keys.length > 0 && keys[keys.length - 1][0] > at)) return false;
   clock.checkpoints.keyAt(at);
   // A release acts on nothing: fed as it is, it is taken at the next draw.
   const release = bytes[bytes.length - 1] >= 0x80;
