@@ -18,6 +18,7 @@
 #include "platform/platform.h"
 #include "platform/record.h"
 #include "read_file.h"
+#include "state/run_state.h"
 #include "sim_fixture.h"
 #include "support/run_sim.h"
 
@@ -215,6 +216,35 @@ TEST(DrawWorker, ConsumesTheGeneratorsValueWhenChosen) {
         // And without a chooser the draw is the generator's, within its workers.
         for (int i = 0; i < 50; ++i)
             EXPECT_NE(std::find(c.workers.begin(), c.workers.end(), seeded[i]), c.workers.end()) << seeded[i];
+    }
+}
+
+// A key due when a draw is made is taken before it, also among draws that
+// move no time (a consumer with nothing to take, drawn over and over): the
+// draws never leave it waiting for the next tick.
+TEST(DrawWorker, TakesADueKeyFirst) {
+    // (when the key is pressed, the draw from which on the producer is stopped)
+    const struct {
+        double seconds;
+        std::size_t from;
+    } cases[] = {{0, 1}, {1.0 / 1193182, 42}};  // at 0 s; a clock later: after the draws at 0 s
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seconds);
+        sim::Options o;
+        o.seed = 3;
+        o.until = sim::fromSeconds(1);
+        sim::pressKey(o, c.seconds, 0x19);  // P: producer 1 stops
+        std::vector<bool> stopped;
+        std::vector<sim::Clock> at;
+        o.choose = [&](const Draw& d) -> std::optional<std::uint8_t> {
+            stopped.push_back(runState.threadState[kTextProducer] == kStopped);
+            at.push_back(sim::now());
+            return d.place <= 40 ? std::optional<std::uint8_t>(1) : std::nullopt;  // consumer 1: nothing to take
+        };
+        runProgram({"a", kSample}, o);
+        ASSERT_GT(stopped.size(), 41u);
+        for (std::size_t i = 0; i < 40; ++i) EXPECT_EQ(at[i], 0) << "draw " << i + 1;
+        for (std::size_t i = 0; i < 41; ++i) EXPECT_EQ(stopped[i], i + 1 >= c.from) << "draw " << i + 1;
     }
 }
 

@@ -8,9 +8,10 @@ import json
 import os
 import subprocess
 import tempfile
+import time
 
 import page_test
-from page_test import TOP, PageTest, axe_violations
+from page_test import TOP, PageTest, axe_violations, page_text
 
 SAMPLE = os.path.join(TOP, 'samples', 'threads.txt')
 
@@ -116,6 +117,7 @@ class Challenges(PageTest):
         # Decided: the budget left stands as it was at the verdict while the run goes on.
         left = self.b.js('return zolt.challenge().left')
         self.assertEqual(left['choices'], 7)
+        self.b.js('zolt.resume()')  # going on past the verdict, draws and all
         for _ in range(3):
             self.b.wait_for('zolt.pendingChoice() !== null', timeout=60)
             self.b.js('zolt.choose(0)')
@@ -138,6 +140,97 @@ class Challenges(PageTest):
         self.b.driver.get(link + '&speed=64')
         self.b.wait_for('window.zolt && zolt.challenge() && zolt.challenge().verdict !== null', timeout=60)
         self.assertEqual(self.b.js('return zolt.challenge().verdict.passed'), True)
+
+    def shown(self, selector):
+        return self.b.js('const e = document.querySelector(arguments[0]);'
+                         'return e.getClientRects().length > 0 && getComputedStyle(e).visibility === "visible"', selector)
+
+    def test_at_the_verdict_the_run_pauses_asks_no_draw_and_offers_to_save_or_try_again(self):
+        for draws, passed in [([0] * 13, True), ([0] * 12 + [1] * 8, False)]:
+            with self.subTest(passed=passed):
+                got = self.play('challenge=fill-buffer-1&seed=1', draws)
+                words = self.b.js('return import("./texts.js").then((m) => m.words().challenge)')
+                self.assertEqual(got['verdict']['passed'], passed)
+                self.assertEqual(self.b.js('return zolt.state()'), 'paused')
+                t, made = self.b.js('return [zolt.time(), JSON.parse(zolt.solution()).draws.length]')
+                # No draw is asked: neither offered nor taken by a choice key, and time stands.
+                self.assertIsNone(self.b.js('return zolt.pendingChoice()'))
+                self.assertFalse(self.shown('#choice button'))
+                self.b.key('KeyA', 'a', 65)
+                self.assertFalse(self.b.js('return zolt.choose(0)'))
+                time.sleep(0.3)  # real time: the run must not go on
+                self.assertEqual(self.b.js('return [zolt.time(), zolt.state()]'), [t, 'paused'])
+                self.assertEqual(self.b.js('return JSON.parse(zolt.solution()).draws.length'), made)
+                self.assertEqual(self.b.js('return [...document.querySelectorAll("#challenge-panel button")]'
+                                           '.map((b) => b.textContent)'), [words['save'], words['again']])
+                self.assertTrue(self.shown('#challenge-save') and self.shown('#challenge-again'))
+                # Trying again: the same challenge from its start, with the same seed.
+                self.b.driver.find_element('id', 'challenge-again').click()
+                self.b.wait_for('zolt.pendingChoice() !== null')
+                again = self.b.js('return [zolt.challenge(), zolt.seed(), zolt.time(), zolt.state()]')
+                self.assertEqual(again[0]['id'], 'fill-buffer-1')
+                self.assertIsNone(again[0]['verdict'])
+                self.assertEqual(again[0]['left']['choices'], 20)
+                self.assertEqual(again[1:], ['1', 0, 'running'])
+                self.assertFalse(self.shown('#challenge-save'))
+
+    view = page_test.Touch.view
+    frames = page_test.Touch.frames
+
+    def test_the_goal_the_budget_and_the_verdict_are_in_view_beside_or_under_the_screen(self):
+        inside = ('return [...arguments].filter((s) => { const r = document.querySelector(s).getBoundingClientRect();'
+                  ' return !(r.height > 0 && r.left >= 0 && r.top >= -1 && r.right <= innerWidth + 0.5'
+                  ' && r.bottom <= innerHeight + 0.5); }).map((s) => [s, scrollY,'
+                  ' JSON.stringify(document.querySelector(s).getBoundingClientRect())])')
+        run = ['#screen', '#challenge-panel p:nth-of-type(1)', '#challenge-panel p:nth-of-type(2)',
+               '#challenge-panel [role=status]']
+        for w, h, dpr in [(1280, 800, 1), (1366, 768, 1), (390, 844, 3), (844, 390, 3)]:
+            with self.subTest(w=w, h=h):
+                self.view(w, h, dpr, mobile=dpr == 3)
+                self.b.open('?autostart=1&speed=64&challenge=fill-buffer-1&seed=1')
+                self.b.wait_for('zolt.pendingChoice() !== null')
+                self.frames()
+                # While it runs, with a draw waiting: its buttons too.
+                self.assertEqual(self.b.js(inside, *run, '#choice button:last-of-type'), [])
+                self.play('challenge=fill-buffer-1&seed=1', [0] * 13)
+                self.frames()
+                self.assertEqual(self.b.js(inside, *run, '#challenge-save', '#challenge-again'), [])
+                self.doCleanups()
+
+    def test_a_key_at_a_waiting_draw_reaches_the_program_and_the_solution_and_replays_alike(self):
+        # drain-held, seed 1: Esc while the fourth draw waits begins the drain
+        # at once, at that draw's moment; L while the drain's second waits
+        # stops consumer 2 there, so that drawing it moves no time and the
+        # next draw comes at the same moment; consumer 1 then empties buffer 1.
+        self.b.open('?autostart=1&speed=16&challenge=drain-held&seed=1')
+        for w in [0, 2, 2]:
+            self.b.wait_for('zolt.pendingChoice() !== null', timeout=60)
+            self.b.js('zolt.choose(arguments[0])', w)
+        self.b.wait_for('zolt.pendingChoice() !== null', timeout=60)
+        t = self.b.js('return zolt.time()')
+        self.b.key('Escape', 'Escape', 27)
+        self.assertEqual(self.b.js('return [zolt.time(), zolt.pendingChoice()]'), [t, [1, 3]])
+        self.b.js('zolt.choose(3)')
+        self.b.wait_for('zolt.pendingChoice() !== null', timeout=60)
+        t2 = self.b.js('return zolt.time()')
+        self.assertGreater(t2, t)
+        self.b.key('KeyL', 'l', 76)
+        self.assertIn('Потребитель 2 :    Остановлен', page_text(self.b.page())[0][7])
+        self.assertEqual(self.b.js('return [zolt.time(), zolt.pendingChoice(), zolt.challenge().left.keys]'),
+                         [t2, [1, 3], 0])
+        self.b.js('zolt.choose(3)')
+        self.b.wait_for('zolt.pendingChoice() !== null', timeout=60)
+        self.assertEqual(self.b.js('return zolt.time()'), t2)
+        self.b.js('zolt.choose(1)')
+        self.b.wait_for('zolt.challenge().verdict !== null', timeout=60)
+        got = self.b.js('return zolt.challenge()')
+        self.assertTrue(got['verdict']['passed'], got['verdict']['why'])
+        solution = json.loads(self.b.js('return zolt.solution()'))
+        self.assertEqual(solution['keys'], ['%g:Esc' % t, '%g:L' % t2])
+        self.assertEqual(solution['draws'], [0, 2, 2, 3, 3, 1])
+        status, said = self.verify(json.dumps(solution))
+        self.assertEqual(status, 0, said)
+        self.assertIn(got['verdict']['why'], said)
 
     def test_the_goal_is_the_module_s_in_the_page_language_and_the_budget_counts_down(self):
         listing = subprocess.run([page_test.SIM, '--challenges'], capture_output=True, text=True, check=True).stdout

@@ -854,12 +854,12 @@ class Touch(PageTest):
     def test_in_landscape_a_waiting_draw_and_a_question_are_in_view_beside_the_screen(self):
         box = ('const r = document.querySelector(arguments[0]).getBoundingClientRect();'
                ' return [r.left, r.top, r.right, r.bottom]')
-        # (A narrower window leaves the side less height than keys and draw
-        # need: the draw then scrolls within it.)
-        for w, h in [(1280, 800), (1366, 768)]:
+        # (The draw and the question come first in the side, the keys after
+        # them scroll within it where the side is shorter than all of them.)
+        for w, h, dpr in [(1280, 800, 1), (1366, 768, 1), (844, 390, 3)]:
             for query, panel in [('mode=scheduler', '#choice button:last-of-type'), ('mode=questions', '#question')]:
                 with self.subTest(w=w, h=h, query=query):
-                    self.view(w, h, 1)
+                    self.view(w, h, dpr, mobile=dpr == 3)
                     self.b.open('?autostart=1&seed=1&speed=16&' + query)
                     self.b.wait_for('zolt.pendingChoice() !== null || zolt.pendingQuestion() !== null')
                     self.frames()
@@ -870,6 +870,23 @@ class Touch(PageTest):
                     self.assertAlmostEqual(screen[1], 0, delta=1)  # the page scrolls by whole pixels
                     self.assertLessEqual(self.b.js(box, '#controls')[3], h + 0.1)
                     self.doCleanups()
+
+    def test_upright_in_scheduler_mode_the_draws_box_keeps_its_place(self):
+        # Its coming and going between draws moves nothing: the browser's own
+        # measure of layout shifts stays at 0 over draws and the turns between.
+        self.view(390, 844, 3, mobile=True)
+        self.b.open('?autostart=1&seed=1&speed=4&mode=scheduler')
+        self.b.wait_for('zolt.pendingChoice() !== null')
+        self.frames()
+        self.b.js('window.shifts = []; new PerformanceObserver((l) => window.shifts.push(...l.getEntries()'
+                  '.map((e) => e.value))).observe({ type: "layout-shift" })')
+        for i in range(6):
+            self.b.js('zolt.choose(arguments[0])', [0, 2, 1, 3][i % 4])
+            self.frames()
+            self.assertIsNone(self.b.js('return zolt.pendingChoice()'))  # a turn runs: no draw asked
+            self.b.wait_for('zolt.pendingChoice() !== null', timeout=60)
+            self.frames()
+        self.assertEqual(self.b.js('return window.shifts'), [])
 
     def test_the_screen_takes_device_pixels_and_a_whole_number_of_them_where_it_fits(self):
         # (width, height, device pixel ratio, device pixels a screen pixel or None: any above 1 CSS pixel)
@@ -1487,6 +1504,54 @@ class Scheduler(PageTest):
         self.b.driver.get(link + '&speed=64&until=%r' % t)
         self.b.wait_for('window.zolt && zolt.pendingChoice() !== null')
         self.assertEqual(self.b.page(), bytes(page))
+
+    def test_a_key_at_a_later_draw_of_a_moment_acts_before_the_next_one_and_replays_alike(self):
+        # Seed 3 begins with draws at 0 s that move no time (the consumers
+        # find nothing): P at the second stops producer 1 there and then,
+        # the answer before it stands, and the producer's turn is stopped too.
+        self.b.open('?autostart=1&seed=3&mode=scheduler&speed=16')
+        self.next_choice()
+        self.assertTrue(self.b.js('return zolt.choose(1)'))
+        self.assertEqual(self.next_choice(), [0, 1, 2, 3])
+        self.assertEqual(self.b.js('return zolt.time()'), 0)
+        self.b.key('KeyP', 'p', 80)
+        self.assertEqual(self.b.js('return [zolt.time(), zolt.pendingChoice()]'), [0, [0, 1, 2, 3]])
+        self.assertIn('Производитель 1 :  Остановлен', page_text(self.b.page())[0][4])
+        self.assertTrue(self.b.js('return zolt.choose(0)'))
+        self.assertIsNotNone(self.next_choice())
+        self.assertEqual(self.b.js('return zolt.time()'), 0)  # a stopped worker's turn moves no time
+        page, link = self.b.js('return [Array.from(zolt.page()), zolt.replayLink()]')
+        self.assertIn('draws=1%2C0&', link)
+        self.b.driver.get(link + '&speed=64')
+        self.b.wait_for('window.zolt && zolt.pendingChoice() !== null')
+        self.assertEqual(self.b.js('return zolt.time()'), 0)
+        self.assertEqual(self.b.page(), bytes(page))
+        # zolt-sim takes the key at 0 s before the draws of the moment, as the page did.
+        self.assertEqual(page_text(bytes(page))[0][4], sim_page(3, ['0:P'], 0.4, ['--draws', '1,0'])[0][4])
+
+    def test_esc_at_a_later_draw_of_a_moment_asks_again_from_the_answer_it_makes_impossible(self):
+        # Seed 1, producer 1 stopped at 30 s and drawn there (no time moves),
+        # then Esc: the drain begins before the draws of 30 s, where the
+        # producer cannot be drawn; from that draw on the page asks again.
+        self.b.open('?autostart=1&seed=1&mode=scheduler&speed=16')
+        for w in [0, 2, 2]:
+            self.next_choice()
+            self.b.js('zolt.choose(arguments[0])', w)
+        self.next_choice()
+        self.assertEqual(self.b.js('return zolt.time()'), 30)
+        self.b.key('KeyP', 'p', 80)
+        self.assertTrue(self.b.js('return zolt.choose(0)'))
+        self.assertEqual(self.next_choice(), [0, 1, 2, 3])
+        self.assertEqual(self.b.js('return zolt.time()'), 30)
+        self.b.key('Escape', 'Escape', 27)
+        self.assertEqual(self.b.js('return [zolt.time(), zolt.pendingChoice()]'), [30, [1, 3]])
+        link = self.b.js('return zolt.replayLink()')
+        self.assertIn('draws=0%2C2%2C2&', link)
+        page = self.b.page()
+        self.b.driver.get(link + '&speed=64')
+        self.b.wait_for('window.zolt && zolt.pendingChoice() !== null')
+        self.assertEqual(self.b.js('return [zolt.time(), zolt.pendingChoice()]'), [30, [1, 3]])
+        self.assertEqual(self.b.page(), page)
 
     def test_choosing_the_seeds_draws_gives_the_seeds_page_and_the_link_replays_a_chosen_run(self):
         seed, t = 5, 4

@@ -156,7 +156,14 @@ void recordSpeaker(platform::machine::SpeakerState s) {
     if (h.size() > 2 && (h.end() - 3)->time > m.options->keepSoundUntil) h.erase(h.end() - 3);
 }
 
-std::optional<std::uint8_t> chooseDraw(const platform::machine::Draw& draw) { return m.options->choose(draw); }
+// A key byte due by now is taken before the draw, as its interrupt would be
+// on the PC: otherwise draws at one moment (turns that move no time) could
+// go on without it, however long they last.
+std::optional<std::uint8_t> chooseDraw(const platform::machine::Draw& draw) {
+    while (nextKeyTime() <= m.now && m.interruptsOff == 0 && !m.inInterrupt)
+        interrupt(&platform::machine::deliverKeyboardByte, m.keys[m.nextKey++].byte);
+    return m.options->choose ? m.options->choose(draw) : std::nullopt;
+}
 
 void recordVector(std::uint8_t vector, platform::InterruptHandler handler) {
     m.outcome.vectorChanges.push_back({m.now, vector, handler});
@@ -184,7 +191,7 @@ Outcome run(const Options& options, const std::function<void()>& entry) {
     platform::machine::setSpeakerObserver(&recordSpeaker);
     platform::machine::setVectorObserver(&recordVector);
     platform::machine::setStepObserver(options.atStep ? &onStep : nullptr);
-    platform::machine::setDrawChooser(options.choose ? &chooseDraw : nullptr);
+    platform::machine::setDrawChooser(&chooseDraw);
     std::vector<std::string> argv{"ZOLT.exe"};
     argv.insert(argv.end(), options.args.begin(), options.args.end());
     std::vector<const char*> raw;

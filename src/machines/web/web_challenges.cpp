@@ -72,6 +72,7 @@ public:
         window.finish(t);
         verdict = given ? *given : judge->verdict();
         decidedAt = t;
+        fresh = true;
     }
 
     const teaching::Challenge& challenge;
@@ -80,6 +81,7 @@ public:
     std::size_t keys = 0;
     std::optional<teaching::Verdict> verdict;
     Time decidedAt = 0;
+    bool fresh = false;  // decided since the machine last asked (justDecided)
 };
 
 const teaching::Challenge* chosen = nullptr;
@@ -119,6 +121,12 @@ void begin(record::RunModel& model, std::uint64_t seed) {
     played = std::make_unique<Played>(*chosen);
     model.addView(*played);
     if (auto wrong = teaching::overBudget(*chosen, seed, 0, 0)) played->decide(0, *wrong);
+}
+
+bool justDecided() {
+    if (!played || !played->fresh) return false;
+    played->fresh = false;
+    return true;
 }
 
 void drawn(std::size_t place) {

@@ -15,6 +15,9 @@ void begin(record::RunModel& model, std::uint64_t seed);
 // A draw at `place` (from 1) is made: the one after the budget's last
 // choice closes the judge's window.
 void drawn(std::size_t place);
+// Whether a verdict has been decided since the last call: the page pauses
+// the run at its moment, so the machine goes no further there.
+bool justDecided();
 // The machine's clock at which the challenge played is decided by its time
 // limit, if it is still open; else none (sim::kNever). The page wakes there.
 std::int64_t limitClock();

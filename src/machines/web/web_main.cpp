@@ -108,6 +108,8 @@ std::unique_ptr<Record> runRecord;
 std::string text;  // the last text handed to the page
 
 bool pace(sim::Clock next) {
+    // Time stands at a verdict until the page has seen it (it pauses there).
+    if (web::challenge::justDecided()) target = std::min(target, sim::now());
     if (next <= target) return true;
     // The page need not wake before the first moment that may change what it
     // shows: ticks that only count are run in one go then.
@@ -149,6 +151,7 @@ std::optional<std::uint8_t> choose(const platform::machine::Draw& draw) {
         draws.pending = draw;
         draws.answer.reset();
         draws.generator = false;
+        (void)web::challenge::justDecided();  // time stands at the draw anyway
         while (draws.refused || (!draws.answer && !draws.generator)) zolt_choice_wait();
         draws.pending.reset();
         chosen = draws.answer;

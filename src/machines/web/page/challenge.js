@@ -42,12 +42,14 @@ function keyNames(machine, presses) {
  * @param {Machine} machine
  * @param {Clock} clock
  * @param {{ picker: HTMLSelectElement, pickerLabel: HTMLElement, panel: HTMLElement, seed: HTMLInputElement,
- *   setScheduler: (on: boolean) => void }} els
+ *   setScheduler: (on: boolean) => void, hold: (on: boolean) => void, restart: () => void }} els
+ *   hold: whether the draw that waits is held back (the verdict is in); restart: the same run afresh
  */
-export function wireChallenge(machine, clock, { picker, pickerLabel, panel, seed, setScheduler }) {
+export function wireChallenge(machine, clock, { picker, pickerLabel, panel, seed, setScheduler, hold, restart }) {
   const table = machine.challenges();
   const title = document.createElement('h2'), goal = document.createElement('p'), left = document.createElement('p');
   const verdict = document.createElement('p'), save = document.createElement('button');
+  const offer = document.createElement('div'), again = document.createElement('button');
   const titleWords = document.createElement('span'), titleId = document.createElement('code');
   title.id = 'challenge-title';
   titleId.lang = 'en';  // an id, the same in both languages
@@ -55,9 +57,15 @@ export function wireChallenge(machine, clock, { picker, pickerLabel, panel, seed
   verdict.setAttribute('role', 'status');
   save.type = 'button';
   save.id = 'challenge-save';
+  again.type = 'button';
+  again.id = 'challenge-again';
+  offer.append(save, again);
   panel.setAttribute('aria-labelledby', title.id);
-  panel.append(title, goal, left, verdict, save);
+  panel.append(title, goal, left, verdict, offer);
   let index = -1;
+  // The verdict of the run has been seen (the run paused there, or it came
+  // before the run's start or seek); held: the draw after it is not asked.
+  let seen = false, held = false;
 
   picker.add(new Option('', ''));
   for (const c of table) picker.add(new Option(c.id, c.id));
@@ -118,7 +126,41 @@ export function wireChallenge(machine, clock, { picker, pickerLabel, panel, seed
     put(verdict, 'textContent', s.verdict ? (s.verdict.passed ? w.passed : w.failed) + ': ' + s.verdict.why
       : w.open);
     put(verdict, 'className', s.verdict ? (s.verdict.passed ? 'passed' : 'failed') : '');
+    put(offer, 'hidden', !s.verdict);
     put(save, 'textContent', w.save);
+    put(again, 'textContent', w.again);
+    // Resumed: the student goes on past the verdict, draws and all.
+    if (held && clock.state === 'running') setHeld(false);
+  }
+
+  /** @param {boolean} on */
+  function setHeld(on) {
+    held = on;
+    hold(on);
+  }
+
+  /** A run started or sought: a verdict from before its moment is not paused at again. */
+  function started() {
+    const v = index >= 0 ? machine.challengeVerdict() : null;
+    seen = v !== null && v.seconds < clock.time();
+    setHeld(false);
+  }
+
+  /**
+   * After the machine has run on: at a verdict just in, the run pauses where
+   * it was decided (the machine went no further), and no draw is asked.
+   */
+  function follow() {
+    if (seen || index < 0 || !clock.run || !machine.challengeVerdict()) return;
+    seen = true;
+    if (clock.state === 'running') {
+      const until = clock.untilClock;
+      clock.untilClock = Math.min(until, machine.reached());
+      clock.setPaused(true);
+      clock.untilClock = until;
+    }
+    if (clock.state === 'paused') setHeld(true);
+    show();
   }
 
   picker.addEventListener('change', () => play(table.findIndex((c) => c.id === picker.value)));
@@ -131,6 +173,7 @@ export function wireChallenge(machine, clock, { picker, pickerLabel, panel, seed
     const text = solution();
     if (text) download('zolt-' + table[index].id + '.json', new Blob([text], { type: 'application/json' }));
   });
+  again.addEventListener('click', restart);
   onLangChange(show);
-  return { play, show, state, solution, fromLink: (/** @type {string} */ search) => challengeParam(search, table) };
+  return { play, show, state, solution, started, follow, fromLink: (/** @type {string} */ search) => challengeParam(search, table) };
 }

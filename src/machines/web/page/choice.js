@@ -20,11 +20,20 @@ const FIRST_WORKER_THREAD = 3;
  * @param {Clock} clock
  * @param {() => Uint8Array} page the page shown
  * @param {{ panel: HTMLElement, mode: HTMLInputElement, modeLabel: HTMLElement }} els
- * @returns {{ show: () => void, setMode: (on: boolean) => void }} show: after a draw waits or is answered
+ * @returns {{ show: () => void, setMode: (on: boolean) => void, hold: (on: boolean) => void,
+ *   pending: () => number[] | null, choose: (worker: number) => boolean }} show: after a draw waits or is
+ *   answered; hold: the draw that waits is not asked (a challenge's verdict is in); pending: the workers
+ *   the draw asked offers
  */
 export function wireChoice(machine, clock, page, { panel, mode, modeLabel }) {
   const question = document.createElement('p'), buttons = document.createElement('div');
   panel.append(question, buttons);
+  let held = false, reserved = 0;
+
+  /** @returns {import('./machine.js').PendingDraw | null} the draw asked, if one */
+  const asked = () => (clock.choiceWake && !held ? machine.pendingDraw() : null);
+  /** @param {number} worker @returns {boolean} */
+  const choose = (worker) => (asked() ? clock.choose(worker) : false);
 
   /** @param {boolean} on */
   const setMode = (on) => {
@@ -37,11 +46,26 @@ export function wireChoice(machine, clock, page, { panel, mode, modeLabel }) {
   };
 
   function show() {
-    const w = words().choice, d = clock.choiceWake ? machine.pendingDraw() : null;
+    const w = words().choice, d = asked();
     modeLabel.textContent = w.mode;
     panel.setAttribute('aria-label', w.group);
-    panel.hidden = !d;
-    if (!d) { buttons.replaceChildren(); return; }
+    // In scheduler mode the box keeps its place between draws, unseen, so
+    // that nothing under it moves when the next draw comes; held, it goes.
+    panel.hidden = held || (!d && !mode.checked);
+    panel.classList.toggle('idle', !d);
+    if (!d) {
+      if (!mode.checked) buttons.replaceChildren();
+      return;
+    }
+    fill(w, d);
+    if (panel.offsetHeight > reserved) {
+      reserved = panel.offsetHeight;
+      panel.style.minHeight = reserved + 'px';
+    }
+  }
+
+  /** @param {ReturnType<typeof words>['choice']} w @param {import('./machine.js').PendingDraw} d */
+  function fill(w, d) {
     const drain = d.kind === 'drain';
     if (d.refused) {
       const entry = clock.draws[d.place - 1];
@@ -57,7 +81,7 @@ export function wireChoice(machine, clock, page, { panel, mode, modeLabel }) {
       b.dataset.worker = String(i);
       b.lang = 'ru';  // the screen's words
       b.textContent = machine.workerNames[i] + ' — ' + shownState(shown, FIRST_WORKER_THREAD + i);
-      b.addEventListener('click', () => clock.choose(i));
+      b.addEventListener('click', () => choose(i));
       return b;
     }));
   }
@@ -71,11 +95,55 @@ export function wireChoice(machine, clock, page, { panel, mode, modeLabel }) {
     if (i < 0 || !mode.checked || e.ctrlKey || e.altKey || e.metaKey) return;
     e.preventDefault();
     e.stopImmediatePropagation();
-    if (e.type === 'keydown' && !e.repeat) clock.choose(i);
+    if (e.type === 'keydown' && !e.repeat) choose(i);
   };
   window.addEventListener('keydown', take, { capture: true });
   window.addEventListener('keyup', take, { capture: true });
   onLangChange(show);
   show();
-  return { show, setMode };
+  /** @param {boolean} on */
+  const hold = (on) => {
+    held = on;
+    show();
+  };
+  const pending = () => {
+    const d = asked();
+    return d && !d.refused ? d.workers : null;
+  };
+  return { show, setMode, hold, pending, choose };
+}
+
+// A key pressed while a draw waits. The draws of one moment move no virtual
+// time, so a key stamped after that moment would wait for time to move: past
+// every further draw there, for good if no choice moves time. A replay has
+// only the key's moment, and the machine takes a key due by a draw before
+// the draw. So the key takes the draw's moment and the page seeks to that
+// moment with it (from a checkpoint): the page's run is then the one a
+// replay makes. The answers given at the moment are given again after the
+// key; from one the key makes impossible (Esc: the drain takes only
+// consumers) on, the draws are asked again instead.
+
+/**
+ * @param {Clock} clock with a draw waiting
+ * @param {number[]} bytes the scan-code bytes of one key going down or coming up
+ * @returns {boolean} whether taken; if not, the clock feeds the key after the draw
+ */
+export function keyAtDraw(clock, bytes) {
+  const { machine, keys } = clock, at = clock.choiceClock, chose = clock.chose;
+  if (!clock.run || machine.pendingDraw()?.refused || (keys.length > 0 && keys[keys.length - 1][0] > at)) return false;
+  clock.checkpoints.keyAt(at);
+  // A release acts on nothing: fed as it is, it is taken at the next draw.
+  const release = bytes[bytes.length - 1] >= 0x80;
+  for (const b of bytes) {
+    keys.push([at, b]);
+    if (release) machine.scan(at, b);
+  }
+  if (release) return true;
+  clock.seek(clock.toSeconds(at));
+  if (machine.pendingDraw()?.refused) {
+    clock.draws = clock.draws.slice(0, machine.madeDraws().length);
+    clock.seek(clock.toSeconds(at));
+    clock.chose = chose;
+  }
+  return true;
 }

@@ -71,6 +71,8 @@ export class Clock {
     this.catchingUp = false;
     this.checkpoints = new Checkpoints(machine.hz);
     this.startedFrom = 0;          // the clock of the checkpoint the run last started from, 0: the start-up
+    /** @type {((bytes: number[]) => boolean) | null} takes a key at a waiting draw (choice.js), or leaves it */
+    this.keyAtDraw = null;
     machine.connect({
       // The machine waits only inside a wake-up of the page's, which sets the
       // timer once the machine is back (afterRun).
@@ -354,10 +356,11 @@ export class Clock {
    */
   feedKey(bytes) {
     if ((!this.wake && !this.choiceWake) || (this.state !== 'running' && this.state !== 'paused')) return;
+    if (this.choiceWake && this.keyAtDraw && this.keyAtDraw(bytes)) return;
     let c = Math.max(this.clockNow(), this.machine.reached());
     if (this.keys.length) c = Math.max(c, this.keys[this.keys.length - 1][0]);
-    // At a waiting draw the key comes after it, a clock later than its
-    // moment, so that a replay of the run takes it after the draw too.
+    // At a waiting draw not taken there (a verdict is in) the key comes a
+    // clock after the draw's moment, so that a replay takes it after too.
     if (this.choiceWake) c = Math.max(c, this.machine.now() + 1);
     this.checkpoints.keyAt(c);
     for (const b of bytes) {

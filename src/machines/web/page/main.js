@@ -6,7 +6,7 @@
 
 import { Clock, toClock } from './clock.js';
 import { wireChallenge } from './challenge.js';
-import { wireChoice } from './choice.js';
+import { keyAtDraw, wireChoice } from './choice.js';
 import { button, byId, download, el, input, put, select, showMessage } from './dom.js';
 import { answerEmbedder } from './embed.js';
 import { initExplain } from './explain.js';
@@ -66,6 +66,7 @@ function page(machine, glyphs, samples, sampleBytes) {
       sound.rewind();
       timeline.reset();
       stats.textContent = '';
+      challenge.started();
     },
     advanced: () => sound.play(),
     settled: (later) => {
@@ -75,6 +76,7 @@ function page(machine, glyphs, samples, sampleBytes) {
       const since = performance.now() - panelsDrawn;
       if (!later || (screen.drawPending && since >= PANEL_MS) || since >= PANEL_MS + PANEL_WAIT_MS) drawPanels();
       quest.follow();
+      challenge.follow();
     },
     status: showStatus,
     choice: () => { choice.show(); challenge.show(); },
@@ -94,7 +96,10 @@ function page(machine, glyphs, samples, sampleBytes) {
   const quest = wireQuestions(machine, clock, { panel: el('question'), mode: input('questions'),
     modeLabel: el('questions-label'), screen: canvas });
   const challenge = wireChallenge(machine, clock, { picker: select('challenge'), pickerLabel: el('challenge-label'),
-    panel: el('challenge-panel'), seed: input('seed'), setScheduler: choice.setMode });
+    panel: el('challenge-panel'), seed: input('seed'), setScheduler: choice.setMode, hold: choice.hold,
+    restart: () => begin(current(), []) });
+  // A key at a waiting draw takes its moment, but not once the verdict is in: it would come before it.
+  clock.keyAtDraw = (bytes) => !challenge.state()?.verdict && keyAtDraw(clock, bytes);
   /** @returns {{ list: number[] | null, scheduler: boolean, questions: boolean, challenge: string | null }} what a replay link carries */
   const drawsOfRun = () => ({ list: clock.drawsMade(), scheduler: input('scheduler').checked, questions: quest.on(),
     challenge: challenge.state()?.id ?? null });
@@ -258,11 +263,8 @@ function page(machine, glyphs, samples, sampleBytes) {
     explain: () => (clock.run ? machine.explain() : []),
     trace: () => (clock.run ? machine.trace() : ''),
     replayLink: () => (clock.run ? replayLink(clock.run, clock.keys, location, drawsOfRun()) : null),
-    pendingChoice: () => {
-      const d = clock.choiceWake ? machine.pendingDraw() : null;
-      return d && !d.refused ? d.workers : null;
-    },
-    choose: (i) => clock.choose(i),
+    pendingChoice: () => choice.pending(),
+    choose: (i) => choice.choose(i),
     questions: () => quest.questions(),
     pendingQuestion: () => quest.pending(),
     answer: (text) => quest.answer(text),

@@ -77,6 +77,7 @@ const en = {
     score: (right, of) => 'Score: ' + right + ' of ' + of },
   challenge: { pick: 'Challenge', none: 'none', open: 'not decided yet', passed: 'passed', failed: 'failed',
     save: 'Save solution', title: 'Challenge',
+    again: 'Try again',
     /** @param {number} choices @param {number} keys @param {string} time */
     left: (choices, keys, time) => 'Left: ' + choices + ' choices, ' + keys + ' keys, ' + time },
   keysTo: { program: 'keys → program', paused: 'keys → program (paused)',
@@ -192,6 +193,7 @@ const ruWords = {
     score: (right, of) => 'Счёт: ' + right + ' из ' + of },
   challenge: { pick: 'Задача', none: 'нет', open: 'ещё не решено', passed: 'пройдена', failed: 'не пройдена',
     save: 'Сохранить решение', title: 'Задача',
+    again: 'Попробовать снова',
     left: (choices, keys, time) => 'Осталось: выборов ' + choices + ', клавиш ' + keys + ', времени ' + time },
   keysTo: { program: 'клавиши → программе', paused: 'клавиши → программе (пауза)',
     field: 'клавиши → полю ввода', ended: 'клавиши → никуда: прогон окончен',
