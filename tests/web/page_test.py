@@ -1137,9 +1137,11 @@ class Words(PageTest):
         t = self.b.js('return zolt.time()')
 
         def header_column(at):
+            # The header wraps round the row: its text is found in the row read round.
             self.b.js('zolt.seek(arguments[0])', at)
-            return page_text(self.b.page())[0][0].index('Варнибулок')
-        steps = header_column(t + 0.1) - header_column(t + 1.1)
+            row = page_text(self.b.page())[0][0]
+            return (row + row).index('Варнибулок. Операционные системы')
+        steps = (header_column(t + 0.1) - header_column(t + 1.1)) % 80
         self.assertIn(steps, (6, 7), 'ticks a second / 3')
         self.assertEqual(page_text(self.b.page())[0][15][65:67], '3 ')
 
@@ -1189,7 +1191,7 @@ class Words(PageTest):
                 self.b.open('?lang=' + lang)
                 text = self.b.js('return document.getElementById("explain").textContent')
                 for part in parts:
-                    self.assertIn(part, text)
+                    self.assertTrue(part in text, part)
 
     def test_what_you_see_explains_the_labels_and_the_three_modes_in_either_language(self):
         # (lang, the modes' headings, words of the labels that the section must say)
@@ -1210,7 +1212,7 @@ class Words(PageTest):
                 self.assertTrue(all(g[2] >= 3 for g in got), got)
                 text = self.b.js('return document.getElementById("explain").textContent')
                 for part in parts:
-                    self.assertIn(part, text)
+                    self.assertTrue(part in text, part)
 
     def test_axe_finds_nothing_wrong(self):
         for lang in ('en', 'ru'):
