@@ -1149,7 +1149,8 @@ class Words(PageTest):
         # (lang, the words of the quantum, of the header's pace)
         said = [('en', r'Ticks a turn of producer 1 may go on handling items, 0 to (\d+)',
                  r'Ticks per step of the header, (\d+) to (\d+)'),
-                ('ru', r'продолжать обрабатывать элементы, от 0 до (\d+)', r'Тиков на шаг заголовка, от (\d+) до (\d+)')]
+                ('ru', r'продолжать обрабатывать элементы, от 0 до (\d+)',
+                 r'Тиков на шаг заголовка, от (\d+) до (\d+)')]
         # The program's: 80 presses of 2 and 30 of 0 (and of 9) meet the fields' bounds.
         sample = os.path.join(TOP, 'samples', 'threads.txt')
 
@@ -1206,7 +1207,8 @@ class Words(PageTest):
                 self.b.open('?lang=' + lang)
                 got = self.b.js('return ["scheduler", "questions", "challenges"].map((id) => {'
                                 ' const h = document.getElementById("explain-" + id);'
-                                ' return h && [h.tagName, h.textContent, h.nextElementSibling.querySelectorAll("dt").length];'
+                                ' return h && [h.tagName, h.textContent,'
+                                '  h.nextElementSibling.querySelectorAll("dt").length];'
                                 '})')
                 self.assertEqual([g[:2] for g in got], [['H3', h] for h in headings])
                 self.assertTrue(all(g[2] >= 3 for g in got), got)
@@ -1624,7 +1626,8 @@ class Scheduler(PageTest):
                 self.assertEqual(self.next_choice(), [0, 1, 2, 3])
                 buttons = self.b.js('return Array.from(document.querySelectorAll("#choice button"), (b) =>'
                                     ' [b.dataset.worker, b.textContent, b.lang || b.closest("[lang]").lang,'
-                                    '  b.querySelector("[lang=ru]") ? b.querySelector("[lang=ru]").textContent : null])')
+                                    '  b.querySelector("[lang=ru]") &&'
+                                    '  b.querySelector("[lang=ru]").textContent])')
                 for i, (worker, text, marked, russian) in enumerate(buttons):
                     m = re.fullmatch(r'%s ([A-Z]) (\d) · (.*) — (.*)' % key, text)
                     self.assertIsNotNone(m, text)

@@ -71,8 +71,8 @@ const en = {
   about: (f) => ['A DOS text-mode demonstration of concurrent threads, re-created. Six threads share one PC: ' +
     'a running header and music run inside the timer interrupt, and two producer–consumer pairs pass ' +
     'items through buffers of ' + f.capacity + ' while a scheduler gives them turns at random. The screen is the ' +
-    'program’s own, in Russian; “What you see” below explains every panel, field and key. Time is virtual: ' +
-    'pause it, step it or go to any moment.'],
+    'program’s own, in Russian; “What you see” below explains every panel, field and key, and the ways to play ' +
+    'the run: scheduler mode, question mode and challenges. Time is virtual: pause it, step it or go to any moment.'],
   langGroup: 'Language',
   form: 'Run settings',
   header: 'Header', top: 'top (a)', bottom: 'bottom (b)', text: 'Text', file: 'File',
@@ -145,10 +145,11 @@ const en = {
     'Written at each of its turns and by its key ' + THREAD_KEYS[i] + ', so it tells what its last turn found, ' +
     'not what its buffer holds now. ', ru(STATE_WORDS.notStarted), ': no turn yet; ', ru(STATE_WORDS.active),
     ': its turn is under way; ', ru(STATE_WORDS.timeUp), ': its last turn ended as every ordinary one does, ' +
-    'after its item; ', ru(STATE_WORDS.waiting), ': its last turn found its buffer ' +
-    (isProducer(i - 2) ? 'full' : 'empty') + ' and moved nothing, and this stays until its next turn, even once ' +
-    'the buffer ' + (isProducer(i - 2) ? 'has room' : 'holds items') + ' again (a restart by its key between its turns shows it ' +
-    'too); ', ru(STATE_WORDS.stopped), ': stopped by its key, which restarts it. ', ...LEFTOVER_SHORT_EN] }),
+    'after its item (with a quantum of 0, after ' + PAUSE_SECONDS + ' s with none); ', ru(STATE_WORDS.waiting),
+    ': its last turn found its buffer ' + (isProducer(i - 2) ? 'full' : 'empty') + ' and moved nothing, and this ' +
+    'stays until its next turn, even once the buffer ' + (isProducer(i - 2) ? 'has room' : 'holds items') +
+    ' again (a restart by its key between its turns shows it too); ', ru(STATE_WORDS.stopped),
+    ': stopped by its key, which restarts it. ', ...LEFTOVER_SHORT_EN] }),
   /**
    * @param {number} i the time value, from 0: the four quanta, then the paces
    * @param {string} who @param {string} label @param {string} down @param {string} up @param {Facts} f
@@ -268,7 +269,8 @@ const ruWords = {
   about: (f) => ['Воссозданная текстовая демонстрация параллельных потоков для DOS. Шесть потоков делят один ' +
     'ПК: бегущий заголовок и музыка работают в прерывании таймера, а две пары «производитель — потребитель» ' +
     'передают данные через буферы по ' + f.capacity + ' мест, и планировщик даёт им ходы в случайном порядке. ' +
-    'Экран — экран самой программы; раздел «Что вы видите» ниже объясняет каждую панель, поле и клавишу. ' +
+    'Экран — экран самой программы; раздел «Что вы видите» ниже объясняет каждую панель, поле и клавишу, а также ' +
+    'режим планировщика, режим вопросов и задачи. ' +
     'Время виртуальное: его можно остановить, пройти по шагам или перейти к любому моменту.'],
   langGroup: 'Язык',
   form: 'Параметры запуска',
@@ -329,11 +331,12 @@ const ruWords = {
     : 'Пишется в каждом его ходе и его клавишей ' + THREAD_KEYS[i] + ', поэтому говорит о том, что застал его ' +
       'последний ход, а не о том, что сейчас в буфере. «' + STATE_WORDS.notStarted + '» — ходов ещё не было; «' +
       STATE_WORDS.active + '» — идёт его ход; «' + STATE_WORDS.timeUp + '» — его последний ход закончился, как ' +
-      'кончается каждый обычный ход, после своего элемента; «' + STATE_WORDS.waiting + '» — его последний ход ' +
-      'застал буфер ' + (isProducer(i - 2) ? 'полным' : 'пустым') + ' и ничего не переместил; это остаётся до ' +
-      'его следующего хода, даже когда в буфере снова ' + (isProducer(i - 2) ? 'есть место' : 'есть элементы') +
-      ' (то же показывает и запуск его клавишей между его ходами); «' + STATE_WORDS.stopped + '» — остановлен своей клавишей, ' +
-      'она же снова запускает. ' + LEFTOVER_SHORT_RU }),
+      'кончается каждый обычный ход, после своего элемента (при кванте 0 — через ' + PAUSE_SECONDS + ' с без ' +
+      'элемента); «' + STATE_WORDS.waiting + '» — его последний ход застал буфер ' +
+      (isProducer(i - 2) ? 'полным' : 'пустым') + ' и ничего не переместил; это остаётся до его следующего хода, ' +
+      'даже когда в буфере снова ' + (isProducer(i - 2) ? 'есть место' : 'есть элементы') + ' (то же показывает ' +
+      'и запуск его клавишей между его ходами); «' + STATE_WORDS.stopped + '» — остановлен своей клавишей, она же ' +
+      'снова запускает. ' + LEFTOVER_SHORT_RU }),
   timeField: (i, who, label, down, up, f) => {
     const keys = '; клавиша ' + down + ' уменьшает, ' + up + ' увеличивает.';
     return i < 4
@@ -358,9 +361,9 @@ const ruWords = {
       'потребитель 1, производитель 2 и потребитель 2. Заголовок и музыка работают в прерывании таймера; ' +
       'четыре рабочих потока получают ходы, которые планировщик выбирает случайно.'],
     ['Ход', 'То, что делает рабочий поток, когда планировщик выбрал его: его метка показывает «' +
-      STATE_WORDS.active + '», он обрабатывает один элемент (при кванте 0 — ни одного), ждёт ' + PAUSE_SECONDS + ' с и пишет «' +
-      STATE_WORDS.timeUp + '». Если его держит буфер (полный — производителя, пустой — потребителя), ход ' +
-      'кончается сразу с «' + STATE_WORDS.waiting + '», ничего не перемещая и не занимая времени; ход ' +
+      STATE_WORDS.active + '», он обрабатывает один элемент (при кванте 0 — ни одного), ждёт ' + PAUSE_SECONDS +
+      ' с и пишет «' + STATE_WORDS.timeUp + '». Если его держит буфер (полный — производителя, пустой — ' +
+      'потребителя), ход кончается сразу с «' + STATE_WORDS.waiting + '», ничего не перемещая и не занимая времени; ход ' +
       'остановленного потока тоже кончается сразу.'],
     ['Квант', 'Отрезок времени рабочего потока в тиках таймера: его ход продолжает обрабатывать элементы, ' +
       'пока прошло меньше тиков, чем квант. Тик — одно прерывание таймера ПК, 1/' + f.ticks + ' с (около ' +
