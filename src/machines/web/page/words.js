@@ -34,7 +34,7 @@ export const threadLabels = (f) => ['Заголовок', 'Музыка', ...f.w
 // The six time values as the panel "Время (уменьшить/увеличить)" lists them,
 // each with the keys that lower and raise it and its bounds (keyboard.cpp).
 export const TIME_KEYS = [['1', '2'], ['3', '4'], ['5', '6'], ['7', '8'], ['9', '0'], ['E', 'R']];
-export const QUANTUM_MAX = 70, PACE_MIN = 1, PACE_MAX = 25;
+const QUANTUM_MAX = 70, PACE_MIN = 1, PACE_MAX = 25;
 // The pause after each item a worker handles (workers/turn.h), longer than
 // any quantum: so a turn handles one item at most.
 const PAUSE_SECONDS = 10;
