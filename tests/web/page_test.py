@@ -1140,8 +1140,10 @@ class Words(PageTest):
             # The header wraps round the row: its text is found in the row read round.
             self.b.js('zolt.seek(arguments[0])', at)
             row = page_text(self.b.page())[0][0]
+            self.assertIn('Варнибулок. Операционные системы', row + row, (at, row))
             return (row + row).index('Варнибулок. Операционные системы')
-        steps = (header_column(t + 0.1) - header_column(t + 1.1)) % 80
+        # From 2 s on: the header is not on the screen in its first moments.
+        steps = (header_column(t + 2) - header_column(t + 3)) % 80
         self.assertIn(steps, (6, 7), 'ticks a second / 3')
         self.assertEqual(page_text(self.b.page())[0][15][65:67], '3 ')
 
