@@ -81,11 +81,21 @@ std::vector<json> slicesOf(const json& trace) {
     return out;
 }
 
+// A worker's row of the statistics' first table: its turns, its items, its
+// turns that ran out with nothing moved, that waited and that were stopped.
+std::vector<int> statsRow(const std::string& text, const std::string& worker) {
+    const auto at = text.find("\n" + worker, text.find("Ходы"));
+    if (at == std::string::npos) return {};
+    std::istringstream row(text.substr(at + 1 + worker.size(), text.find('\n', at + 1) - at - 1 - worker.size()));
+    std::vector<int> cells;
+    for (int n; row >> n;) cells.push_back(n);
+    return cells;
+}
+
 // The turns of a worker in the statistics' first table.
 int statsTurns(const std::string& text, const std::string& worker) {
-    const auto at = text.find("\n" + worker, text.find("Ходы"));
-    if (at == std::string::npos) return -1;
-    return std::stoi(text.substr(at + 1 + worker.size()));
+    const std::vector<int> row = statsRow(text, worker);
+    return row.empty() ? -1 : row[0];
 }
 
 // Quantum of consumer 1 down to 0 at 100 s and back up at 1000 s; producer 1
@@ -164,10 +174,22 @@ TEST(Trace, IsATraceOfTheWholeRun) {
     EXPECT_EQ(drains, 1);
     EXPECT_EQ(ends, 1);
 
-    // The statistics count the same turns.
+    // The statistics count the same turns, each column the turns its name
+    // says: "впустую" the time-outs with nothing moved, which only consumer
+    // 1, with its quantum at 0, has here.
+    EXPECT_NE(r.text.find("всего   элементов     впустую    ожидание  остановлен\n"), std::string::npos) << r.text;
     for (int w = 0; w < 4; ++w) {
-        const auto n = std::count_if(slices.begin(), slices.end(), [&](const json& s) { return s["tid"] == w + 3; });
-        EXPECT_EQ(statsTurns(r.text, kWorkers[w]), n) << kWorkers[w];
+        std::vector<int> want(5, 0);
+        for (const json& s : slices) {
+            if (s["tid"] != w + 3) continue;
+            ++want[0];
+            want[1] += s["args"]["элементов"].get<int>();
+            if (s["name"] == "Время вышло") ++want[2];
+            if (s["name"] == "Ожидание") ++want[3];
+            if (s["name"] == "Остановлен") ++want[4];
+        }
+        EXPECT_EQ(statsRow(r.text, kWorkers[w]), want) << kWorkers[w];
+        EXPECT_EQ(want[2] > 0, w == 1) << kWorkers[w];
     }
 }
 
@@ -352,7 +374,7 @@ TEST(ZoltSim, PrintsTheChartAndTheFiguresBeforeTheLastLine) {
               "Потоки: █ в своём ходе, · готов, ░ ждёт, × остановлен\n"
               "Клавиши: её знак, * Esc, + несколько; буферы: элементов 0-9, A-D = 10-13\n"
               "Прогон 100.0 с\n"
-              "Ходы                   всего   элементов время вышло    ожидание  остановлен\n"
+              "Ходы                   всего   элементов     впустую    ожидание  остановлен\n"
               "Производитель 1            2           2           0           0           0\n"
               "Потребитель 1              5           2           0           3           0\n"
               "Производитель 2            3           3           0           0           0\n"

@@ -250,6 +250,19 @@ class Challenges(PageTest):
                 self.assertAlmostEqual(t, 10, places=6)  # the draw's moment, as zolt-sim's trace has it
                 self.assertAlmostEqual(left, 900 - t, places=6)
 
+    def test_the_form_s_list_shows_each_goal_in_the_page_language(self):
+        listing = subprocess.run([page_test.SIM, '--challenges'], capture_output=True, text=True, check=True).stdout
+        rows = [line.split('\t') for line in listing.splitlines()]
+        options = 'return Array.from(document.querySelectorAll("#challenge option"), (o) => [o.value, o.textContent])'
+        self.b.open('?lang=en')
+        for lang, column in (('ru', 1), ('en', 2)):
+            with self.subTest(lang=lang):
+                # The other language first: a switch puts the goals into the new one.
+                self.b.driver.find_element('id', 'lang-' + lang).click()
+                got = self.b.js(options)
+                self.assertEqual(got[0][0], '')
+                self.assertEqual(got[1:], [[r[0], r[column] + ' (' + r[0] + ')'] for r in rows])
+
     def test_the_challenge_s_own_seed_and_scheduler_mode_are_taken(self):
         self.b.open('?autostart=1&speed=64&challenge=producer-waits&seed=5')
         self.b.wait_for('zolt.pendingChoice() !== null')

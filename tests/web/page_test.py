@@ -1128,6 +1128,113 @@ class Words(PageTest):
         tap(x, y)
         self.assertFalse(tip.is_displayed())
 
+    def explained(self, term):
+        """The words the section gives a term (the keys, the fields, the words), as shown."""
+        return self.b.js('const dt = Array.from(document.querySelectorAll("#explain dt"))'
+                         '  .find((e) => e.textContent === arguments[0]);'
+                         'return dt ? dt.nextElementSibling.textContent : null', term)
+
+    def test_the_pace_keys_are_told_as_faster_and_slower_and_9_makes_the_header_faster(self):
+        said = {'en': ('make the header faster / slower', 'make the music faster / slower'),
+                'ru': ('ускорить / замедлить заголовок', 'ускорить / замедлить музыку')}
+        for lang, (header, music) in said.items():
+            with self.subTest(lang=lang):
+                self.b.open('?lang=' + lang)
+                self.assertTrue(self.explained('9 / 0').startswith(header), self.explained('9 / 0'))
+                self.assertTrue(self.explained('E / R').startswith(music), self.explained('E / R'))
+        # As the page says: three presses of 9 lower the pace's value from 6
+        # to 3, and the header takes twice the steps a second.
+        self.b.open('?autostart=1&seed=2&lang=en')
+        self.b.wait_for('zolt.time() > 0.3')
+        self.b.js('document.getElementById("screen").focus()')
+        for _ in range(3):
+            self.b.key('Digit9', '9', 57)
+        self.b.wait_for('zolt.page()[(15 * 80 + 65) * 2] === 0x33')  # "3" in the pace's field
+        self.b.js('zolt.pause()')
+        t = self.b.js('return zolt.time()')
+
+        def header_column(at):
+            # The header wraps round the row: its text is found in the row read round.
+            self.b.js('zolt.seek(arguments[0])', at)
+            row = page_text(self.b.page())[0][0]
+            self.assertIn('Варнибулок. Операционные системы', row + row, (at, row))
+            return (row + row).index('Варнибулок. Операционные системы')
+        # From 2 s on: the header is not on the screen in its first moments.
+        steps = (header_column(t + 2) - header_column(t + 3)) % 80
+        self.assertIn(steps, (6, 7), 'ticks a second / 3')
+        self.assertEqual(page_text(self.b.page())[0][15][65:67], '3 ')
+
+    def test_the_bounds_the_words_give_are_the_program_s(self):
+        # (lang, the words of the quantum, of the header's pace)
+        said = [('en', r'Ticks a turn of producer 1 may go on handling items, 0 to (\d+)',
+                 r'Ticks per step of the header, (\d+) to (\d+)'),
+                ('ru', r'продолжать обрабатывать элементы, от 0 до (\d+)',
+                 r'Тиков на шаг заголовка, от (\d+) до (\d+)')]
+        # The program's: 80 presses of 2 and 30 of 0 (and of 9) meet the fields' bounds.
+        sample = os.path.join(TOP, 'samples', 'threads.txt')
+
+        def fields(key, n):
+            args = ['--at', '4', '--until', '5']
+            for i in range(n):
+                args += ['--key', '%g:%s' % (0.1 + 0.04 * i, key)]
+            rows = sim_run(*args, '--', 'a', sample).split('\n')
+            start = rows.index('--- t=4') + 1
+            return [int(rows[start + r][65:78].split()[0]) for r in (11, 15)]
+        highest, slowest, fastest = fields('2', 80)[0], fields('0', 30)[1], fields('9', 30)[1]
+        for lang, quantum, pace in said:
+            with self.subTest(lang=lang):
+                self.b.open('?lang=' + lang)
+                text = self.b.js('return document.getElementById("explain").textContent')
+                self.assertEqual(int(re.search(quantum, text).group(1)), highest)
+                self.assertEqual([int(x) for x in re.search(pace, text).groups()], [fastest, slowest])
+
+    def test_the_words_on_the_quantum_hold_for_the_program(self):
+        # Every quantum from 1 to 70 gives the same run; 0 another, whose
+        # empty turns the figures count as "впустую".
+        sample = os.path.join(TOP, 'samples', 'threads.txt')
+
+        def stats(key, n):
+            args = ['--seed', '7', '--until', '600', '--stats']
+            for i in range(n):
+                args += ['--key', '%g:%s' % (0.1 + 0.04 * i, key)]
+            out = sim_run(*args, '--', 'a', sample)
+            return out[out.index('Прогон'):]
+        one, seventy, zero = stats('1', 29), stats('2', 40), stats('1', 30)
+        self.assertEqual(one, seventy)
+        self.assertEqual(one, stats('1', 0))
+        self.assertNotEqual(zero, one)
+        empty = int(re.search(r'^Производитель 1 +\d+ +\d+ +(\d+) ', zero, re.M).group(1))
+        self.assertGreater(empty, 10, zero)
+        for lang, parts in [('en', ['So 1 to 70 all give one item, then “Время вышло”; only 0 differs']),
+                            ('ru', ['Поэтому от 1 до 70 всё равно: один элемент, затем «Время вышло»'])]:
+            with self.subTest(lang=lang):
+                self.b.open('?lang=' + lang)
+                text = self.b.js('return document.getElementById("explain").textContent')
+                for part in parts:
+                    self.assertTrue(part in text, part)
+
+    def test_what_you_see_explains_the_labels_and_the_three_modes_in_either_language(self):
+        # (lang, the modes' headings, words of the labels that the section must say)
+        cases = [('en', ['Scheduler mode', 'Question mode', 'Challenges'],
+                  ['stays until its next turn, even once the buffer has room again', '“Активен ен”',
+                   'The end of every ordinary turn, not a sign of a problem']),
+                 ('ru', ['Режим планировщика', 'Режим вопросов', 'Задачи'],
+                  ['это остаётся до его следующего хода, даже когда в буфере снова есть место', '«Активен ен»',
+                   'Конец каждого обычного хода, а не признак беды'])]
+        for lang, headings, parts in cases:
+            with self.subTest(lang=lang):
+                self.b.open('?lang=' + lang)
+                got = self.b.js('return ["scheduler", "questions", "challenges"].map((id) => {'
+                                ' const h = document.getElementById("explain-" + id);'
+                                ' return h && [h.tagName, h.textContent,'
+                                '  h.nextElementSibling.querySelectorAll("dt").length];'
+                                '})')
+                self.assertEqual([g[:2] for g in got], [['H3', h] for h in headings])
+                self.assertTrue(all(g[2] >= 3 for g in got), got)
+                text = self.b.js('return document.getElementById("explain").textContent')
+                for part in parts:
+                    self.assertTrue(part in text, part)
+
     def test_axe_finds_nothing_wrong(self):
         for lang in ('en', 'ru'):
             for query, state in [('', 'setup'), ('autostart=1&seed=4&until=5', 'paused'),
@@ -1468,7 +1575,7 @@ class Scheduler(PageTest):
         self.assertTrue(self.b.js('return document.getElementById("scheduler").checked'))
         buttons = self.b.js('return Array.from(document.querySelectorAll("#choice button"), (b) => b.textContent)')
         self.assertEqual(len(buttons), 4)
-        self.assertTrue(buttons[0].startswith('Производитель 1 — '), buttons)
+        self.assertTrue(buttons[0].startswith('key A 0 · Производитель 1 — '), buttons)
         before = self.b.js('return [zolt.time(), zolt.tones().length]')
         time.sleep(0.5)  # real time: virtual time must not follow it
         self.assertEqual(self.b.js('return [zolt.time(), zolt.tones().length]'), before)
@@ -1576,6 +1683,50 @@ class Scheduler(PageTest):
         self.b.wait_for('window.zolt && zolt.pendingChoice() !== null')
         self.assertEqual(self.b.page(), bytes(page))
         self.assertAlmostEqual(self.b.js('return zolt.time()'), t, places=6)
+
+
+    def test_each_draw_button_names_its_index_its_key_and_its_worker_in_either_language(self):
+        names = ['Производитель 1', 'Потребитель 1', 'Производитель 2', 'Потребитель 2']
+        for lang, key in [('en', 'key'), ('ru', 'клавиша')]:
+            with self.subTest(lang=lang):
+                self.b.open('?autostart=1&seed=3&mode=scheduler&lang=' + lang)
+                self.assertEqual(self.next_choice(), [0, 1, 2, 3])
+                buttons = self.b.js('return Array.from(document.querySelectorAll("#choice button"), (b) =>'
+                                    ' [b.dataset.worker, b.textContent, b.lang || b.closest("[lang]").lang,'
+                                    '  b.querySelector("[lang=ru]") &&'
+                                    '  b.querySelector("[lang=ru]").textContent])')
+                for i, (worker, text, marked, russian) in enumerate(buttons):
+                    m = re.fullmatch(r'%s ([A-Z]) (\d) · (.*) — (.*)' % key, text)
+                    self.assertIsNotNone(m, text)
+                    self.assertEqual((m.group(2), worker, m.group(3)), (str(i), str(i), names[i]))
+                    self.assertEqual(m.group(4), 'Не запущен')  # the first draw: no turn yet
+                    # The screen's words are marked Russian on an English page.
+                    self.assertEqual(marked, lang)
+                    if lang == 'en':
+                        self.assertEqual(russian, names[i] + ' — ' + m.group(4))
+                # The key a button names chooses its worker.
+                letter = re.match(r'%s ([A-Z]) ' % key, buttons[3][1]).group(1)
+                self.b.key('Key' + letter, letter.lower(), ord(letter))
+                self.b.wait_for('zolt.trace().includes("\\"индекс\\":3,\\"место\\":1}")')
+
+    def test_a_blocked_worker_s_turn_ends_at_once_takes_no_time_and_uses_a_choice_as_the_words_say(self):
+        said = {'en': ['ends its turn at once', 'moves no virtual time', 'the choice is used'],
+                'ru': ['его ход кончается сразу', 'не сдвигает виртуальное время', 'выбор израсходован']}
+        for lang, parts in said.items():
+            with self.subTest(lang=lang):
+                self.b.open('?autostart=1&speed=16&challenge=fill-buffer-1&seed=1&lang=' + lang)
+                section = self.b.js('return document.getElementById("explain-scheduler").nextElementSibling.innerText')
+                for part in parts:
+                    self.assertIn(part, section)
+                self.assertEqual(self.next_choice(), [0, 1, 2, 3])
+                self.assertEqual(self.b.js('return zolt.challenge().left.choices'), 20)
+                # Consumer 1 at the empty buffer 1, three times over: no time passes.
+                for n in range(3):
+                    self.assertTrue(self.b.js('return zolt.choose(1)'))
+                    self.next_choice()
+                    self.assertEqual(self.b.js('return [zolt.time(), zolt.challenge().left.choices]'), [0, 19 - n])
+                consumer = self.b.js('return document.querySelector("#choice button[data-worker=\'1\']").textContent')
+                self.assertTrue(consumer.endswith('Потребитель 1 — Ожидание'), consumer)
 
 
 class Rewind(PageTest):

@@ -60,7 +60,11 @@ void StatsView::finish(Time duration) {
     const auto name = [](const char* n) { return padRight(n, kName); };
 
     text_ = "Прогон " + fixed(total, 1) + " с\n";
-    text_ += name("Ходы") + cells({"всего", "элементов", "время вышло", "ожидание", "остановлен"});
+    // The turns by how they ended. Every ordinary turn ends "Время вышло"
+    // after its item, so those are counted by their items; "впустую" are the
+    // turns whose time ran out with nothing moved (a quantum of 0), "ожидание"
+    // those its buffer blocked, "остановлен" those a stop ended.
+    text_ += name("Ходы") + cells({"всего", "элементов", "впустую", "ожидание", "остановлен"});
     for (std::uint8_t id = kFirstWorker; id <= kLastWorker; ++id) {
         const Worker& w = worker(id);
         text_ += name(workerName(id)) + cells({std::to_string(w.turns), std::to_string(w.items),

@@ -116,7 +116,9 @@ export function wireChallenge(machine, clock, { picker, pickerLabel, panel, seed
     const w = words().challenge, s = state();
     pickerLabel.textContent = w.pick;
     put(/** @type {HTMLOptionElement} */ (picker.options[0]), 'textContent', w.none);
-    table.forEach((c, i) => put(/** @type {HTMLOptionElement} */ (picker.options[i + 1]), 'title', c.goal[pageLang()]));
+    // Each challenge by its goal, the module's, and its id, which links name.
+    table.forEach((c, i) => put(/** @type {HTMLOptionElement} */ (picker.options[i + 1]), 'textContent',
+      c.goal[pageLang()] + ' (' + c.id + ')'));
     put(panel, 'hidden', !s || !clock.run);
     if (!s) return;
     put(titleWords, 'textContent', w.title + ' ');

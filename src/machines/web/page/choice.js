@@ -79,8 +79,16 @@ export function wireChoice(machine, clock, page, { panel, mode, modeLabel }) {
       const b = document.createElement('button');
       b.type = 'button';
       b.dataset.worker = String(i);
-      b.lang = 'ru';  // the screen's words
-      b.textContent = machine.workerNames[i] + ' — ' + shownState(shown, FIRST_WORKER_THREAD + i);
+      // The key that chooses it (named in words for screen readers), its
+      // index, then the screen's words: its name and the label it shows.
+      const keyWord = document.createElement('span'), key = document.createElement('kbd');
+      const name = document.createElement('span');
+      keyWord.className = 'visually-hidden';
+      keyWord.textContent = w.key + ' ';
+      key.textContent = CHOICE_KEYS[i].replace(/^Key/, '');
+      name.lang = 'ru';
+      name.textContent = machine.workerNames[i] + ' — ' + shownState(shown, FIRST_WORKER_THREAD + i);
+      b.append(keyWord, key, ' ' + i + ' · ', name);
       b.addEventListener('click', () => choose(i));
       return b;
     }));

@@ -235,10 +235,17 @@ export function initExplain(d) {
     const named = regions(facts);
     const order = ['header', 'panel1', 'panel2', 'states', 'state1', 'state2', 'state3', 'state4', 'state5',
       'state6', 'times', 'time1', 'time2', 'time3', 'time4', 'time5', 'time6', 'buffers', 'buffer1', 'buffer2', 'esc'];
+    // The three ways of playing the run, each under a heading of its own.
+    const modes = Object.entries(w.modes()).flatMap(([id, { title: heading, items }]) => {
+      const [h, dl] = list(heading, items);
+      h.id = 'explain-' + id;
+      return [h, dl];
+    });
     body.replaceChildren(
       ...list(w.screenTitle, order.map((k) => [named[k].name, named[k].meaning])),
       ...list(w.termsTitle, w.terms(facts)),
-      ...list(w.keysTitle, w.keys().map(([k, what]) => [[['en', k]], what])));
+      ...list(w.keysTitle, w.keys().map(([k, what]) => [[['en', k]], what])),
+      ...modes);
   }
 
   // The fields in words: the states, the time values and the buffers, each

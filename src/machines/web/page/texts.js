@@ -21,7 +21,7 @@ export function regions(f) {
   const w = words(), labels = threadLabels(f), r = w.panels(f);
   labels.forEach((label, i) => { r['state' + (i + 1)] = w.stateField(i, w.who[i], label); });
   TIME_KEYS.forEach(([down, up], i) => {
-    r['time' + (i + 1)] = w.timeField(i, w.who[i + 2] || '', labels[i + 2] || '', down, up);
+    r['time' + (i + 1)] = w.timeField(i, w.who[i + 2] || '', labels[i + 2] || '', down, up, f);
   });
   f.buffers.forEach((b, i) => { r['buffer' + (i + 1)] = w.bufferField(i, b, f.capacity); });
   return r;
