@@ -1,10 +1,14 @@
 #include "teaching/explain.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <string_view>
+#include <vector>
 
 #include "outputs/record/text.h"
 #include "platform/key_names.h"
 #include "platform/timer_clock.h"
+#include "platform/utf8.h"
 #include "state/threads.h"
 #include "teaching/words.h"
 
@@ -26,30 +30,17 @@ int stateOf(Label label) {
     }
 }
 
-std::u32string decode(const char* utf8) {
-    std::u32string out;
-    for (const auto* p = reinterpret_cast<const unsigned char*>(utf8); *p;) {
-        char32_t c = *p;
-        int more = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
-        if (more) c &= 0x3Fu >> more;
-        ++p;
-        for (; more > 0 && *p; --more, ++p) c = (c << 6) | (*p & 0x3Fu);
-        out += c;
+// A label's characters, one view each (the labels are static text).
+std::vector<std::string_view> characters(const char* utf8) {
+    const std::string_view text(utf8);
+    std::vector<std::string_view> out;
+    for (std::size_t i = 0; i < text.size();) {
+        char32_t c;
+        const std::size_t n = std::max<std::size_t>(1, platform::decodeUtf8(text, i, c));
+        out.push_back(text.substr(i, n));
+        i += n;
     }
     return out;
-}
-
-void encode(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 std::string trimmed(const std::string& s) { return s.substr(0, s.find_last_not_of(' ') + 1); }
@@ -85,9 +76,9 @@ struct Words {
 }  // namespace
 
 Explainer::Explainer() {
-    const std::u32string notStarted = decode(platform::events::labelText(Label::notStarted));
+    const auto notStarted = characters(platform::events::labelText(Label::notStarted));
     for (Worker& w : workers_) {
-        w.cells.fill(U' ');
+        w.cells.fill(" ");
         for (std::size_t i = 0; i < notStarted.size() && i < w.cells.size(); ++i) w.cells[i] = notStarted[i];
     }
     for (std::uint8_t id = record::kFirstWorker; id <= record::kLastWorker; ++id)
@@ -163,7 +154,7 @@ void Explainer::end(int exitCode, Time time) {
 void Explainer::label(std::uint8_t id, Label label, Time time) {
     if (!record::isWorker(id)) return;
     Worker& w = of(id);
-    const std::u32string text = decode(platform::events::labelText(label));
+    const auto text = characters(platform::events::labelText(label));
     bool changed = false;
     for (std::size_t i = 0; i < text.size() && i < w.cells.size(); ++i) {
         changed = changed || w.cells[i] != text[i];
@@ -203,7 +194,7 @@ void Explainer::explainOne(std::uint8_t id, WorkerWhy& out) const {
 
     out.worker = index;
     out.shown.clear();
-    for (const char32_t c : w.cells) encode(out.shown, c);
+    for (const std::string_view c : w.cells) out.shown += c;
     out.shown = trimmed(out.shown);
     out.label = labelWords(w.label);
     out.state = kStateNames[w.state];

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "outputs/record/run_model.h"
@@ -52,7 +53,7 @@ private:
         record::Time time = 0;
     };
     struct Worker {
-        std::array<char32_t, 11> cells{};  // the state field
+        std::array<std::string_view, 11> cells{};  // the state field, a character each
         record::Label label = record::Label::notStarted;
         record::Time labelAt = 0, shownSince = 0;
         int state = 0;  // 0 active, 1 waiting, 2 stopped
