@@ -28,7 +28,8 @@ void Recording::finish(double seconds, const platform::machine::PageSnapshot& pa
 // The cursor as the terminal machine keeps it: when shown, below the picture
 // at column 1 of row 25.
 void Recording::compose(double seconds, const platform::machine::PageSnapshot& page, bool cursorVisible, bool last) {
-    std::string out;
+    std::string& out = frame_;
+    out.clear();
     frame::renderFrame(page, shown_, terminal_, out);
     if (cursorVisible && (!out.empty() || !cursorVisible_ || last))
         out += "\x1b[25;1H\x1b[?25h";

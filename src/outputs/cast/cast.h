@@ -39,6 +39,7 @@ private:
     std::uint32_t pageWrites_ = 0;
     platform::machine::PageCopy page_;  // the machine's page as of the last frame
     std::string text_;
+    std::string frame_;  // the bytes of one frame, kept for its room
 };
 
 }  // namespace cast

@@ -1,6 +1,7 @@
 #include "outputs/frame/frame.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
@@ -180,12 +181,16 @@ std::size_t sgrLength(int from, int to, ColourMode mode) {
 
 struct Glyphs {
     std::array<std::string, 256> utf8;
+    std::array<std::uint8_t, 256> size;  // of each in bytes
 };
 
 const Glyphs& glyphs() {
     static const Glyphs table = [] {
         Glyphs g;
-        for (int c = 0; c < 256; ++c) pm::appendUtf8(g.utf8[c], static_cast<std::uint8_t>(c), true);
+        for (int c = 0; c < 256; ++c) {
+            pm::appendUtf8(g.utf8[c], static_cast<std::uint8_t>(c), true);
+            g.size[c] = static_cast<std::uint8_t>(g.utf8[c].size());
+        }
         return g;
     }();
     return table;
@@ -215,19 +220,28 @@ std::size_t positionLength(int row, int column) {
 struct Cell {
     std::uint8_t ch = 0, at = 0;
     bool known = false;
-    bool operator==(const Cell&) const = default;
+    std::uint8_t unused = 0;  // four bytes, compared as one word
+    bool operator==(const Cell& other) const {
+        return std::bit_cast<std::uint32_t>(*this) == std::bit_cast<std::uint32_t>(other);
+    }
 };
 using Row = std::array<Cell, kColumns>;
+bool sameRow(const Row& a, const Row& b) { return std::memcmp(a.data(), b.data(), sizeof(Row)) == 0; }
 
 bool hidden(std::uint8_t attribute) { return (attribute & 0x0F) == ((attribute >> 4) & 0x07); }
 
 // Hidden cells read as spaces: what they hold is never sent, and a change of
 // it is no change.
 Row rowOf(const pm::PageSnapshot& page, int row, bool known) {
+    static_assert(std::endian::native == std::endian::little, "a cell's word is laid out as ch, at, known");
     Row r;
+    const std::uint8_t* const p = page.data() + row * 160;
+    const std::uint32_t k = known ? 0x10000u : 0;
+    // Made as words, which the compiler can do many at a time.
     for (int col = 0; col < kColumns; ++col) {
-        const std::uint8_t at = page[row * 160 + col * 2 + 1];
-        r[col] = {hidden(at) ? std::uint8_t{' '} : page[row * 160 + col * 2], at, known};
+        const std::uint32_t ch = p[col * 2], at = p[col * 2 + 1];
+        const std::uint32_t word = (hidden(static_cast<std::uint8_t>(at)) ? 0x20u : ch) | at << 8 | k;
+        std::memcpy(static_cast<void*>(&r[col]), &word, sizeof word);
     }
     return r;
 }
@@ -241,7 +255,8 @@ public:
         : row_(row), to_(to), caps_(caps), pen_(pen), out_(out), cursor_(cursor) {}
 
     void diff(const Row& from) {
-        const auto changed = [&](int col) { return !from[col].known || from[col] != to_[col]; };
+        // `to_` is known throughout, so an unknown cell is never equal.
+        const auto changed = [&](int col) { return from[col] != to_[col]; };
         int col = 0;
         while (col < kColumns) {
             if (!changed(col)) {
@@ -346,21 +361,35 @@ void shiftedRow(const Row& from, const Row& to, int row, int first, bool wide, c
     RowPainter(row, to, caps, pen, out, cursor).diff(shifted);
 }
 
-// No more than the plain repaint of a row sends: a position, and at least one
-// glyph's bytes for each run of equal cells that holds a changed one (drawn,
-// repeated or erased).
-std::size_t plainLowerBound(const Row& from, const Row& to) {
-    const auto& g = glyphs().utf8;
+// Whether the plain repaint of a row sends more than `limit` bytes. It sends
+// at least a position, and at least one glyph's bytes for each run of equal
+// cells that holds a changed one (drawn, repeated or erased); `first` is the
+// first changed cell.
+bool plainIsLonger(const Row& from, const Row& to, int first, std::size_t limit) {
+    const auto& size = glyphs().size;
     std::size_t bound = 3;
     bool counted = false;  // the run of equal cells `col` is in has been counted
-    for (int col = 0; col < kColumns; ++col) {
-        if (col > 0 && (to[col].ch != to[col - 1].ch || to[col].at != to[col - 1].at)) counted = false;
-        if (!counted && (!from[col].known || from[col] != to[col])) {
-            bound += g[to[col].ch].size();
+    for (int col = first; col < kColumns && bound <= limit; ++col) {
+        const bool changed = !from[col].known || from[col] != to[col];
+        if (col > first && (to[col].ch != to[col - 1].ch || to[col].at != to[col - 1].at)) counted = false;
+        if (!counted && changed) {
+            bound += size[to[col].ch];
             counted = true;
         }
     }
-    return bound;
+    return bound > limit;
+}
+
+// Whether two rows of a page hold the same bytes, word by word.
+bool sameBytes(const std::uint8_t* a, const std::uint8_t* b) {
+    std::uint64_t differ = 0;
+    for (int i = 0; i < 160; i += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        differ |= x ^ y;
+    }
+    return differ == 0;
 }
 
 }  // namespace
@@ -376,11 +405,11 @@ void renderFrame(const pm::PageSnapshot& page, Screen& shown, const Capabilities
         // costs its own row.
         std::uint8_t* const shownRow = shown.cells.data() + row * 160;
         const std::uint8_t* const pageRow = page.data() + row * 160;
-        if (!full && std::memcmp(shownRow, pageRow, 160) == 0) continue;
+        if (!full && sameBytes(shownRow, pageRow)) continue;
         const Row to = rowOf(page, row, true);
         const Row from = rowOf(shown.cells, row, !full);
         std::memcpy(shownRow, pageRow, 160);
-        if (from == to) continue;
+        if (sameRow(from, to)) continue;
         int first = 0;
         while (from[first] == to[first]) ++first;
         int pen = shown.attribute;
@@ -391,7 +420,7 @@ void renderFrame(const pm::PageSnapshot& page, Screen& shown, const Capabilities
             int shiftedPen = shown.attribute;
             shiftedRow(from, to, row, first, wide, terminal, shiftedPen, out);
             const std::size_t shifted = out.size() - mark;
-            if (shifted < plainLowerBound(from, to)) {
+            if (plainIsLonger(from, to, first, shifted)) {
                 shown.attribute = shiftedPen;
                 continue;
             }
