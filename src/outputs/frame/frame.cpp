@@ -222,9 +222,13 @@ struct Cell {
     bool known = false;
     std::uint8_t unused = 0;  // four bytes, compared as one word
     bool operator==(const Cell& other) const {
-        return std::bit_cast<std::uint32_t>(*this) == std::bit_cast<std::uint32_t>(other);
+        std::uint32_t a, b;
+        std::memcpy(&a, this, sizeof a);
+        std::memcpy(&b, &other, sizeof b);
+        return a == b;
     }
 };
+static_assert(sizeof(Cell) == sizeof(std::uint32_t));
 using Row = std::array<Cell, kColumns>;
 bool sameRow(const Row& a, const Row& b) { return std::memcmp(a.data(), b.data(), sizeof(Row)) == 0; }
 
