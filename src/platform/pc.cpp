@@ -19,6 +19,11 @@ std::array<std::atomic<std::uint8_t>, kPageBytes> page;
 // Counts the writes into the page, so that a reader can tell it unchanged
 // without reading it.
 std::atomic<std::uint32_t> pageWrites{0};
+// The count of each row's last write, so that a reader can copy only the
+// rows written since it last looked (machine::updatePage).
+std::array<std::atomic<std::uint32_t>, machine::kPageRows> rowWrites{};
+
+void markRow(int row, std::uint32_t writes) { rowWrites[row].store(writes, std::memory_order_relaxed); }
 
 std::atomic<std::uint8_t> cursorStart{6};
 std::atomic<std::uint8_t> cursorEnd{7};
@@ -65,7 +70,7 @@ void storeCell(int column, int row, std::uint8_t c, std::uint8_t attribute) {
     const int offset = (row - 1) * 160 + (column - 1) * 2;
     page[offset].store(c, std::memory_order_relaxed);
     page[offset + 1].store(attribute, std::memory_order_relaxed);
-    pageWrites.fetch_add(1, std::memory_order_relaxed);
+    markRow(row - 1, pageWrites.fetch_add(1, std::memory_order_relaxed) + 1);
 }
 
 // Moves the console cursor down one row inside the window, scrolling the window
@@ -84,7 +89,8 @@ void consoleNextRow() {
             page[to + 1].store(page[from + 1].load(std::memory_order_relaxed), std::memory_order_relaxed);
         }
     }
-    pageWrites.fetch_add(1, std::memory_order_relaxed);
+    const std::uint32_t writes = pageWrites.fetch_add(1, std::memory_order_relaxed) + 1;
+    for (int r = console.y1; r < console.y2; ++r) markRow(r - 1, writes);
     for (int c = console.x1; c <= console.x2; ++c) storeCell(c, console.y2, ' ', console.attribute);
 }
 
@@ -93,7 +99,8 @@ void consoleNextRow() {
 // ---- Cell page.
 void pokeVideo(std::uint16_t offset, std::uint8_t value) {
     if (offset < kPageBytes) page[offset].store(value, std::memory_order_relaxed);
-    pageWrites.fetch_add(1, std::memory_order_relaxed);
+    const std::uint32_t writes = pageWrites.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (offset < kPageBytes) markRow(offset / 160, writes);
     noteStep();
 }
 
@@ -261,7 +268,8 @@ void powerOn() {
         page[i].store(' ', std::memory_order_relaxed);
         page[i + 1].store(0x07, std::memory_order_relaxed);
     }
-    pageWrites.fetch_add(1, std::memory_order_relaxed);
+    const std::uint32_t writes = pageWrites.fetch_add(1, std::memory_order_relaxed) + 1;
+    for (int r = 0; r < kPageRows; ++r) markRow(r, writes);
     cursorStart.store(6);
     cursorEnd.store(7);
     console = Console{};
@@ -288,6 +296,16 @@ PageSnapshot snapshotPage() {
     PageSnapshot s;
     for (int i = 0; i < kPageBytes; ++i) s[i] = page[i].load(std::memory_order_relaxed);
     return s;
+}
+
+void updatePage(PageCopy& copy) {
+    for (int r = 0; r < kPageRows; ++r) {
+        const std::uint32_t writes = rowWrites[r].load(std::memory_order_relaxed);
+        if (copy.valid && writes == copy.rowWrites[r]) continue;
+        copy.rowWrites[r] = writes;
+        for (int i = r * 160; i < (r + 1) * 160; ++i) copy.cells[i] = page[i].load(std::memory_order_relaxed);
+    }
+    copy.valid = true;
 }
 
 CursorShape cursorShape() {

@@ -25,6 +25,20 @@ PageSnapshot snapshotPage();
 // Grows with every write into the page (wrapping round): equal counts
 // before and after mean the page was not written in between.
 std::uint32_t pageWriteCount();
+// A copy of the page brought up to date row by row: a frame after a header
+// step copies one row, not the page.
+inline constexpr int kPageRows = 25;
+struct PageCopy {
+    PageSnapshot cells{};
+    std::array<std::uint32_t, kPageRows> rowWrites{};  // the page's row counts it holds
+    bool valid = false;  // false: nothing copied yet
+};
+// Copies into `copy` the rows written since it was last brought up to date
+// (every row the first time). Exact for a reader on the flow that writes the
+// page, as on the virtual-time machine; a reader on another thread (the
+// terminal's display) would need ordering the marks do not give, and takes
+// snapshotPage().
+void updatePage(PageCopy& copy);
 inline std::uint8_t cellChar(const PageSnapshot& p, int column, int row) {
     return p[(row - 1) * 160 + (column - 1) * 2];
 }

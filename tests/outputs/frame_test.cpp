@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "platform/cp866.h"
 #include "platform/pc_model.h"
+#include "platform/platform.h"
 #include "machines/terminal/term/capabilities.h"
 #include "outputs/frame/frame.h"
 #include "vterm_emulator.h"
@@ -275,6 +277,67 @@ INSTANTIATE_TEST_SUITE_P(Terminals, FrameTest, ::testing::ValuesIn(kTerminals),
                                  if (c == '+') c = '_';
                              return name;
                          });
+
+// The copy of the page the cast keeps follows every way the page is written,
+// and takes again only the rows that were: a row it is not told of keeps
+// what the copy holds, here a poisoned byte.
+TEST(PageCopy, FollowsEveryWriteAndCopiesOnlyTheRowsWritten) {
+    using platform::String;
+    std::vector<int> everyRow;
+    for (int r = 0; r < pm::kPageRows; ++r) everyRow.push_back(r);
+    const struct {
+        const char* what;
+        void (*write)();
+        std::vector<int> rows;  // 0-based, the rows written
+    } cases[] = {
+        {"a character poked", [] { platform::pokeVideo(3 * 160 + 8, 'x'); }, {3}},
+        {"the last attribute poked", [] { platform::pokeVideo(3999, 0x4E); }, {24}},
+        {"a poke past the page", [] { platform::pokeVideo(4000, 'x'); }, {}},
+        {"console text in a window",
+         [] {
+             platform::consoleDefineWindow(10, 5, 14, 8);
+             platform::consoleWrite(String("abc"));
+         },
+         {4}},
+        {"console text past the window's right edge", [] { platform::consoleWrite(String("defg")); }, {4, 5}},
+        {"a line end on the window's last row scrolls the window",
+         [] {
+             platform::consoleGotoXY(1, 4);
+             platform::consoleWrite(String("z"));
+             platform::consoleLineEnd();
+         },
+         {4, 5, 6, 7}},
+        {"the window cleared in a new colour",
+         [] {
+             platform::consoleSetBackground(2);
+             platform::consoleClearWindow();
+         },
+         {4, 5, 6, 7}},
+        {"nothing written", [] {}, {}},
+        {"power-on", [] { pm::powerOn(); }, everyRow},
+    };
+    pm::powerOn();
+    pm::PageCopy copy;
+    pm::updatePage(copy);
+    ASSERT_EQ(copy.cells, pm::snapshotPage());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Every row's first character is poisoned in the copy.
+        for (int r = 0; r < pm::kPageRows; ++r) copy.cells[r * 160] ^= 0xFF;
+        c.write();
+        pm::updatePage(copy);
+        const pm::PageSnapshot page = pm::snapshotPage();
+        for (int r = 0; r < pm::kPageRows; ++r) {
+            const bool written = std::find(c.rows.begin(), c.rows.end(), r) != c.rows.end();
+            if (!written) copy.cells[r * 160] ^= 0xFF;
+            EXPECT_TRUE(std::equal(page.begin() + r * 160, page.begin() + (r + 1) * 160, copy.cells.begin() + r * 160))
+                << "row " << r + 1 << (written ? ", written, not copied" : ", copied though not written");
+            if (written) copy.cells[r * 160] = page[r * 160];
+        }
+        ASSERT_EQ(copy.cells, page);
+    }
+    pm::powerOn();
+}
 
 TEST(ColourDetection, PicksTheRichestTheTerminalHas) {
     const struct {

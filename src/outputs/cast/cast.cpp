@@ -1,6 +1,6 @@
 #include "outputs/cast/cast.h"
 
-#include <cstdio>
+#include <charconv>
 
 #include "outputs/record/text.h"
 
@@ -17,7 +17,8 @@ void Recording::sample(double seconds) {
     const std::uint32_t writes = pm::pageWriteCount();
     if (shown_.valid && writes == pageWrites_ && cursorVisible == cursorVisible_) return;
     pageWrites_ = writes;
-    compose(seconds, pm::snapshotPage(), cursorVisible, false);
+    pm::updatePage(page_);
+    compose(seconds, page_.cells, cursorVisible, false);
 }
 
 void Recording::finish(double seconds, const platform::machine::PageSnapshot& page) {
@@ -27,7 +28,8 @@ void Recording::finish(double seconds, const platform::machine::PageSnapshot& pa
 // The cursor as the terminal machine keeps it: when shown, below the picture
 // at column 1 of row 25.
 void Recording::compose(double seconds, const platform::machine::PageSnapshot& page, bool cursorVisible, bool last) {
-    std::string out;
+    std::string& out = frame_;
+    out.clear();
     frame::renderFrame(page, shown_, terminal_, out);
     if (cursorVisible && (!out.empty() || !cursorVisible_ || last))
         out += "\x1b[25;1H\x1b[?25h";
@@ -35,9 +37,12 @@ void Recording::compose(double seconds, const platform::machine::PageSnapshot& p
         out += "\x1b[?25l";
     cursorVisible_ = cursorVisible;
     if (out.empty()) return;
-    char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "[%.6f, \"o\", ", seconds);
-    text_ += stamp;
+    // As printf's %.6f, without its cost at every frame.
+    char stamp[64];
+    const auto [end, error] = std::to_chars(stamp, stamp + sizeof stamp, seconds, std::chars_format::fixed, 6);
+    text_ += '[';
+    text_.append(stamp, error == std::errc{} ? end : stamp);
+    text_ += ", \"o\", ";
     record::appendJsonString(text_, out);
     text_ += "]\n";
 }

@@ -37,7 +37,9 @@ private:
     frame::Screen shown_{.columns = 80};  // the recording is as wide as the picture
     bool cursorVisible_ = true;  // a fresh terminal shows its cursor
     std::uint32_t pageWrites_ = 0;
+    platform::machine::PageCopy page_;  // the machine's page as of the last frame
     std::string text_;
+    std::string frame_;  // the bytes of one frame, kept for its room
 };
 
 }  // namespace cast

@@ -1,7 +1,9 @@
 #include "outputs/frame/frame.h"
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -58,15 +60,15 @@ const std::array<int, 16>& palette256() {
 
 void appendNumber(std::string& out, int n) {
     char buf[12];
-    int len = 0;
+    int first = sizeof buf;
     do {
-        buf[len++] = static_cast<char>('0' + n % 10);
+        buf[--first] = static_cast<char>('0' + n % 10);
         n /= 10;
     } while (n > 0);
-    while (len > 0) out += buf[--len];
+    out.append(buf + first, sizeof buf - first);
 }
 
-void appendColour(std::string& out, int colour, bool background, ColourMode mode) {
+void writeColour(std::string& out, int colour, bool background, ColourMode mode) {
     switch (mode) {
     case ColourMode::TrueColour:
         out += background ? "48;2;" : "38;2;";
@@ -89,6 +91,22 @@ void appendColour(std::string& out, int colour, bool background, ColourMode mode
         break;
     }
     }
+}
+
+// The parameters of one colour, made once per mode: a frame is mostly colours.
+const std::string& colourText(int colour, bool background, ColourMode mode) {
+    static const auto table = [] {
+        std::array<std::array<std::array<std::string, 16>, 2>, 4> t;
+        for (int m = 0; m < 4; ++m)
+            for (int b = 0; b < 2; ++b)
+                for (int c = 0; c < 16; ++c) writeColour(t[m][b][c], c, b != 0, static_cast<ColourMode>(m));
+        return t;
+    }();
+    return table[static_cast<int>(mode)][background ? 1 : 0][colour];
+}
+
+void appendColour(std::string& out, int colour, bool background, ColourMode mode) {
+    out += colourText(colour, background, mode);
 }
 
 // The SGR sequence that changes the terminal's colours from page attribute
@@ -138,21 +156,41 @@ void appendSgr(std::string& out, int from, int to, ColourMode mode) {
     out += 'm';
 }
 
+// The length of what appendSgr appends, counted without making it.
 std::size_t sgrLength(int from, int to, ColourMode mode) {
     if (from == to) return 0;
-    std::string s;
-    appendSgr(s, from, to, mode);
-    return s.size();
+    const int fg = to & 0x0F, bg = (to >> 4) & 0x07;
+    const bool blink = (to & 0x80) != 0;
+    const bool bold = mode == ColourMode::Colour8 && (fg & 8);
+    const auto colour = [mode](int c, bool background) { return colourText(c, background, mode).size(); };
+    if (from < 0) return 2 + 2 + colour(fg, false) + 1 + colour(bg, true) + (bold ? 2 : 0) + (blink ? 2 : 0) + 1;
+    const int oldFg = from & 0x0F, oldBg = (from >> 4) & 0x07;
+    const bool oldBlink = (from & 0x80) != 0;
+    const bool oldBold = mode == ColourMode::Colour8 && (oldFg & 8);
+    std::size_t length = 3, parts = 0;
+    const auto part = [&](std::size_t n) {
+        length += n;
+        ++parts;
+    };
+    if (mode == ColourMode::Colour8 ? (fg & 7) != (oldFg & 7) : fg != oldFg) part(colour(fg, false));
+    if (bg != oldBg) part(colour(bg, true));
+    if (bold != oldBold) part(bold ? 1 : 2);
+    if (blink != oldBlink) part(blink ? 1 : 2);
+    return length + (parts > 0 ? parts - 1 : 0);
 }
 
 struct Glyphs {
     std::array<std::string, 256> utf8;
+    std::array<std::uint8_t, 256> size;  // of each in bytes
 };
 
 const Glyphs& glyphs() {
     static const Glyphs table = [] {
         Glyphs g;
-        for (int c = 0; c < 256; ++c) pm::appendUtf8(g.utf8[c], static_cast<std::uint8_t>(c), true);
+        for (int c = 0; c < 256; ++c) {
+            pm::appendUtf8(g.utf8[c], static_cast<std::uint8_t>(c), true);
+            g.size[c] = static_cast<std::uint8_t>(g.utf8[c].size());
+        }
         return g;
     }();
     return table;
@@ -170,32 +208,44 @@ void appendPosition(std::string& out, int row, int column) {
     out += 'H';
 }
 
-std::size_t positionLength(int row, int column) {
-    std::string s;
-    appendPosition(s, row, column);
-    return s.size();
-}
-
 std::size_t numberLength(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
+
+// The length of what appendPosition appends (rows and columns of the picture).
+std::size_t positionLength(int row, int column) {
+    return 3 + (row > 0 || column > 0 ? numberLength(row + 1) : 0) + (column > 0 ? 1 + numberLength(column + 1) : 0);
+}
 
 // One row of cells as the terminal shows it (`known` false: not known, to be
 // drawn whatever it should hold) or as it should show it.
 struct Cell {
     std::uint8_t ch = 0, at = 0;
     bool known = false;
-    bool operator==(const Cell&) const = default;
+    std::uint8_t unused = 0;  // four bytes, compared as one word
+    bool operator==(const Cell& other) const {
+        std::uint32_t a, b;
+        std::memcpy(&a, this, sizeof a);
+        std::memcpy(&b, &other, sizeof b);
+        return a == b;
+    }
 };
+static_assert(sizeof(Cell) == sizeof(std::uint32_t));
 using Row = std::array<Cell, kColumns>;
+bool sameRow(const Row& a, const Row& b) { return std::memcmp(a.data(), b.data(), sizeof(Row)) == 0; }
 
 bool hidden(std::uint8_t attribute) { return (attribute & 0x0F) == ((attribute >> 4) & 0x07); }
 
 // Hidden cells read as spaces: what they hold is never sent, and a change of
 // it is no change.
 Row rowOf(const pm::PageSnapshot& page, int row, bool known) {
+    static_assert(std::endian::native == std::endian::little, "a cell's word is laid out as ch, at, known");
     Row r;
+    const std::uint8_t* const p = page.data() + row * 160;
+    const std::uint32_t k = known ? 0x10000u : 0;
+    // Made as words, which the compiler can do many at a time.
     for (int col = 0; col < kColumns; ++col) {
-        const std::uint8_t at = page[row * 160 + col * 2 + 1];
-        r[col] = {hidden(at) ? std::uint8_t{' '} : page[row * 160 + col * 2], at, known};
+        const std::uint32_t ch = p[col * 2], at = p[col * 2 + 1];
+        const std::uint32_t word = (hidden(static_cast<std::uint8_t>(at)) ? 0x20u : ch) | at << 8 | k;
+        std::memcpy(static_cast<void*>(&r[col]), &word, sizeof word);
     }
     return r;
 }
@@ -209,7 +259,8 @@ public:
         : row_(row), to_(to), caps_(caps), pen_(pen), out_(out), cursor_(cursor) {}
 
     void diff(const Row& from) {
-        const auto changed = [&](int col) { return !from[col].known || from[col] != to_[col]; };
+        // `to_` is known throughout, so an unknown cell is never equal.
+        const auto changed = [&](int col) { return from[col] != to_[col]; };
         int col = 0;
         while (col < kColumns) {
             if (!changed(col)) {
@@ -276,12 +327,12 @@ private:
     // that holds `after`, versus a new position at `before`.
     bool bridgeIsShorter(int after, int before) const {
         const auto& g = glyphs().utf8;
+        const std::size_t jump = positionLength(row_, before) + sgrLength(to_[after].at, to_[before].at, caps_.colours);
         std::size_t bridge = 0;
-        for (int col = after + 1; col <= before; ++col) {
+        for (int col = after + 1; col <= before && bridge < jump; ++col) {
             bridge += sgrLength(to_[col - 1].at, to_[col].at, caps_.colours);
             if (col < before) bridge += g[to_[col].ch].size();
         }
-        const std::size_t jump = positionLength(row_, before) + sgrLength(to_[after].at, to_[before].at, caps_.colours);
         return bridge < jump;
     }
 
@@ -314,6 +365,37 @@ void shiftedRow(const Row& from, const Row& to, int row, int first, bool wide, c
     RowPainter(row, to, caps, pen, out, cursor).diff(shifted);
 }
 
+// Whether the plain repaint of a row sends more than `limit` bytes. It sends
+// at least a position, and at least one glyph's bytes for each run of equal
+// cells that holds a changed one (drawn, repeated or erased); `first` is the
+// first changed cell.
+bool plainIsLonger(const Row& from, const Row& to, int first, std::size_t limit) {
+    const auto& size = glyphs().size;
+    std::size_t bound = 3;
+    bool counted = false;  // the run of equal cells `col` is in has been counted
+    for (int col = first; col < kColumns && bound <= limit; ++col) {
+        const bool changed = !from[col].known || from[col] != to[col];
+        if (col > first && (to[col].ch != to[col - 1].ch || to[col].at != to[col - 1].at)) counted = false;
+        if (!counted && changed) {
+            bound += size[to[col].ch];
+            counted = true;
+        }
+    }
+    return bound > limit;
+}
+
+// Whether two rows of a page hold the same bytes, word by word.
+bool sameBytes(const std::uint8_t* a, const std::uint8_t* b) {
+    std::uint64_t differ = 0;
+    for (int i = 0; i < 160; i += 8) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        differ |= x ^ y;
+    }
+    return differ == 0;
+}
+
 }  // namespace
 
 void renderFrame(const pm::PageSnapshot& page, Screen& shown, const Capabilities& terminal, std::string& out) {
@@ -321,30 +403,44 @@ void renderFrame(const pm::PageSnapshot& page, Screen& shown, const Capabilities
     if (full) shown.attribute = -1;
     const bool wide = shown.columns != kColumns;
     const bool shiftable = terminal.deleteCharacter && (!wide || terminal.insertCharacter);
-    std::string plain, shifted;
+    std::string plain;
     for (int row = 0; row < kRows; ++row) {
+        // A row whose bytes are those shown is skipped unread: a header step
+        // costs its own row.
+        std::uint8_t* const shownRow = shown.cells.data() + row * 160;
+        const std::uint8_t* const pageRow = page.data() + row * 160;
+        if (!full && sameBytes(shownRow, pageRow)) continue;
         const Row to = rowOf(page, row, true);
         const Row from = rowOf(shown.cells, row, !full);
-        if (from == to) continue;
-        int pen = shown.attribute;
-        plain.clear();
-        RowPainter(row, to, terminal, pen, plain).diff(from);
+        std::memcpy(shownRow, pageRow, 160);
+        if (sameRow(from, to)) continue;
         int first = 0;
         while (from[first] == to[first]) ++first;
+        int pen = shown.attribute;
         if (shiftable && !full && first < kColumns - 1) {
+            // The shift goes straight into `out`; the plain repaint is made
+            // only when it could be the shorter.
+            const std::size_t mark = out.size();
             int shiftedPen = shown.attribute;
-            shifted.clear();
-            shiftedRow(from, to, row, first, wide, terminal, shiftedPen, shifted);
-            if (shifted.size() < plain.size()) {
-                out += shifted;
+            shiftedRow(from, to, row, first, wide, terminal, shiftedPen, out);
+            const std::size_t shifted = out.size() - mark;
+            if (plainIsLonger(from, to, first, shifted)) {
                 shown.attribute = shiftedPen;
                 continue;
             }
+            plain.clear();
+            RowPainter(row, to, terminal, pen, plain).diff(from);
+            if (shifted < plain.size()) {
+                shown.attribute = shiftedPen;
+                continue;
+            }
+            out.resize(mark);
+            out += plain;
+        } else {
+            RowPainter(row, to, terminal, pen, out).diff(from);
         }
-        out += plain;
         shown.attribute = pen;
     }
-    shown.cells = page;
     shown.valid = true;
 }
 

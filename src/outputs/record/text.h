@@ -38,9 +38,9 @@ inline void appendJsonString(std::string& out, std::string_view s) {
             out += '\\';
             out += ch;
         } else if (c < 0x20) {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\u%04x", c);
-            out += esc;
+            static constexpr char kHex[] = "0123456789abcdef";
+            const char esc[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 15]};
+            out.append(esc, sizeof esc);
         } else {
             out += ch;
         }
