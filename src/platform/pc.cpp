@@ -91,10 +91,35 @@ void consoleNextRow() {
 }  // namespace
 
 // ---- Cell page.
+// A byte that already holds the value is left alone, and the count then tells
+// its readers that nothing changed (a waiting worker drawn again rewrites its
+// label at every tick). The load that finds the value stands for the store:
+// at that moment the byte holds what the store would have left, whatever
+// another flow writes there before or after.
 void pokeVideo(std::uint16_t offset, std::uint8_t value) {
-    if (offset < kPageBytes) page[offset].store(value, std::memory_order_relaxed);
-    pageWrites.fetch_add(1, std::memory_order_relaxed);
+    if (offset < kPageBytes && page[offset].load(std::memory_order_relaxed) != value) {
+        page[offset].store(value, std::memory_order_relaxed);
+        pageWrites.fetch_add(1, std::memory_order_relaxed);
+    }
     noteStep();
+}
+
+// Written here, not by the caller's own pokes, so that a label rewritten at
+// every tick costs the test of its cells and no calls: where no one counts
+// the steps, cells that already hold every byte are passed over whole.
+[[gnu::flatten]] void pokeVideoCells(std::uint16_t offset, std::span<const std::uint8_t> chars, std::uint8_t attribute) {
+    if (stepObserver.load(std::memory_order_relaxed) == nullptr && offset + 2 * chars.size() <= kPageBytes) {
+        bool differ = false;
+        for (std::size_t i = 0; i < chars.size(); ++i)
+            differ |= (page[offset + 2 * i].load(std::memory_order_relaxed) != chars[i]) |
+                      (page[offset + 2 * i + 1].load(std::memory_order_relaxed) != attribute);
+        if (!differ) return;
+    }
+    for (const std::uint8_t c : chars) {
+        pokeVideo(offset + 1, attribute);
+        pokeVideo(offset, c);
+        offset = static_cast<std::uint16_t>(offset + 2);
+    }
 }
 
 void noteStep() {
@@ -222,12 +247,10 @@ void toneOff() {
 namespace {
 machine::DrawChooser drawChooser = nullptr;
 std::uint64_t drawsMade = 0;
-}  // namespace
 
-std::uint8_t drawWorker(std::span<const std::uint8_t> workers, DrawKind kind) {
-    const std::uint8_t seeded = workers[random(static_cast<std::uint16_t>(workers.size()))];
-    ++drawsMade;
-    if (!drawChooser) return seeded;
+// Apart from the draw itself, which a scheduler spinning over idle workers
+// makes millions of times a virtual day.
+[[gnu::noinline]] std::uint8_t chosenDraw(std::span<const std::uint8_t> workers, DrawKind kind, std::uint8_t seeded) {
     const std::optional<std::uint8_t> chosen = drawChooser({kind, drawsMade, workers, seeded});
     if (!chosen) return seeded;
     if (std::find(workers.begin(), workers.end(), *chosen) == workers.end()) {
@@ -236,6 +259,13 @@ std::uint8_t drawWorker(std::span<const std::uint8_t> workers, DrawKind kind) {
     }
     events::drawChosen(*chosen, drawsMade);
     return *chosen;
+}
+}  // namespace
+
+std::uint8_t drawWorker(std::span<const std::uint8_t> workers, DrawKind kind) {
+    const std::uint8_t seeded = workers[random(static_cast<std::uint16_t>(workers.size()))];
+    ++drawsMade;
+    return drawChooser ? chosenDraw(workers, kind, seeded) : seeded;
 }
 
 void machine::setDrawChooser(DrawChooser chooser) { drawChooser = chooser; }

@@ -22,6 +22,9 @@ inline constexpr std::uint16_t kPageBytes = 4000;
 // the page while another flow is writing it.
 void pokeVideo(std::uint16_t offset, std::uint8_t value);
 std::uint8_t peekVideo(std::uint16_t offset);
+// The cells from `offset` on, one for each of `chars`: the attribute, then the
+// character, as that many pairs of pokeVideo (one store, one step each).
+void pokeVideoCells(std::uint16_t offset, std::span<const std::uint8_t> chars, std::uint8_t attribute);
 
 // ---- Console library (window, cursor and current attribute over the page).
 void consoleSetBackground(std::uint8_t colour);     // bits 4-6 of the attribute

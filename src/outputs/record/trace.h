@@ -36,14 +36,22 @@ public:
     void finish(Time time) override;
 
 private:
-    // What a worker's track shows from `since` on; a span is written when it ends.
+    // What a worker's track shows from `since` on; a span is written when it
+    // ends. While a turn is on, the span before it waits in `before`: a turn
+    // that is not written and takes no time (a waiting worker drawn again)
+    // leaves it going, so that a wait is one span however often it is drawn.
     struct Track {
         Activity activity = Activity::ready;
         Time since = 0;
         bool turnWritten = false;  // the turn in progress is written as its slice
+        bool held = false;         // `before` is a span not yet written
+        Activity before = Activity::ready;
+        Time beforeSince = 0, beforeUntil = 0;
     };
 
     void open(std::string_view phase, std::string_view name, int tid, Time time, std::string_view category = {});
+    void span(std::uint8_t worker, Activity activity, Time from, Time to);
+    void writeHeld(std::uint8_t worker);
     void closeSpan(std::uint8_t worker, Time time);
     void closeSpans(Time time);
     std::string& out_;
