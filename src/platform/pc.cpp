@@ -32,7 +32,6 @@ struct Console {
 
 std::atomic<InterruptHandler> vectors[256];
 std::atomic<std::uint8_t> port60{0};
-std::atomic<std::uint32_t> activity{0};
 
 // The platform's own timer handler keeps a time-of-day count; its keyboard
 // handler keeps up to 16 bytes that nobody reads while the program runs.
@@ -55,7 +54,6 @@ std::atomic<bool> channel2LowNext{true};
 std::atomic<std::uint8_t> channel2Low{0};
 std::atomic<machine::SpeakerObserver> speakerObserver{nullptr};
 std::atomic<machine::VectorObserver> vectorObserver{nullptr};
-std::atomic<machine::StepObserver> stepObserver{nullptr};
 
 void notifySpeaker() {
     if (auto observer = speakerObserver.load(std::memory_order_acquire)) observer(machine::speakerState());
@@ -108,7 +106,7 @@ void pokeVideo(std::uint16_t offset, std::uint8_t value) {
 // every tick costs the test of its cells and no calls: where no one counts
 // the steps, cells that already hold every byte are passed over whole.
 [[gnu::flatten]] void pokeVideoCells(std::uint16_t offset, std::span<const std::uint8_t> chars, std::uint8_t attribute) {
-    if (stepObserver.load(std::memory_order_relaxed) == nullptr && offset + 2 * chars.size() <= kPageBytes) {
+    if (detail::stepObserver.load(std::memory_order_relaxed) == nullptr && offset + 2 * chars.size() <= kPageBytes) {
         bool differ = false;
         for (std::size_t i = 0; i < chars.size(); ++i)
             differ |= (page[offset + 2 * i].load(std::memory_order_relaxed) != chars[i]) |
@@ -120,10 +118,6 @@ void pokeVideo(std::uint16_t offset, std::uint8_t value) {
         pokeVideo(offset, c);
         offset = static_cast<std::uint16_t>(offset + 2);
     }
-}
-
-void noteStep() {
-    if (auto observer = stepObserver.load(std::memory_order_relaxed)) observer();
 }
 
 std::uint8_t peekVideo(std::uint16_t offset) {
@@ -280,8 +274,6 @@ void biosSetCursorShape(std::uint8_t startLine, std::uint8_t endLine) {
     cursorEnd.store(endLine, std::memory_order_relaxed);
 }
 
-std::uint32_t activityCount() { return activity.load(std::memory_order_acquire); }
-
 namespace machine {
 
 void powerOn() {
@@ -299,7 +291,7 @@ void powerOn() {
     vectors[kTimerVector].store(&platformTimerHandler);
     vectors[kKeyboardVector].store(&platformKeyboardHandler);
     port60.store(0);
-    activity.store(0);
+    detail::activity.store(0);
     timeOfDay.store(0);
     keyboardBufferCount.store(0);
     port61.store(0);
@@ -328,7 +320,7 @@ ConsoleState consoleState() {
     return {console.x1, console.y1, console.x2, console.y2, console.column, console.row, console.attribute};
 }
 
-void noteActivity() { activity.fetch_add(1, std::memory_order_acq_rel); }
+void noteActivity() { detail::activity.fetch_add(1, std::memory_order_acq_rel); }
 
 void deliverTimerTick() {
     if (auto h = getVector(kTimerVector)) h();
@@ -354,7 +346,7 @@ SpeakerState speakerState() {
 
 void setSpeakerObserver(SpeakerObserver observer) { speakerObserver.store(observer, std::memory_order_release); }
 void setVectorObserver(VectorObserver observer) { vectorObserver.store(observer, std::memory_order_release); }
-void setStepObserver(StepObserver observer) { stepObserver.store(observer, std::memory_order_relaxed); }
+void setStepObserver(StepObserver observer) { detail::stepObserver.store(observer, std::memory_order_relaxed); }
 
 void restoreMachine() {
     setVector(kKeyboardVector, &platformKeyboardHandler);
