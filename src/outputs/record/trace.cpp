@@ -120,8 +120,9 @@ void TraceView::closeSpans(Time time) {
 void TraceView::activity(std::uint8_t worker, Activity a, Time time) {
     if (closed_) return;
     Track& track = tracks_[workerIndex(worker)];
-    if (a == Activity::inTurn) {
-        // The span so far is held until the turn shows whether it ends it.
+    if (a == Activity::inTurn && track.activity == Activity::waiting) {
+        // The wait is held until the turn shows whether it ends it: at once,
+        // with the turn's first label, in the instant the turn begins.
         writeHeld(worker);
         track.held = true;
         track.before = track.activity;
@@ -142,6 +143,11 @@ void TraceView::activity(std::uint8_t worker, Activity a, Time time) {
     }
     closeSpan(worker, time);
     track.activity = a;
+}
+
+// A label other than the wait's own: the turn of a worker that waited goes on.
+void TraceView::label(std::uint8_t worker, Label label, Time) {
+    if (!closed_ && label != Label::waiting) writeHeld(worker);
 }
 
 void TraceView::finish(Time time) { closeSpans(time); }

@@ -28,6 +28,7 @@ public:
 
     void turn(const Turn& turn) override;
     void activity(std::uint8_t worker, Activity activity, Time time) override;
+    void label(std::uint8_t worker, Label label, Time time) override;
     void buffer(std::uint8_t buffer, std::uint16_t count, Time time) override;
     void key(std::uint8_t scanCode, Time time) override;
     void choice(std::uint8_t worker, std::uint32_t place, Time time) override;
@@ -37,9 +38,10 @@ public:
 
 private:
     // What a worker's track shows from `since` on; a span is written when it
-    // ends. While a turn is on, the span before it waits in `before`: a turn
-    // that is not written and takes no time (a waiting worker drawn again)
-    // leaves it going, so that a wait is one span however often it is drawn.
+    // ends. When a waiting worker's turn begins, its wait is held in `before`
+    // until the turn's first label: a turn that is not written and takes no
+    // time (the worker drawn again while its buffer still blocks it) leaves
+    // the wait going, so that a wait is one span however often it is drawn.
     struct Track {
         Activity activity = Activity::ready;
         Time since = 0;
