@@ -14,9 +14,9 @@ namespace {
 
 // One generator for every flow. Each draw claims its own step of a counter
 // with one atomic add, so a handler that draws in the middle of a draw on the
-// main flow never tears or repeats the state.
-// A machine whose flows take turns on one thread needs no locked add, which
-// costs more than the rest of a draw.
+// main flow never tears or repeats the state. A machine whose flows take
+// turns on one thread needs no locked add, which costs more than the rest of
+// a draw.
 std::atomic<std::uint64_t> randomState{0x2545F4914F6CDD1DULL};
 std::atomic<bool> oneThread{false};
 
