@@ -133,9 +133,10 @@ void TraceView::activity(std::uint8_t worker, Activity a, Time time) {
         track.turnWritten = false;
         return;
     }
-    if (track.held && track.activity == Activity::inTurn && !track.turnWritten && time <= track.since &&
-        a == track.before) {
-        // A turn of no time, left out: the span before it goes on.
+    if (track.held && track.activity == Activity::inTurn && !track.turnWritten && a == track.before) {
+        // A turn left out, which changed nothing: the wait goes on. On the
+        // virtual-time machine it took no time; on the terminal its few
+        // microseconds count to the wait.
         track.held = false;
         track.activity = a;
         track.since = track.beforeSince;

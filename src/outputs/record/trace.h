@@ -39,9 +39,9 @@ public:
 private:
     // What a worker's track shows from `since` on; a span is written when it
     // ends. When a waiting worker's turn begins, its wait is held in `before`
-    // until the turn's first label: a turn that is not written and takes no
-    // time (the worker drawn again while its buffer still blocks it) leaves
-    // the wait going, so that a wait is one span however often it is drawn.
+    // until the turn's first label: a turn that is not written (the worker
+    // drawn again while its buffer still blocks it) leaves the wait going,
+    // so that a wait is one span however often it is drawn.
     struct Track {
         Activity activity = Activity::ready;
         Time since = 0;
