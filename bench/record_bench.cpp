@@ -1,7 +1,9 @@
-// The cost of recording a run on the virtual-time machine: zolt-sim runs one
-// virtual day on the bundled sample without outputs and with every output it
-// has, and the CPU times are compared; and the size of the trace per virtual
-// hour.
+// The cost of the run and of recording it on the virtual-time machine:
+// zolt-sim runs one virtual day on the bundled sample, and each figure is a
+// ratio of CPU times measured side by side in this run: a day with the run
+// record's outputs against the same day without; a day whose workers wait or
+// are stopped against a day at the defaults; an hour with every output
+// against the plain hour. And the size of the trace.
 //
 // Usage: record_bench [repeats]   (5 by default; the median counts)
 #include <sys/resource.h>
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,23 +25,32 @@ namespace {
 const std::string kFiles = "/tmp/zolt-record-bench-" + std::to_string(::getpid());
 const std::string kTrace = kFiles + ".json";
 
+using Options = std::vector<std::string>;
+
 // The run record's outputs, and every output zolt-sim has: one more is one
 // more line here.
-const std::vector<std::string> kRecordOutputs = {"--trace", kTrace, "--chart", "--stats"};
-const std::vector<std::string> kOtherOutputs = {
+const Options kRecordOutputs = {"--trace", kTrace, "--chart", "--stats"};
+const Options kOtherOutputs = {
     "--png", "1800:" + kFiles + ".png",
     "--cast", kFiles + ".cast",
     "--wav", kFiles + ".wav",
 };
 
-struct Day {
-    const char* what;
-    std::vector<std::string> options;  // the length and the keys of the run
-    bool everyOutput;                  // else the run record's outputs alone
-};
+const Options kDefaults = {};
+const Options kProducersStopped = {"--key", "5:P", "--key", "6:K"};
+const Options kAllStopped = {"--key", "1:I", "--key", "1:O", "--key", "1:P",
+                             "--key", "1:J", "--key", "1:K", "--key", "1:L"};
+// One WAV file holds 12.4 hours at most, and the sound and the cast cost
+// what their data costs to make: an hour tells the ratio.
+const Options kHour = {"--until", "3600"};
+
+Options with(Options options, const Options& more) {
+    options.insert(options.end(), more.begin(), more.end());
+    return options;
+}
 
 // CPU seconds (user + system) of one zolt-sim run.
-double cpuOf(const std::vector<std::string>& options) {
+double cpuOf(const Options& options) {
     const rusage usage = bench::runSim(options);
     const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
@@ -49,34 +61,53 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+double kib(const std::string& path) { return static_cast<double>(std::filesystem::file_size(path)) / 1024; }
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const int repeats = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
-    const Day days[] = {
-        // One WAV file holds 12.4 hours at most, and the sound and the cast
-        // cost what their data costs to make: an hour tells the ratio.
-        {"a virtual hour at the defaults, every output", {"--until", "3600"}, true},
-        {"a virtual day at the defaults, the run record's outputs", {}, false},
-        {"a virtual day with both producers stopped (the consumers wait), the run record's outputs",
-         {"--key", "5:P", "--key", "6:K"}, false},
+    struct Run {
+        const char* name;
+        Options options;
     };
-    std::printf("record benchmark: median of %d runs, CPU time of zolt-sim\n", repeats);
-    for (const Day& day : days) {
-        std::vector<double> plain, recorded;
-        std::vector<std::string> all = day.options;
-        all.insert(all.end(), kRecordOutputs.begin(), kRecordOutputs.end());
-        if (day.everyOutput) all.insert(all.end(), kOtherOutputs.begin(), kOtherOutputs.end());
-        for (int i = 0; i < repeats; ++i) {
-            plain.push_back(cpuOf(day.options));
-            recorded.push_back(cpuOf(all));
+    const std::vector<Run> runs = {
+        {"day", kDefaults},
+        {"day recorded", with(kDefaults, kRecordOutputs)},
+        {"waiting", kProducersStopped},
+        {"waiting recorded", with(kProducersStopped, kRecordOutputs)},
+        {"stopped", kAllStopped},
+        {"hour", kHour},
+        {"hour every output", with(with(kHour, kRecordOutputs), kOtherOutputs)},
+    };
+    // Side by side, round after round, so that the machine's other load
+    // weighs on every run alike.
+    std::map<std::string, std::vector<double>> cpu;
+    double dayTrace = 0, waitingTrace = 0;
+    for (int i = 0; i < repeats; ++i)
+        for (const Run& r : runs) {
+            cpu[r.name].push_back(cpuOf(r.options));
+            if (r.name == std::string("day recorded")) dayTrace = kib(kTrace);
+            if (r.name == std::string("waiting recorded")) waitingTrace = kib(kTrace);
         }
-        const double p = median(plain), r = median(recorded);
-        const auto bytes = static_cast<double>(std::filesystem::file_size(kTrace));
-        const double hours = day.options.size() >= 2 && day.options[0] == "--until" ? std::stod(day.options[1]) / 3600 : 24;
-        std::printf("%s\n  unrecorded %.3f s   recorded %.3f s   ratio %.2f%s\n"
-                    "  trace %.0f KiB, %.1f KiB per virtual hour\n",
-                    day.what, p, r, r / p, day.everyOutput ? "" : " (goal < 2)", bytes / 1024, bytes / 1024 / hours);
-    }
+    std::map<std::string, double> m;
+    for (const auto& [name, times] : cpu) m[name] = median(times);
+    const auto line = [&](const char* what, const char* of, const char* base, const char* goal) {
+        std::printf("%s\n  %.3f s / %.3f s = %.2f%s\n", what, m[of], m[base], m[of] / m[base], goal);
+    };
+
+    std::printf("record benchmark: median of %d runs, CPU time of zolt-sim\n", repeats);
+    line("a virtual day at the defaults, the run record's outputs against none", "day recorded", "day", " (goal < 2)");
+    line("a virtual day with both producers stopped (the consumers wait), the run record's outputs against none",
+         "waiting recorded", "waiting", " (goal < 2)");
+    line("a virtual day with both producers stopped against a day at the defaults, no outputs", "waiting", "day",
+         " (goal <= 3)");
+    line("a virtual day with every thread stopped against a day at the defaults, no outputs", "stopped", "day",
+         " (goal <= 3)");
+    line("a virtual hour at the defaults, every output (also --png, --cast, --wav) against none",
+         "hour every output", "hour", "");
+    std::printf("trace of a virtual day\n  defaults %.0f KiB, %.1f KiB per virtual hour\n"
+                "  both producers stopped %.1f KiB (goal < 3072), %.4f of the default day's\n",
+                dayTrace, dayTrace / 24, waitingTrace, waitingTrace / dayTrace);
     for (const char* ext : {".json", ".png", ".cast", ".wav"}) std::filesystem::remove(kFiles + ext);
 }

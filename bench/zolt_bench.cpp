@@ -108,6 +108,19 @@ struct Zolt {
         return ns / 1e9;
     }
 
+    // Times its threads went to sleep, each a wake-up to come (schedstat's
+    // third field counts the times a thread waited to run, not this).
+    std::uint64_t sleeps() const {
+        std::uint64_t n = 0;
+        const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+        for (const auto& t : std::filesystem::directory_iterator(tasks)) {
+            std::ifstream in(t.path() / "status");
+            for (std::string line; std::getline(in, line);)
+                if (line.rfind("voluntary_ctxt_switches:", 0) == 0) n += std::stoull(line.substr(24));
+        }
+        return n;
+    }
+
     long peakKib() const {
         std::ifstream in("/proc/" + std::to_string(pid) + "/status");
         for (std::string line; std::getline(in, line);)
@@ -293,18 +306,21 @@ int main(int argc, char** argv) {
         ticks.push_back(now);
     });
     std::map<Zolt*, double> cpuStart;
+    std::map<Zolt*, std::uint64_t> sleepsStart;
     for (auto* z : all) {
         z->inWindow = true;
         cpuStart[z] = z->cpuSeconds();
+        sleepsStart[z] = z->sleeps();
     }
     const auto windowStart = Clock::now();
     timer.start();
     pumpAll(all, window);
     timer.stop();
     const double elapsed = secondsSince(windowStart);
-    std::map<Zolt*, double> cpuShare;
+    std::map<Zolt*, double> cpuShare, wakeUps;
     for (auto* z : all) {
         cpuShare[z] = (z->cpuSeconds() - cpuStart[z]) / elapsed * 100;
+        wakeUps[z] = static_cast<double>(z->sleeps() - sleepsStart[z]) / elapsed;
         z->inWindow = false;
     }
 
@@ -348,6 +364,16 @@ int main(int argc, char** argv) {
                 cpuShare[&defaults], cpuShare[&workersStopped], cpuShare[&allStopped]);
     std::printf("with ZOLT_TRACE         defaults %.3f %%   producers stopped %.3f %%   (goal 0.5)\n",
                 cpuShare[&traced], cpuShare[&tracedWaiting]);
+    // The floor: the timer's thread wakes at every tick, the display at
+    // every header step; every other wake-up is one that a still screen
+    // does not need. The tick rate is the one counted in the same window.
+    const double tickRate = static_cast<double>(ticks.size()) / elapsed;
+    const double floorMoving = tickRate * 7 / 6, floorStill = tickRate;
+    std::printf("wake-ups a second       defaults %.2f (floor %.2f, ratio %.3f; goal <= 22)   workers stopped %.2f"
+                " (ratio %.3f)   everything stopped %.2f (floor %.2f, ratio %.3f)\n",
+                wakeUps[&defaults], floorMoving, wakeUps[&defaults] / floorMoving, wakeUps[&workersStopped],
+                wakeUps[&workersStopped] / floorMoving, wakeUps[&allStopped], floorStill,
+                wakeUps[&allStopped] / floorStill);
     std::printf("bytes to the terminal   %.1f B/s at the defaults (goal < 300)   %.1f B per header step"
                 "   full repaint %llu B\n",
                 static_cast<double>(defaults.windowBytes) / elapsed,

@@ -37,7 +37,6 @@ struct Console {
 
 std::atomic<InterruptHandler> vectors[256];
 std::atomic<std::uint8_t> port60{0};
-std::atomic<std::uint32_t> activity{0};
 
 // The platform's own timer handler keeps a time-of-day count; its keyboard
 // handler keeps up to 16 bytes that nobody reads while the program runs.
@@ -60,7 +59,6 @@ std::atomic<bool> channel2LowNext{true};
 std::atomic<std::uint8_t> channel2Low{0};
 std::atomic<machine::SpeakerObserver> speakerObserver{nullptr};
 std::atomic<machine::VectorObserver> vectorObserver{nullptr};
-std::atomic<machine::StepObserver> stepObserver{nullptr};
 
 void notifySpeaker() {
     if (auto observer = speakerObserver.load(std::memory_order_acquire)) observer(machine::speakerState());
@@ -97,15 +95,35 @@ void consoleNextRow() {
 }  // namespace
 
 // ---- Cell page.
+// A byte that already holds the value is left alone, and the count then tells
+// its readers that nothing changed (a waiting worker drawn again rewrites its
+// label at every tick). The load that finds the value stands for the store:
+// at that moment the byte holds what the store would have left, whatever
+// another flow writes there before or after.
 void pokeVideo(std::uint16_t offset, std::uint8_t value) {
-    if (offset < kPageBytes) page[offset].store(value, std::memory_order_relaxed);
-    const std::uint32_t writes = pageWrites.fetch_add(1, std::memory_order_relaxed) + 1;
-    if (offset < kPageBytes) markRow(offset / 160, writes);
+    if (offset < kPageBytes && page[offset].load(std::memory_order_relaxed) != value) {
+        page[offset].store(value, std::memory_order_relaxed);
+        markRow(offset / 160, pageWrites.fetch_add(1, std::memory_order_relaxed) + 1);
+    }
     noteStep();
 }
 
-void noteStep() {
-    if (auto observer = stepObserver.load(std::memory_order_relaxed)) observer();
+// Written here, not by the caller's own pokes, so that a label rewritten at
+// every tick costs the test of its cells and no calls: where no one counts
+// the steps, cells that already hold every byte are passed over whole.
+[[gnu::flatten]] void pokeVideoCells(std::uint16_t offset, std::span<const std::uint8_t> chars, std::uint8_t attribute) {
+    if (detail::stepObserver.load(std::memory_order_relaxed) == nullptr && offset + 2 * chars.size() <= kPageBytes) {
+        bool differ = false;
+        for (std::size_t i = 0; i < chars.size(); ++i)
+            differ |= (page[offset + 2 * i].load(std::memory_order_relaxed) != chars[i]) |
+                      (page[offset + 2 * i + 1].load(std::memory_order_relaxed) != attribute);
+        if (!differ) return;
+    }
+    for (const std::uint8_t c : chars) {
+        pokeVideo(offset + 1, attribute);
+        pokeVideo(offset, c);
+        offset = static_cast<std::uint16_t>(offset + 2);
+    }
 }
 
 std::uint8_t peekVideo(std::uint16_t offset) {
@@ -229,12 +247,10 @@ void toneOff() {
 namespace {
 machine::DrawChooser drawChooser = nullptr;
 std::uint64_t drawsMade = 0;
-}  // namespace
 
-std::uint8_t drawWorker(std::span<const std::uint8_t> workers, DrawKind kind) {
-    const std::uint8_t seeded = workers[random(static_cast<std::uint16_t>(workers.size()))];
-    ++drawsMade;
-    if (!drawChooser) return seeded;
+// Apart from the draw itself, which a scheduler spinning over idle workers
+// makes millions of times a virtual day.
+[[gnu::noinline]] std::uint8_t chosenDraw(std::span<const std::uint8_t> workers, DrawKind kind, std::uint8_t seeded) {
     const std::optional<std::uint8_t> chosen = drawChooser({kind, drawsMade, workers, seeded});
     if (!chosen) return seeded;
     if (std::find(workers.begin(), workers.end(), *chosen) == workers.end()) {
@@ -243,6 +259,13 @@ std::uint8_t drawWorker(std::span<const std::uint8_t> workers, DrawKind kind) {
     }
     events::drawChosen(*chosen, drawsMade);
     return *chosen;
+}
+}  // namespace
+
+std::uint8_t drawWorker(std::span<const std::uint8_t> workers, DrawKind kind) {
+    const std::uint8_t seeded = workers[random(static_cast<std::uint16_t>(workers.size()))];
+    ++drawsMade;
+    return drawChooser ? chosenDraw(workers, kind, seeded) : seeded;
 }
 
 void machine::setDrawChooser(DrawChooser chooser) { drawChooser = chooser; }
@@ -256,8 +279,6 @@ void biosSetCursorShape(std::uint8_t startLine, std::uint8_t endLine) {
     cursorStart.store(startLine, std::memory_order_relaxed);
     cursorEnd.store(endLine, std::memory_order_relaxed);
 }
-
-std::uint32_t activityCount() { return activity.load(std::memory_order_acquire); }
 
 namespace machine {
 
@@ -277,7 +298,7 @@ void powerOn() {
     vectors[kTimerVector].store(&platformTimerHandler);
     vectors[kKeyboardVector].store(&platformKeyboardHandler);
     port60.store(0);
-    activity.store(0);
+    detail::activity.store(0);
     timeOfDay.store(0);
     keyboardBufferCount.store(0);
     port61.store(0);
@@ -316,7 +337,7 @@ ConsoleState consoleState() {
     return {console.x1, console.y1, console.x2, console.y2, console.column, console.row, console.attribute};
 }
 
-void noteActivity() { activity.fetch_add(1, std::memory_order_acq_rel); }
+void noteActivity() { detail::activity.fetch_add(1, std::memory_order_acq_rel); }
 
 void deliverTimerTick() {
     if (auto h = getVector(kTimerVector)) h();
@@ -342,7 +363,7 @@ SpeakerState speakerState() {
 
 void setSpeakerObserver(SpeakerObserver observer) { speakerObserver.store(observer, std::memory_order_release); }
 void setVectorObserver(VectorObserver observer) { vectorObserver.store(observer, std::memory_order_release); }
-void setStepObserver(StepObserver observer) { stepObserver.store(observer, std::memory_order_relaxed); }
+void setStepObserver(StepObserver observer) { detail::stepObserver.store(observer, std::memory_order_relaxed); }
 
 void restoreMachine() {
     setVector(kKeyboardVector, &platformKeyboardHandler);

@@ -91,6 +91,10 @@ void setSpeakerObserver(SpeakerObserver observer);
 
 // ---- Random generator.
 void seedRandom(std::uint64_t seed);
+// True from a machine that runs every flow on the one thread that calls it
+// (the handlers inside the main flow's steps), while it runs them; false, as
+// at start, lets flows on other threads draw at the same time.
+void setOneThread(bool one);
 
 // ---- The scheduler's draw in scheduler mode. The chooser is asked at every
 // draw, on the main flow, after the generator has drawn; its answer is one

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <span>
 
@@ -22,6 +23,9 @@ inline constexpr std::uint16_t kPageBytes = 4000;
 // the page while another flow is writing it.
 void pokeVideo(std::uint16_t offset, std::uint8_t value);
 std::uint8_t peekVideo(std::uint16_t offset);
+// The cells from `offset` on, one for each of `chars`: the attribute, then the
+// character, as that many pairs of pokeVideo (one store, one step each).
+void pokeVideoCells(std::uint16_t offset, std::span<const std::uint8_t> chars, std::uint8_t attribute);
 
 // ---- Console library (window, cursor and current attribute over the page).
 void consoleSetBackground(std::uint8_t colour);     // bits 4-6 of the attribute
@@ -55,7 +59,7 @@ void enableInterrupts();
 // A step of a flow is done: a write of a field shared with the handlers, or
 // (inside pokeVideo) of a cell. On the PC an interrupt may fall after any
 // step; the virtual-time machine can deliver one there for a test.
-void noteStep();
+inline void noteStep();
 
 // ---- I/O ports: 60h keyboard data; 42h, 43h, 61h timer channel 2 and speaker.
 std::uint8_t inPort(std::uint16_t port);
@@ -72,7 +76,7 @@ void biosSetCursorShape(std::uint8_t startLine, std::uint8_t endLine);
 void delay(std::uint16_t milliseconds);   // interrupts stay enabled
 // Counts every delay and every delivered interrupt. A stretch of main-flow work
 // during which it does not move took no time and saw no interrupt.
-std::uint32_t activityCount();
+inline std::uint32_t activityCount();
 // Waits until the next interrupt has been delivered. Used where the main flow
 // would otherwise spin without effect until one comes.
 void waitForInterrupt();
@@ -122,5 +126,18 @@ int paramCount();
 String paramStr(int n);
 std::uint8_t upCase(std::uint8_t c);           // a-z only
 [[noreturn]] void halt(int exitCode);
+
+// ---- Kept here, not behind a call, because the main flow asks at every draw
+// and every shared write: the machine's side of them, which the logic never
+// touches itself.
+namespace detail {
+inline std::atomic<void (*)()> stepObserver{nullptr};  // machine::setStepObserver
+inline std::atomic<std::uint32_t> activity{0};         // machine::noteActivity
+}  // namespace detail
+
+inline void noteStep() {
+    if (auto observer = detail::stepObserver.load(std::memory_order_relaxed)) observer();
+}
+inline std::uint32_t activityCount() { return detail::activity.load(std::memory_order_acquire); }
 
 }  // namespace platform

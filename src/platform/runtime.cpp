@@ -14,12 +14,21 @@ namespace {
 
 // One generator for every flow. Each draw claims its own step of a counter
 // with one atomic add, so a handler that draws in the middle of a draw on the
-// main flow never tears or repeats the state.
+// main flow never tears or repeats the state. A machine whose flows take
+// turns on one thread needs no locked add, which costs more than the rest of
+// a draw.
 std::atomic<std::uint64_t> randomState{0x2545F4914F6CDD1DULL};
+std::atomic<bool> oneThread{false};
 
 std::uint64_t nextRandom64() {
-    std::uint64_t z = randomState.fetch_add(0x9E3779B97F4A7C15ULL, std::memory_order_relaxed) +
-                      0x9E3779B97F4A7C15ULL;
+    constexpr std::uint64_t kGamma = 0x9E3779B97F4A7C15ULL;
+    std::uint64_t z;
+    if (oneThread.load(std::memory_order_relaxed)) {
+        z = randomState.load(std::memory_order_relaxed) + kGamma;
+        randomState.store(z, std::memory_order_relaxed);
+    } else {
+        z = randomState.fetch_add(kGamma, std::memory_order_relaxed) + kGamma;
+    }
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
     return z ^ (z >> 31);
@@ -44,9 +53,18 @@ std::string argumentAsCp866(const std::string& raw) {
 }  // namespace
 
 void machine::seedRandom(std::uint64_t seed) { randomState.store(seed, std::memory_order_relaxed); }
+void machine::setOneThread(bool one) { oneThread.store(one, std::memory_order_relaxed); }
 
 std::uint16_t random(std::uint16_t n) {
     if (n == 0) return 0;
+    // A power of two (the scheduler's draws) needs neither division: the
+    // same values as below, at a draw every few nanoseconds.
+    if ((n & (n - 1)) == 0) {
+        std::uint64_t x;
+        do x = nextRandom64();
+        while (x > UINT64_MAX - n);
+        return static_cast<std::uint16_t>(x & (n - 1));
+    }
     // Rejection keeps every value equally likely (no modulo bias).
     const std::uint64_t limit = UINT64_MAX - UINT64_MAX % n;
     std::uint64_t x;

@@ -13,22 +13,23 @@ struct LabelLook {
     std::uint8_t attribute;
 };
 
-LabelLook look(Label label) {
-    using platform::cp866::text;
-    switch (label) {
-        case Label::notStarted: return {text("Не запущен"), kAttrLabelGrey};
-        case Label::active: return {text("Активен "), kAttrLightGreen};
-        case Label::waiting: return {text("Ожидание "), kAttrYellow};
-        case Label::stopped: return {text("Остановлен "), kAttrLightRed};
-        case Label::timeUp: return {text("Время вышло"), kAttrLabelGrey};
-    }
-    return {};
-}
+// Made once, before the program starts: a waiting worker drawn again writes
+// its label at every tick. By Label.
+const LabelLook kLooks[] = {
+    {platform::cp866::text("Не запущен"), kAttrLabelGrey},
+    {platform::cp866::text("Активен "), kAttrLightGreen},
+    {platform::cp866::text("Ожидание "), kAttrYellow},
+    {platform::cp866::text("Остановлен "), kAttrLightRed},
+    {platform::cp866::text("Время вышло"), kAttrLabelGrey},
+};
+static_assert(static_cast<int>(Label::notStarted) == 0 && static_cast<int>(Label::active) == 1 &&
+              static_cast<int>(Label::waiting) == 2 && static_cast<int>(Label::stopped) == 3 &&
+              static_cast<int>(Label::timeUp) == 4);
 
 }  // namespace
 
 void showLabel(ThreadId id, Label label) {
-    const LabelLook l = look(label);
+    const LabelLook& l = kLooks[static_cast<int>(label)];
     putText(l.text, 66, stateRow(id), l.attribute);
     platform::events::stateShown(id, label);
 }

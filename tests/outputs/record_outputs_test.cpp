@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/record.h"
@@ -193,7 +194,7 @@ TEST(Trace, IsATraceOfTheWholeRun) {
     }
 }
 
-TEST(Trace, WaitingWorkersDrawnAgainAndAgainMakeNoSlices) {
+TEST(Trace, WaitingWorkersDrawnAgainAndAgainMakeNoSlicesAndOneWait) {
     // Both producers stopped: the consumers empty their buffers and wait, and
     // the scheduler draws them at every tick for the rest of the hour.
     const Recorded r = recordRun({{5, 0x19}, {6, 0x25}}, 3600);
@@ -203,6 +204,17 @@ TEST(Trace, WaitingWorkersDrawnAgainAndAgainMakeNoSlices) {
     for (int w = 0; w < 4; ++w) {
         const auto n = std::count_if(slices.begin(), slices.end(), [&](const json& s) { return s["tid"] == w + 3; });
         EXPECT_EQ(statsTurns(r.text, kWorkers[w]), n) << kWorkers[w];
+    }
+    // Each consumer's wait is one span to the end of the run, however often
+    // it was drawn meanwhile.
+    for (const int consumer : {4, 6}) {
+        std::vector<json> waits;
+        for (const json& e : r.trace["traceEvents"])
+            if (e["ph"] == "X" && e["tid"] == consumer && e.value("cat", "") == "ждёт") waits.push_back(e);
+        ASSERT_FALSE(waits.empty()) << consumer;
+        EXPECT_LE(waits.size(), 2u) << consumer;
+        EXPECT_EQ(ns(waits.back()["ts"]) + ns(waits.back()["dur"]), 3600LL * 1000000000) << consumer;
+        EXPECT_GT(ns(waits.back()["dur"]), 3500LL * 1000000000) << consumer;
     }
 }
 
@@ -245,21 +257,28 @@ TEST(Trace, TheStatesOfEachWorkerAddUpToTheStatistics) {
         std::map<std::string, long long> total;
         for (int w = 0; w < 4; ++w) {
             SCOPED_TRACE(kWorkers[w]);
-            std::vector<std::pair<long long, long long>> spans;
+            // Begin, end, and the state of a span between turns ("" for a turn).
+            std::vector<std::tuple<long long, long long, std::string>> spans;
             std::map<std::string, long long> seconds;
             for (const json& e : r.trace["traceEvents"]) {
                 if (e["ph"] != "X" || e["tid"] != w + 3) continue;
                 const long long begin = ns(e["ts"]), length = ns(e["dur"]);
-                spans.push_back({begin, begin + length});
+                spans.push_back({begin, begin + length, tracecheck::isTurn(e) ? "" : e.value("cat", "")});
                 seconds[e.value("cat", "")] += length;
                 total[e.value("cat", "")] += length;
             }
             std::sort(spans.begin(), spans.end());
             ASSERT_FALSE(spans.empty());
-            EXPECT_EQ(spans.front().first, 0);
-            for (std::size_t i = 1; i < spans.size(); ++i)
-                ASSERT_EQ(spans[i - 1].second, spans[i].first) << "a gap or an overlap at span " << i;
-            EXPECT_EQ(spans.back().second, rec::now());
+            EXPECT_EQ(std::get<0>(spans.front()), 0);
+            for (std::size_t i = 1; i < spans.size(); ++i) {
+                ASSERT_EQ(std::get<1>(spans[i - 1]), std::get<0>(spans[i])) << "a gap or an overlap at span " << i;
+                // A state goes on until something changes it: the turns that
+                // were left out do not cut it.
+                const std::string& state = std::get<2>(spans[i]);
+                EXPECT_TRUE(state.empty() || state != std::get<2>(spans[i - 1]))
+                    << state << " cut at " << std::get<0>(spans[i]) / 1e9 << " s";
+            }
+            EXPECT_EQ(std::get<1>(spans.back()), rec::now());
             std::vector<std::string> fromTrace;
             for (const char* state : kStates) fromTrace.push_back(record::fixed(seconds[state] / 1e9, 1));
             EXPECT_EQ(fromTrace, statsSeconds(r.text, kWorkers[w]));

@@ -190,6 +190,51 @@ TEST(PutText, ShorterTextLeavesTheLongerOnesEndVisible) {
     EXPECT_EQ(rowAttrs(page, 3, 10, 20), "3A3A3A3A3A3F3F3F3F3F3F");
 }
 
+// A text written over itself changes nothing, and the page's write count,
+// which the display and the cast go by, says so; any byte that differs is
+// written. Where steps are counted, every store is still a step.
+TEST(PutText, WritingWhatIsThereCountsNoWriteButEveryStep) {
+    using platform::cp866::text;
+    const struct {
+        const char* what;
+        platform::String text;
+        const char* shown;
+        std::uint8_t attribute;
+        bool changes;
+    } cases[] = {
+        {"the same text", text("Ожидание "), "Ожидание ", 0x3E, false},
+        {"another attribute", text("Ожидание "), "Ожидание ", 0x3A, true},
+        {"one character more", text("Ожидание!"), "Ожидание!", 0x3E, true},
+    };
+    for (const bool stepsCounted : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (stepsCounted ? ", steps counted" : ""));
+            std::uint64_t steps = 0, stepsBefore = 0;
+            std::uint32_t writesBefore = 0, writesAfter = 0;
+            platform::machine::PageSnapshot page{};
+            sim::Options options;
+            options.until = sim::fromSeconds(1);
+            if (stepsCounted) options.atStep = [&](std::uint64_t) { ++steps; };
+            runPiece(
+                [&] {
+                    putText(platform::String(platform::cp866::text("Ожидание ")), 66, 8, 0x3E);
+                    writesBefore = platform::machine::pageWriteCount();
+                    stepsBefore = steps;
+                    putText(c.text, 66, 8, c.attribute);
+                    writesAfter = platform::machine::pageWriteCount();
+                    page = platform::machine::snapshotPage();
+                },
+                options);
+            EXPECT_EQ(writesAfter != writesBefore, c.changes);
+            EXPECT_EQ(platform::machine::cellAttr(page, 66, 8), c.attribute);
+            EXPECT_EQ(rowText(page, 8, 66, 74), c.shown);
+            if (stepsCounted) {
+                EXPECT_EQ(steps - stepsBefore, 18u);
+            }
+        }
+    }
+}
+
 TEST(Console, LineEndBelowTheWindowScrollsOnlyTheWindow) {
     // The rule that makes the build write no line end after a panel's last
     // label: it would push the first label out.

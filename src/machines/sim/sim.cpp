@@ -192,6 +192,7 @@ Outcome run(const Options& options, const std::function<void()>& entry) {
     platform::machine::setVectorObserver(&recordVector);
     platform::machine::setStepObserver(options.atStep ? &onStep : nullptr);
     platform::machine::setDrawChooser(&chooseDraw);
+    platform::machine::setOneThread(true);
     std::vector<std::string> argv{"ZOLT.exe"};
     argv.insert(argv.end(), options.args.begin(), options.args.end());
     std::vector<const char*> raw;
@@ -212,6 +213,7 @@ Outcome run(const Options& options, const std::function<void()>& entry) {
     platform::machine::setVectorObserver(nullptr);
     platform::machine::setStepObserver(nullptr);
     platform::machine::setDrawChooser(nullptr);
+    platform::machine::setOneThread(false);
     platform::machine::closeAllFiles();
     m.outcome.endTime = m.now;
     m.outcome.page = platform::machine::snapshotPage();
@@ -291,7 +293,7 @@ void readLine() {
 void disableInterrupts() { ++m.interruptsOff; }
 void enableInterrupts() {
     --m.interruptsOff;
-    sim::deliverRaised();
+    if (!m.raised.empty()) sim::deliverRaised();
 }
 
 // Time cannot pass with interrupts held off: no tick could come, as on the PC.

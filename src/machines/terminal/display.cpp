@@ -28,7 +28,7 @@ namespace pm = platform::machine;
 using SteadyClock = std::chrono::steady_clock;
 
 constexpr auto kFrame = std::chrono::microseconds(16667);
-constexpr auto kRecheck = std::chrono::milliseconds(200);
+constexpr auto kNothingDue = SteadyClock::time_point::max();
 // How long a terminal asked to grow has before the size notice shows.
 constexpr auto kGrowWait = std::chrono::milliseconds(500);
 
@@ -148,17 +148,25 @@ void startScreen() {
 }
 
 // The display draws when a flow that may have changed the page says so (a
-// handler after its interrupt, the main flow where it pauses) and at least
-// every kRecheck besides; at most 60 frames a second carry bytes. Waking only
-// for changes keeps a still program nearly idle.
+// handler after its interrupt, the main flow where it pauses, the keyboard
+// after its keys, a resize); at most 60 frames a second carry bytes. The
+// timer's flow looks after every tick, whoever wrote, so no change waits
+// longer than a tick, and the display wakes only for a change or for what it
+// has put off itself (a frame held back, the wait for a terminal to grow):
+// a still program leaves it asleep, and a header step wakes it once.
 void displayLoop() {
-    auto next = SteadyClock::now() + kRecheck;
+    auto next = kNothingDue;
     auto lastSent = SteadyClock::now() - kFrame;
     for (;;) {
         bool wasPoked;
         {
             std::unique_lock lk(displayMutex);
-            if (displayCv.wait_until(lk, next, [] { return stopping || poked; }) && stopping) return;
+            const auto due = [] { return stopping || poked; };
+            if (next == kNothingDue)
+                displayCv.wait(lk, due);
+            else
+                (void)displayCv.wait_until(lk, next, due);
+            if (stopping) return;
             wasPoked = poked;
             poked = false;
         }
@@ -167,7 +175,7 @@ void displayLoop() {
             next = lastSent + kFrame;
             continue;
         }
-        next = now + kRecheck;
+        next = kNothingDue;
         if (!tty::screenUp()) {
             // The screen comes up when the program first draws on the page
             // or hides the cursor: never for a start-up failure.
@@ -176,7 +184,7 @@ void displayLoop() {
             startScreen();
         }
         if (drawFrame()) lastSent = now;
-        if (growUntil > now) next = std::min(next, growUntil);  // then the notice
+        if (growUntil > now) next = growUntil;  // then the notice
         if (tty::writeFailed()) {
             // A write refused by a terminal that hung up is the hang-up, the
             // same end whichever thread notices it first.

@@ -77,6 +77,7 @@ void TraceView::open(std::string_view phase, std::string_view name, int tid, Tim
 
 void TraceView::turn(const Turn& t) {
     if (closed_) return;
+    writeHeld(t.worker);
     open("X", t.finished ? outcomeName(t.outcome) : "Не окончен", t.worker, t.begin, activityName(Activity::inTurn));
     out_ += ",\"dur\":";
     appendMicros(out_, t.end - t.begin);
@@ -84,18 +85,28 @@ void TraceView::turn(const Turn& t) {
     tracks_[workerIndex(t.worker)].turnWritten = true;
 }
 
+void TraceView::span(std::uint8_t worker, Activity activity, Time from, Time to) {
+    if (to <= from) return;
+    const char* name = activityName(activity);
+    open("X", name, worker, from, name);
+    out_ += ",\"dur\":";
+    appendMicros(out_, to - from);
+    out_ += "}";
+}
+
+void TraceView::writeHeld(std::uint8_t worker) {
+    Track& track = tracks_[workerIndex(worker)];
+    if (!track.held) return;
+    track.held = false;
+    span(worker, track.before, track.beforeSince, track.beforeUntil);
+}
+
 // The span of the worker's state up to `time`. A turn is its slice; a turn
 // the model left out (it changed nothing) still took its time in the turn.
 void TraceView::closeSpan(std::uint8_t worker, Time time) {
+    writeHeld(worker);
     Track& track = tracks_[workerIndex(worker)];
-    const bool written = track.activity == Activity::inTurn && track.turnWritten;
-    if (!written && time > track.since) {
-        const char* name = activityName(track.activity);
-        open("X", name, worker, track.since, name);
-        out_ += ",\"dur\":";
-        appendMicros(out_, time - track.since);
-        out_ += "}";
-    }
+    if (!(track.activity == Activity::inTurn && track.turnWritten)) span(worker, track.activity, track.since, time);
     track.since = std::max(track.since, time);
     track.turnWritten = false;
 }
@@ -108,8 +119,36 @@ void TraceView::closeSpans(Time time) {
 
 void TraceView::activity(std::uint8_t worker, Activity a, Time time) {
     if (closed_) return;
+    Track& track = tracks_[workerIndex(worker)];
+    if (a == Activity::inTurn && track.activity == Activity::waiting) {
+        // The wait is held until the turn shows whether it ends it: at once,
+        // with the turn's first label, in the instant the turn begins.
+        writeHeld(worker);
+        track.held = true;
+        track.before = track.activity;
+        track.beforeSince = track.since;
+        track.beforeUntil = std::max(track.since, time);
+        track.activity = a;
+        track.since = track.beforeUntil;
+        track.turnWritten = false;
+        return;
+    }
+    if (track.held && track.activity == Activity::inTurn && !track.turnWritten && a == track.before) {
+        // A turn left out, which changed nothing: the wait goes on. On the
+        // virtual-time machine it took no time; on the terminal its few
+        // microseconds count to the wait.
+        track.held = false;
+        track.activity = a;
+        track.since = track.beforeSince;
+        return;
+    }
     closeSpan(worker, time);
-    tracks_[workerIndex(worker)].activity = a;
+    track.activity = a;
+}
+
+// A label other than the wait's own: the turn of a worker that waited goes on.
+void TraceView::label(std::uint8_t worker, Label label, Time) {
+    if (!closed_ && label != Label::waiting) writeHeld(worker);
 }
 
 void TraceView::finish(Time time) { closeSpans(time); }

@@ -28,6 +28,7 @@ public:
 
     void turn(const Turn& turn) override;
     void activity(std::uint8_t worker, Activity activity, Time time) override;
+    void label(std::uint8_t worker, Label label, Time time) override;
     void buffer(std::uint8_t buffer, std::uint16_t count, Time time) override;
     void key(std::uint8_t scanCode, Time time) override;
     void choice(std::uint8_t worker, std::uint32_t place, Time time) override;
@@ -36,14 +37,23 @@ public:
     void finish(Time time) override;
 
 private:
-    // What a worker's track shows from `since` on; a span is written when it ends.
+    // What a worker's track shows from `since` on; a span is written when it
+    // ends. When a waiting worker's turn begins, its wait is held in `before`
+    // until the turn's first label: a turn that is not written (the worker
+    // drawn again while its buffer still blocks it) leaves the wait going,
+    // so that a wait is one span however often it is drawn.
     struct Track {
         Activity activity = Activity::ready;
         Time since = 0;
         bool turnWritten = false;  // the turn in progress is written as its slice
+        bool held = false;         // `before` is a span not yet written
+        Activity before = Activity::ready;
+        Time beforeSince = 0, beforeUntil = 0;
     };
 
     void open(std::string_view phase, std::string_view name, int tid, Time time, std::string_view category = {});
+    void span(std::uint8_t worker, Activity activity, Time from, Time to);
+    void writeHeld(std::uint8_t worker);
     void closeSpan(std::uint8_t worker, Time time);
     void closeSpans(Time time);
     std::string& out_;
