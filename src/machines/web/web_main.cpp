@@ -134,11 +134,6 @@ public:
     }
     std::uint64_t size() const { return count_; }
     int worker(std::uint64_t i) const { return i < count_ ? workers_[i / 4] >> (i % 4 * 2) & 3 : -1; }
-    sim::Clock clock(std::uint64_t i) const {
-        if (i >= count_) return -1;
-        const auto run = std::upper_bound(runs_.begin(), runs_.end(), i, [](std::uint64_t v, const Run& r) { return v < r.first; });
-        return std::prev(run)->clock;
-    }
     // How many were made at or before `at` (the clocks never go back).
     std::uint64_t before(sim::Clock at) const {
         const auto run = std::upper_bound(runs_.begin(), runs_.end(), at, [](sim::Clock v, const Run& r) { return v < r.clock; });
@@ -277,14 +272,13 @@ EMSCRIPTEN_KEEPALIVE int zolt_choose(int worker) {
     else draws.generator = true;
     return 1;
 }
-// The draws made so far: the worker (-1 beyond them) and the clock of each
-// (from 0), how many were made by a clock, and the indexes of those the list
-// or the user chose (zolt_made_steered_count() doubles), as a chosen draw
+// The draws made so far: the worker of each (from 0; -1 beyond them), how
+// many were made by a clock, and the indexes of those the list or the user
+// chose (zolt_made_steered_count() doubles), as a chosen draw
 // enters the record.
 EMSCRIPTEN_KEEPALIVE double zolt_made_count() { return static_cast<double>(draws.made.size()); }
 static std::uint64_t drawIndex(double i) { return i >= 0 ? static_cast<std::uint64_t>(i) : UINT64_MAX; }
 EMSCRIPTEN_KEEPALIVE int zolt_made_worker(double i) { return draws.made.worker(drawIndex(i)); }
-EMSCRIPTEN_KEEPALIVE double zolt_made_clock(double i) { return static_cast<double>(draws.made.clock(drawIndex(i))); }
 EMSCRIPTEN_KEEPALIVE double zolt_made_before(double clock) {
     return static_cast<double>(draws.made.before(static_cast<sim::Clock>(std::min(clock, 9e18))));
 }

@@ -61,7 +61,6 @@ interface ZoltModule {
   _zolt_choose(worker: number): number;
   _zolt_made_count(): number;
   _zolt_made_worker(i: number): number;
-  _zolt_made_clock(i: number): number;
   _zolt_made_before(clock: number): number;
   _zolt_made_steered(): ZoltPointer;
   _zolt_made_steered_count(): number;
