@@ -243,7 +243,7 @@ export class Clock {
     this.state = 'running';
     this.catchingUp = true;
     this.startedFrom = from ? from.clock : 0;
-    const sound = this.runs(() => {
+    const intact = this.runs(() => {
       if (from) {
         this.stdoutBytes = from.stdout.slice();
         this.checkpoints.resume(this.machine, from, this.keys, this.draws);
@@ -265,7 +265,7 @@ export class Clock {
       this.machine.target(at);
     });
     this.catchingUp = false;
-    if (!sound) return;
+    if (!intact) return;
     if (/** @type {RunState} */ (this.state) !== 'ended') {  // it may have ended on the way
       this.reanchor(at);
       if (paused) this.state = 'paused';

@@ -330,7 +330,10 @@ export function openOwnText(own, start) {
   picker.addEventListener('change', async () => {
     const f = picker.files?.[0];
     if (!f) return;
-    if (f.size > MAX_TEXT_BYTES) { showMessage(quoted(f.name) + ' is not the file of this link: it is over ' + MAX_TEXT_BYTES + ' bytes.\n' + asking); return; }
+    if (f.size > MAX_TEXT_BYTES) {
+      showMessage(quoted(f.name) + ' is not the file of this link: it is over ' + MAX_TEXT_BYTES + ' bytes.\n' + asking);
+      return;
+    }
     try {
       const raw = new Uint8Array(await f.arrayBuffer());
       // The run may have read the file converted from UTF-8.
