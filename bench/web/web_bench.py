@@ -15,7 +15,9 @@ Usage: web_bench.py SITE [SECONDS]   (SECONDS of the CPU measure, default 30)
 - seek to one virtual hour: zolt.seek(3600) timed in the page, median of 7;
 - seeks in a day: the first zolt.seek(86400) (from the start-up, taking the
   checkpoints on its way), then 41 seeks to random moments of that day (a
-  fixed sequence), median and max, and the bytes the checkpoints hold.
+  fixed sequence), median and max, and the bytes the checkpoints hold;
+- a still day: every worker stopped at 1 s (some 13 M draws a virtual day),
+  zolt.seek(86400) timed, and the module's memory and the checkpoints' after it.
 """
 import gzip
 import os
@@ -27,6 +29,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, '..', '..', 'tests', 'web'))
 from page_test import Browser  # noqa: E402
+from bounds_test import KEEP_MODULE  # noqa: E402
 import serve  # noqa: E402  (the one page_test serves with)
 
 
@@ -160,6 +163,15 @@ def seeks_in_a_day(b):
     return first, statistics.median(times), max(times), len(facts['seconds']), facts['bytes']
 
 
+def still_day(b):
+    b.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': KEEP_MODULE})
+    b.open('?autostart=1&seed=1&keys=1:P,1:J,1:K,1:L&until=2')
+    b.wait_for('zolt.state() === "paused"')
+    took = b.js('const t = performance.now(); zolt.seek(86400); return performance.now() - t')
+    return (took, b.js('return zoltModule._zolt_made_count()'), b.js('return zoltModule.HEAPU8.length'),
+            b.js('return zolt.checkpoints().bytes'))
+
+
 def main():
     if len(sys.argv) not in (2, 3):
         sys.exit(__doc__.strip())
@@ -181,6 +193,9 @@ def main():
         first, median, worst, count, held = seeks_in_a_day(b)
         print('seek to 24 h the first time: %.0f ms; then to random moments of the day: median %.1f ms, max %.1f ms;'
               ' %d checkpoints holding %.1f MB' % (first, median, worst, count, held / 2**20))
+        took, draws, memory, held = still_day(b)
+        print('a still day: seek to 24 h %.0f ms, %d draws, the module\'s memory %.1f MB, the checkpoints %.1f MB'
+              % (took, draws, memory / 1e6, held / 1e6))
     finally:
         b.close()
 

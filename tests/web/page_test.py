@@ -655,7 +655,7 @@ class Links(PageTest):
     def test_a_slow_pace_sleeps_in_few_bounded_waits(self):
         script = self.b.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': TIMER_SPY})
         try:
-            self.b.open('?autostart=1&seed=1&speed=2e-8')
+            self.b.open('?autostart=1&seed=1&speed=0.015625')
             self.b.wait_for('zolt.state() === "running" && timerSpy.length > 0')
             time.sleep(1)  # the page's timers go by real time: no virtual clock stands in for them
             delays = self.b.js('return timerSpy')
@@ -1746,8 +1746,12 @@ class Rewind(PageTest):
         return [line for line in out.split('\n') if line.endswith((' off', ' Hz'))], events
 
     def seek(self, t):
+        """Goes to t; a draw that waits on the way holds the run at its own moment."""
         self.b.js('zolt.seek(arguments[0])', t)
-        self.assertAlmostEqual(self.b.js('return zolt.time()'), t, places=6)
+        if self.b.js('return zolt.pendingChoice()') is None:
+            self.assertAlmostEqual(self.b.js('return zolt.time()'), t, places=6)
+        else:
+            self.assertLessEqual(self.b.js('return zolt.time()'), t)
 
     def same_as_sim(self, seed, args, t, record=False):
         """The page at t (and, with record, the tones and the trace so far) as zolt-sim has them."""
@@ -1842,9 +1846,12 @@ class Rewind(PageTest):
             ([1, 2, 3], [1, 1, 0], [1, 2], True, False),
             ([1], [1], [1, 2, 3], True, True),         # the list goes on after it
         ]
-        got = self.with_store('return %s.map(([made, steered, draws, asking]) => m.fits('
-                              '{ pages: [], made: Uint8Array.from(made), steered: Uint8Array.from(steered) },'
-                              ' draws, asking))' % json.dumps([c[:4] for c in cases]))
+        # An image holds how many draws were made and the chosen ones, by index.
+        got = self.with_store('return %s.map(([made, steered, draws, asking]) => {'
+                              ' const at = steered.flatMap((s, i) => (s ? [i] : []));'
+                              ' return m.fits({ pages: [], made: made.length, steered: Float64Array.from(at),'
+                              ' chosen: Uint8Array.from(at, (i) => made[i]) }, draws, asking); })'
+                              % json.dumps([c[:4] for c in cases]))
         self.assertEqual(got, [c[4] for c in cases])
 
     def test_the_store_counts_shared_pages_once_and_thins_out_beyond_its_bytes(self):
@@ -1853,7 +1860,7 @@ class Rewind(PageTest):
             const store = new m.Checkpoints(1), every = store.every, big = () => ({ byteLength: 64 * 2 ** 20 });
             const shared = big(), facts = [];
             const add = (at, pages) => store.add({ clock: at * every, keys: 0, stdout: [], wake: () => {},
-              image: { pages, made: new Uint8Array(0), steered: new Uint8Array(0) } });
+              image: { pages, made: 0, steered: new Float64Array(0), chosen: new Uint8Array(0) } });
             add(2, [shared, big()]);
             add(1, [shared]);  // taken later, earlier in time: kept in order
             facts.push([store.list.map((c) => c.clock / every), store.bytes / 2 ** 20]);

@@ -118,8 +118,43 @@ bool pace(sim::Clock next) {
     return next <= target;
 }
 
+// Every draw made, as --print-draws has it, kept compactly: with all four
+// workers stopped a virtual day makes some 13 M of them, many at one moment
+// (turns that move no time) and nearly all the generator's. The workers go
+// four to a byte, the clocks as runs of draws at one moment, the chosen draws
+// as a list of their indexes.
+class MadeDraws {
+public:
+    void add(std::uint8_t worker, bool steered, sim::Clock at) {
+        if (count_ % 4 == 0) workers_.push_back(0);
+        workers_.back() = static_cast<std::uint8_t>(workers_.back() | (worker & 3u) << (count_ % 4 * 2));
+        if (steered) steered_.push_back(static_cast<double>(count_));
+        if (runs_.empty() || runs_.back().clock != at) runs_.push_back({at, count_});
+        ++count_;
+    }
+    std::uint64_t size() const { return count_; }
+    int worker(std::uint64_t i) const { return i < count_ ? workers_[i / 4] >> (i % 4 * 2) & 3 : -1; }
+    // How many were made at or before `at` (the clocks never go back).
+    std::uint64_t before(sim::Clock at) const {
+        const auto run = std::upper_bound(runs_.begin(), runs_.end(), at, [](sim::Clock v, const Run& r) { return v < r.clock; });
+        return run == runs_.end() ? count_ : run->first;
+    }
+    // The indexes of those the list or the user chose, in order.
+    const std::vector<double>& steered() const { return steered_; }
+
+private:
+    struct Run {
+        sim::Clock clock;
+        std::uint64_t first;  // the index of its first draw
+    };
+    std::vector<std::uint8_t> workers_;
+    std::vector<double> steered_;
+    std::vector<Run> runs_;
+    std::uint64_t count_ = 0;
+};
+
 // The scheduler's draws: the run's list (zolt-sim's --draws), then, in
-// scheduler mode, the user. Every draw made is kept, as --print-draws has it.
+// scheduler mode, the user.
 struct Draws {
     std::vector<int> given;
     bool asking = false;  // scheduler mode
@@ -127,9 +162,7 @@ struct Draws {
     std::optional<std::uint8_t> answer;
     bool generator = false;  // the answer: the generator's draw
     bool refused = false;  // an entry of the list its draw could not take: the run stops there
-    std::vector<std::uint8_t> made;
-    std::vector<std::uint8_t> steered;  // 1: the list or the user chose it, 0: the generator
-    std::vector<sim::Clock> madeAt;
+    MadeDraws made;
 };
 Draws draws;
 
@@ -156,9 +189,7 @@ std::optional<std::uint8_t> choose(const platform::machine::Draw& draw) {
         draws.pending.reset();
         chosen = draws.answer;
     }
-    draws.made.push_back(chosen.value_or(draw.seeded));
-    draws.steered.push_back(chosen ? 1 : 0);
-    draws.madeAt.push_back(sim::now());
+    draws.made.add(chosen.value_or(draw.seeded), chosen.has_value(), sim::now());
     return chosen;
 }
 
@@ -241,14 +272,18 @@ EMSCRIPTEN_KEEPALIVE int zolt_choose(int worker) {
     else draws.generator = true;
     return 1;
 }
-// The draws made so far: the worker and the clock of each.
-EMSCRIPTEN_KEEPALIVE int zolt_made_count() { return static_cast<int>(draws.made.size()); }
-EMSCRIPTEN_KEEPALIVE int zolt_made_worker(int i) { return draws.made.at(static_cast<std::size_t>(i)); }
-EMSCRIPTEN_KEEPALIVE double zolt_made_clock(int i) { return static_cast<double>(draws.madeAt.at(static_cast<std::size_t>(i))); }
-// The same, whole: zolt_made_count() bytes each, a worker and whether it was
-// chosen (1) or the generator's (0), as a chosen draw enters the record.
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* zolt_made_workers() { return draws.made.data(); }
-EMSCRIPTEN_KEEPALIVE const std::uint8_t* zolt_made_steered() { return draws.steered.data(); }
+// The draws made so far: the worker of each (from 0; -1 beyond them), how
+// many were made by a clock, and the indexes of those the list or the user
+// chose (zolt_made_steered_count() doubles), as a chosen draw
+// enters the record.
+EMSCRIPTEN_KEEPALIVE double zolt_made_count() { return static_cast<double>(draws.made.size()); }
+static std::uint64_t drawIndex(double i) { return i >= 0 ? static_cast<std::uint64_t>(i) : UINT64_MAX; }
+EMSCRIPTEN_KEEPALIVE int zolt_made_worker(double i) { return draws.made.worker(drawIndex(i)); }
+EMSCRIPTEN_KEEPALIVE double zolt_made_before(double clock) {
+    return static_cast<double>(draws.made.before(static_cast<sim::Clock>(std::min(clock, 9e18))));
+}
+EMSCRIPTEN_KEEPALIVE const double* zolt_made_steered() { return draws.made.steered().data(); }
+EMSCRIPTEN_KEEPALIVE double zolt_made_steered_count() { return static_cast<double>(draws.made.steered().size()); }
 
 // ---- A run put back where it slept (the page wrote back a checkpoint of the
 // memory): what the page sets afresh, the draws' list and a step, is dropped;

@@ -6,6 +6,7 @@
 
 import { download, put } from './dom.js';
 import { onLangChange, pageLang, words } from './texts.js';
+import { quoted } from './values.js';
 
 /** @typedef {import('./machine.js').Machine} Machine */
 /** @typedef {import('./machine.js').Challenge} Challenge */
@@ -21,7 +22,7 @@ export function challengeParam(search, table) {
   const id = new URLSearchParams(search).get('challenge');
   if (id === null || id === '') return { index: -1, error: null };
   const index = table.findIndex((c) => c.id === id);
-  return { index, error: index < 0 ? 'challenge: no challenge named "' + id + '"' : null };
+  return { index, error: index < 0 ? 'challenge: no challenge named ' + quoted(id) : null };
 }
 
 /**
@@ -89,7 +90,7 @@ export function wireChallenge(machine, clock, { picker, pickerLabel, panel, seed
   function upToVerdict() {
     const v = clock.run ? machine.challengeVerdict() : null;
     const upTo = v ? Math.round(v.seconds * machine.hz) : Infinity;
-    return { v, draws: clock.run ? machine.madeDraws().filter(([, at]) => at <= upTo).map(([w]) => w) : [],
+    return { v, draws: clock.run ? machine.madeDraws(upTo) : [],
       presses: clock.keys.filter(([at, b]) => b < 0x80 && at <= upTo) };
   }
 

@@ -29,10 +29,11 @@ export const MAX_CHECKPOINT_BYTES = 256 * 1024 * 1024;
  * @returns {boolean}
  */
 export function fits(image, draws, asking) {
-  const { made, steered } = image, n = made.length, given = Math.min(n, draws.length);
-  for (let i = 0; i < given; i++) if (made[i] !== draws[i] || !steered[i]) return false;
-  if (n > draws.length && asking) return false;
-  for (let i = draws.length; i < n; i++) if (steered[i]) return false;
+  const { made, steered, chosen } = image, given = Math.min(made, draws.length);
+  if (made > draws.length && asking) return false;
+  // The first `given` draws chosen as the list has them, and no other.
+  if (steered.length !== given) return false;
+  for (let i = 0; i < given; i++) if (steered[i] !== i || chosen[i] !== draws[i]) return false;
   return true;
 }
 
@@ -167,7 +168,7 @@ export class Checkpoints {
   /** @param {number} clock a key comes there: an image there or later lacks it */
   keyAt(clock) { this.keep((c) => c.clock < clock); }
   /** @param {number} place the user answers this draw (from 1) */
-  answered(place) { this.keep((c) => c.image.made.length < place); }
+  answered(place) { this.keep((c) => c.image.made < place); }
   /** @param {number[]} draws the run goes on with this list @param {boolean} asking and this mode */
   drawsGiven(draws, asking) { this.keep((c) => fits(c.image, draws, asking)); }
 }

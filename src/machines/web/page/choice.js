@@ -149,7 +149,7 @@ export function keyAtDraw(clock, bytes) {
   if (release) return true;
   clock.seek(clock.toSeconds(at));
   if (machine.pendingDraw()?.refused) {
-    clock.draws = clock.draws.slice(0, machine.madeDraws().length);
+    clock.draws = clock.draws.slice(0, machine.madeCount());
     clock.seek(clock.toSeconds(at));
     clock.chose = chose;
   }

@@ -6,6 +6,7 @@
 // checkpoint of the machine before the moment that such a run passes through.
 
 import { Checkpoints } from './checkpoints.js';
+import { decimal, quoted } from './values.js';
 
 /** @typedef {import('./machine.js').Machine} Machine */
 /** @typedef {import('./machine.js').RunSettings} RunSettings */
@@ -22,9 +23,15 @@ import { Checkpoints } from './checkpoints.js';
  * @property {(later: boolean) => void} settled after a run on; later: it goes on running, so the panels may wait
  * @property {() => void} status the figures around the screen
  * @property {() => void} choice a draw waits for an answer, or has had one
+ * @property {() => void} failed the machine broke off (clock.failure says why): the run is over
  */
 
-export const MAX_SPEED = 1024;
+// A speed below 1/64 would make the run all but stand still.
+export const MIN_SPEED = 0.015625, MAX_SPEED = 1024;
+// A seek ahead runs the whole way at full speed (a virtual hour takes some
+// 20 ms) and the run's record grows with it: a virtual day is the furthest
+// any seek goes (the slider, zolt.seek, an embedding page's message).
+export const MAX_SEEK_SECONDS = 86400;
 // The longest the page sleeps before looking at its clock again: a wait of
 // a slow pace is many short sleeps, never one beyond setTimeout's range
 // (which would fire at once, over and over).
@@ -73,6 +80,8 @@ export class Clock {
     this.startedFrom = 0;          // the clock of the checkpoint the run last started from, 0: the start-up
     /** @type {((bytes: number[]) => boolean) | null} takes a key at a waiting draw (choice.js), or leaves it */
     this.keyAtDraw = null;
+    /** @type {string | null} why the machine broke off (a module abort, out of memory); it is not run again */
+    this.failure = null;
     machine.connect({
       // The machine waits only inside a wake-up of the page's, which sets the
       // timer once the machine is back (afterRun).
@@ -83,9 +92,9 @@ export class Clock {
       },
       choice: (wakeUp) => {
         this.choiceWake = wakeUp;
-        // Paced, time stands at the draw's own moment, not where the pace had
-        // let the machine run to: the run's time at a choice is the run's.
-        this.choiceClock = this.catchingUp ? machine.reached() : machine.now();
+        // Time stands at the draw's own moment, not where the pace or a seek
+        // had let the machine run to: the run's time at a choice is the run's.
+        this.choiceClock = machine.now();
         hooks.silence();
         hooks.choice();
       },
@@ -95,7 +104,7 @@ export class Clock {
         this.endClock = machine.now();
         this.state = 'ended';
       },
-      stdout: (bytes) => { this.stdoutBytes.push(...bytes); },
+      stdout: (bytes) => { for (const b of bytes) this.stdoutBytes.push(b); },
     });
   }
 
@@ -161,8 +170,40 @@ export class Clock {
     this.machine.target(clock);
     const w = this.wake;
     this.wake = null;
-    if (w) w();
+    if (w && !this.runs(w)) return;
     this.afterRun();
+  }
+  /**
+   * Runs the machine by `f`; a module that breaks off (an abort, out of
+   * memory) ends the run with the reason, and no module call follows.
+   * @param {() => void} f
+   * @returns {boolean} whether the machine is sound
+   */
+  runs(f) {
+    if (this.failure) return false;
+    try {
+      f();
+      return true;
+    } catch (e) {
+      let at = this.anchorClock;
+      try { at = this.machine.now(); } catch (_) { /* as far as the page knows */ }
+      this.abandonAfterFailure(at, e instanceof Error ? e.message : String(e));
+      return false;
+    }
+  }
+  /** @param {number} at the clock it broke off at @param {string} why */
+  abandonAfterFailure(at, why) {
+    clearTimeout(this.timer);
+    this.timer = 0;
+    this.wake = null;
+    this.choiceWake = null;
+    this.catchingUp = false;
+    this.failure = 'the machine broke off (' + why + '); reload the page to run again';
+    this.exitCode = null;
+    this.endClock = at;
+    this.state = 'ended';
+    this.hooks.silence();
+    this.hooks.failed();
   }
   afterRun() {
     this.checkpoint();
@@ -192,6 +233,7 @@ export class Clock {
    * @param {Array<[number, number]>} scripted @param {boolean} paused @param {number[]} draws
    */
   runFrom(from, settings, at, scripted, paused, draws) {
+    if (this.failure) throw new Error(this.failure);
     this.abandon();
     this.run = settings;
     this.keys = scripted.slice();
@@ -201,7 +243,7 @@ export class Clock {
     this.state = 'running';
     this.catchingUp = true;
     this.startedFrom = from ? from.clock : 0;
-    try {
+    const intact = this.runs(() => {
       if (from) {
         this.stdoutBytes = from.stdout.slice();
         this.checkpoints.resume(this.machine, from, this.keys, this.draws);
@@ -218,12 +260,12 @@ export class Clock {
         this.wake = null;
         w();
       }
-      // Where time stands at a draw that waits is the moment asked for.
+      // A draw that waits on the way holds the run at its own moment; the
+      // run goes on to `at` as its draws are answered.
       this.machine.target(at);
-      if (this.choiceWake) this.choiceClock = this.machine.reached();
-    } finally {
-      this.catchingUp = false;
-    }
+    });
+    this.catchingUp = false;
+    if (!intact) return;
     if (/** @type {RunState} */ (this.state) !== 'ended') {  // it may have ended on the way
       this.reanchor(at);
       if (paused) this.state = 'paused';
@@ -244,7 +286,7 @@ export class Clock {
     this.timer = 0;
     this.wake = null;
     this.choiceWake = null;
-    this.machine.abandon();
+    if (!this.failure) this.machine.abandon();
     this.hooks.silence();
   }
   /** Back to the setup form. */
@@ -280,28 +322,27 @@ export class Clock {
 
   /** @param {number | string} x */
   setSpeed(x) {
-    x = Number(x);
-    if (!(x > 0 && x <= MAX_SPEED)) throw new RangeError('speed must be a number above 0 and at most ' + MAX_SPEED);
+    const speed = decimal(x, MIN_SPEED, MAX_SPEED);
+    if (speed === null) throw new RangeError('speed: ' + quoted(String(x)) + ' is not a speed from ' + MIN_SPEED + ' to ' + MAX_SPEED);
     this.reanchor(this.clockNow());
-    this.speed = x;
+    this.speed = speed;
     this.schedule();
     this.hooks.status();
   }
 
   /**
-   * Goes to virtual second t; keys after it are dropped.
+   * Goes to virtual second t, up to a day or as far as the run has been;
+   * keys after it are dropped.
    * @param {number | string} t
    */
   seek(t) {
-    if (!this.run) throw new Error('no run to seek in');
-    const latest = this.machine.latestSeconds;
-    if (!(Number(t) >= 0 && Number(t) <= latest)) {
-      throw new RangeError('time: "' + t + '" is not a number of seconds from 0 to ' + latest);
-    }
-    t = Number(t);
-    const c = toClock(t, this.machine.hz);
+    if (!this.run || this.failure) throw new Error('no run to seek in');
+    // Where the run has been, a seek goes back to from a checkpoint on the way.
+    const furthest = Math.max(MAX_SEEK_SECONDS, this.furthest), seconds = decimal(t, 0, furthest);
+    if (seconds === null) throw new RangeError('time: ' + quoted(String(t)) + ' is not a number of seconds from 0 to ' + furthest);
+    const c = toClock(seconds, this.machine.hz);
     // The user's answers up to the moment are kept: the seek replays them.
-    const before = this.machine.madeDraws().filter(([, k]) => k <= c).map(([w]) => w);
+    const before = this.chose ? this.machine.madeDraws(c) : [];
     const draws = this.chose && before.length > this.draws.length ? before : this.draws, chose = this.chose;
     const from = this.checkpoints.forSeek(c, this.keys, draws, this.machine.scheduler);
     this.runFrom(from, this.run, c, this.keys.filter(([k]) => k <= c), this.state !== 'running', draws);
@@ -320,10 +361,11 @@ export class Clock {
     this.choiceWake = null;
     if (worker >= 0) this.chose = true;
     if (this.state === 'running') {
-      this.reanchor(this.choiceClock);
+      // From where the machine was let run to: a seek's moment, past the draw.
+      this.reanchor(Math.max(this.choiceClock, this.machine.reached()));
       this.hooks.sound();
     }
-    w();
+    if (!this.runs(w)) return true;
     this.hooks.choice();
     this.afterRun();
     return true;
@@ -336,7 +378,7 @@ export class Clock {
    */
   drawsMade() {
     if (!this.chose && !this.draws.length) return null;
-    return this.machine.madeDraws().map(([w]) => w);
+    return this.machine.madeDraws(Infinity);
   }
 
   /** Paused: runs on to where the next turn begins. */
@@ -345,7 +387,7 @@ export class Clock {
     this.machine.step();
     const w = this.wake;
     this.wake = null;
-    w();
+    if (!this.runs(w)) return;
     if (this.state === 'paused') this.reanchor(this.machine.reached());
     this.afterRun();
   }

@@ -4,10 +4,10 @@
 // only ever data, checked field by field, and each answer goes back to the
 // window that asked, for its origin alone.
 
-// A seek back starts from a checkpoint of the machine, but a first seek ahead
-// runs the whole way at full speed (a virtual hour takes some 20 ms) and the
-// run's record grows with it: a day is the furthest a message may send the page.
-export const MAX_SEEK_SECONDS = 86400;
+import { MAX_SEEK_SECONDS } from './clock.js';
+import { fromBase64url } from './link_bytes.js';
+import { unpackText } from './link.js';
+
 // A replay link is a query of a few keys a second; longer is not one.
 const MAX_LINK = 65536;
 
@@ -31,12 +31,15 @@ function api() {
 }
 
 /**
- * Goes to the run of a replay link: its query and fragment on this page.
+ * Goes to the run of a replay link: its query and fragment on this page,
+ * once its own text, if it carries one, is known to unpack.
  * @param {unknown} link
  */
-function load(link) {
+async function load(link) {
   if (typeof link !== 'string' || link.length > MAX_LINK) throw new TypeError('link must be a string of at most ' + MAX_LINK + ' characters');
   const u = new URL(link, location.href);  // throws on a malformed link
+  const text = new URLSearchParams(u.hash.slice(1)).get('text'), packed = text === null ? null : fromBase64url(text);
+  if (packed) await unpackText(packed);
   const to = location.pathname + u.search + u.hash;
   const reloads = u.search !== location.search;
   location.replace(to);
@@ -46,7 +49,7 @@ function load(link) {
 
 /**
  * @param {Record<string, unknown>} m
- * @returns {string} an error, '' when done
+ * @returns {string | Promise<string>} an error, '' when done
  */
 function act(m) {
   switch (m.zolt) {
@@ -60,22 +63,19 @@ function act(m) {
       return '';
     case 'seek': {
       const { t } = m;
-      if (typeof t !== 'number' || !Number.isFinite(t) || t < 0 || t > MAX_SEEK_SECONDS) {
-        return 't must be a number of seconds from 0 to ' + MAX_SEEK_SECONDS;
-      }
-      api().seek(t);
+      if (typeof t !== 'number') return 't must be a number of seconds from 0 to ' + MAX_SEEK_SECONDS;
+      api().seek(t);  // the clock's bound, and its message
       return '';
     }
     case 'load':
-      load(m.link);
-      return '';
+      return load(m.link).then(() => '');
     default:
       return 'no such message';
   }
 }
 
 /** @param {MessageEvent} e */
-function onMessage(e) {
+async function onMessage(e) {
   const m = e.data;
   if (typeof m !== 'object' || m === null || typeof m.zolt !== 'string') return;  // not for us
   const source = e.source;
@@ -84,7 +84,7 @@ function onMessage(e) {
       || !/^https?:\/\//.test(e.origin)) return;
   let error;
   try {
-    error = act(m);
+    error = await act(m);
   } catch (err) {
     error = err instanceof Error ? err.message : String(err);
   }

@@ -24,5 +24,19 @@ export function looksUtf8(bytes) {
   try { new TextDecoder('utf-8', { fatal: true }).decode(bytes); return true; } catch (e) { return false; }
 }
 
+// The most bytes a text of one's own may have, from the computer or a link.
+export const MAX_TEXT_BYTES = 1 << 20;
+// The most bytes of UTF-8 a file system takes for a file's name.
+const NAME_BYTES = 255;
+
 /** @param {string} name @returns {string} one plain name in the machine's folder, whatever the file was called */
-export const plainName = (name) => (/^\.*$/.test(name) ? 'text' : name.replace(/[/\0]/g, '_'));
+export function plainName(name) {
+  let cut = '', bytes = 0;
+  for (const ch of name) {
+    const c = /** @type {number} */ (ch.codePointAt(0));
+    bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+    if (bytes > NAME_BYTES) break;
+    cut += ch;
+  }
+  return /^\.*$/.test(cut) ? 'text' : cut.replace(/[/\0]/g, '_');
+}

@@ -3,18 +3,18 @@
 // scan, draws, mode, speed, until, autostart, lang), the fragment that carries one's own
 // text (name, text or sha256), and the link that replays a run.
 
-import { MAX_SPEED, toClock } from './clock.js';
+import { MAX_SPEED, MIN_SPEED, toClock } from './clock.js';
 import { button, el, input, showMessage } from './dom.js';
-import { looksUtf8, plainName, utf8ToCp866 } from './files.js';
+import { MAX_TEXT_BYTES, looksUtf8, plainName, utf8ToCp866 } from './files.js';
 import { decodeScan, encodeScan, fromBase64url, toBase64url } from './link_bytes.js';
 import { onLangChange, pageLang, words } from './texts.js';
+import { decimal, quoted } from './values.js';
 
 // An own text up to this many bytes deflated travels in the fragment; a
 // longer one is named by its SHA-256 and asked for when the link is opened.
 export const TEXT_IN_LINK_BYTES = 4096;
-// A message about the parameters names this many faults and counts the rest;
-// a value is quoted up to this many characters.
-const SHOWN_FAULTS = 5, QUOTED_CHARS = 40;
+// A message about the parameters names this many faults and counts the rest.
+const SHOWN_FAULTS = 5;
 
 /**
  * One's own text as a link names it: deflated in the link, or by its hash.
@@ -51,9 +51,6 @@ const SHOWN_FAULTS = 5, QUOTED_CHARS = 40;
  * @property {(name: string) => number} keyCode the make code of a key name, -1 when refused
  */
 
-/** @param {string} s @returns {string} s in quotes, cut short when long */
-const quoted = (s) => '"' + (s.length > QUOTED_CHARS ? s.slice(0, QUOTED_CHARS) + '…' : s) + '"';
-
 /** @param {string} s @returns {string} what is wrong with `s` as a seed (a whole number of 64 bits), '' when nothing */
 export function seedError(s) {
   if (/^[0-9]{1,20}$/.test(s) && BigInt(s) < (1n << 64n)) return '';
@@ -86,7 +83,7 @@ export function parseParams(search, samples, m, hash = '') {
   const errors = [];
   const latest = m.latestSeconds;
   /** @param {string} s @returns {number | null} seconds from 0 to the latest, null when not */
-  const seconds = (s) => (/^[0-9]+(\.[0-9]*)?$/.test(s) && Number(s) <= latest ? Number(s) : null);
+  const seconds = (s) => decimal(s, 0, latest);
   /** @type {Params} */
   const p = { pos: 'a', sample: Object.keys(samples)[0], seed: null, keys: [], speed: 1, until: null,
     autostart: q.get('autostart') === '1', own: null, lang: null, draws: [], scheduler: false,
@@ -122,7 +119,7 @@ export function parseParams(search, samples, m, hash = '') {
   if (scan) {
     const got = decodeScan(scan, toClock(latest, m.hz));
     if (typeof got === 'string') errors.push('scan: ' + quoted(scan) + ' is not a key record: ' + got);
-    else p.keys.push(...got);
+    else p.keys = p.keys.concat(got);
   }
   p.keys.sort((x, y) => x[0] - y[0]);
   // draws=0,3,1 as zolt-sim's --draws; the drain's refusal of 0 or 2 comes at its draw.
@@ -141,9 +138,9 @@ export function parseParams(search, samples, m, hash = '') {
   }
   const speed = q.get('speed');
   if (speed !== null) {
-    const x = Number(speed);
-    if (x > 0 && x <= MAX_SPEED) p.speed = x;
-    else errors.push('speed: ' + quoted(speed) + ' is not a speed above 0 and at most ' + MAX_SPEED);
+    const x = decimal(speed, MIN_SPEED, MAX_SPEED);
+    if (x !== null) p.speed = x;
+    else errors.push('speed: ' + quoted(speed) + ' is not a speed from ' + MIN_SPEED + ' to ' + MAX_SPEED);
   }
   const until = q.get('until');
   if (until !== null) {
@@ -157,13 +154,15 @@ export function parseParams(search, samples, m, hash = '') {
     const packed = text === null ? null : fromBase64url(text);
     if (text !== null && !packed) errors.push('text: ' + quoted(text) + ' is not base64url');
     if (sha256 !== null && !/^[0-9a-f]{64}$/.test(sha256)) errors.push('sha256: ' + quoted(sha256) + ' is not a SHA-256');
-    if (size !== null && !/^[0-9]{1,12}$/.test(size)) errors.push('size: ' + quoted(size) + ' is not a size');
+    if (size !== null && !(/^[0-9]+$/.test(size) && decimal(size, 0, MAX_TEXT_BYTES) !== null)) {
+      errors.push('size: ' + quoted(size) + ' is not a size from 0 to ' + MAX_TEXT_BYTES + ' bytes');
+    }
     p.own = { name: plainName(name), packed, sha256: packed ? null : sha256, size: size === null ? null : Number(size) };
   }
   const lang = q.get('lang');
   if (lang !== null) {
     if (lang === 'ru' || lang === 'en') p.lang = lang;
-    else errors.push('lang: "' + lang + '" is neither ru nor en');
+    else errors.push('lang: ' + quoted(lang) + ' is neither ru nor en');
   }
   return { p, errors };
 }
@@ -177,6 +176,34 @@ const streams = /** @type {{ CompressionStream: StreamMaker, DecompressionStream
 async function pipe(bytes, through) {
   const out = new Response(new Blob([bytes]).stream().pipeThrough(through));
   return new Uint8Array(await out.arrayBuffer());
+}
+
+/**
+ * A link's text= unpacked, piece by piece: beyond the bytes a text may have
+ * it stops there.
+ * @param {Uint8Array} packed
+ * @returns {Promise<Uint8Array>} rejected with what is wrong, the parameter named
+ */
+export async function unpackText(packed) {
+  const reader = new Blob([packed]).stream().pipeThrough(new streams.DecompressionStream('deflate-raw')).getReader();
+  /** @type {Uint8Array[]} */
+  const parts = [];
+  let n = 0;
+  try {
+    for (let got = await reader.read(); !got.done; got = await reader.read()) {
+      n += got.value.length;
+      if (n > MAX_TEXT_BYTES) {
+        reader.cancel().catch(() => {});
+        throw new RangeError('text: the text in the link is over ' + MAX_TEXT_BYTES + ' bytes, the most a text may have.');
+      }
+      parts.push(got.value);
+    }
+  } catch (e) {
+    throw e instanceof RangeError ? e : new Error('text: the text in the link cannot be unpacked; the link is damaged.');
+  }
+  const out = new Uint8Array(n);
+  parts.reduce((at, part) => (out.set(part, at), at + part.length), 0);
+  return out;
 }
 /** @param {Uint8Array} bytes @returns {Promise<string>} */
 async function sha256Hex(bytes) {
@@ -290,8 +317,7 @@ export function wireLinkBox(now) {
  */
 export function openOwnText(own, start) {
   if (own.packed) {
-    pipe(own.packed, new streams.DecompressionStream('deflate-raw')).then(start,
-      () => showMessage('text: the text in the link cannot be unpacked; the link is damaged.'));
+    unpackText(own.packed).then(start, (e) => showMessage(e.message));
     return;
   }
   const sha256 = own.sha256;
@@ -304,6 +330,10 @@ export function openOwnText(own, start) {
   picker.addEventListener('change', async () => {
     const f = picker.files?.[0];
     if (!f) return;
+    if (f.size > MAX_TEXT_BYTES) {
+      showMessage(quoted(f.name) + ' is not the file of this link: it is over ' + MAX_TEXT_BYTES + ' bytes.\n' + asking);
+      return;
+    }
     try {
       const raw = new Uint8Array(await f.arrayBuffer());
       // The run may have read the file converted from UTF-8.

@@ -93,8 +93,9 @@
  * @typedef {object} MachineImage
  * @property {Int32Array[]} pages
  * @property {ZoltSleep} sleep
- * @property {Uint8Array} made the workers drawn, in order
- * @property {Uint8Array} steered 1 where the list or the user chose the worker
+ * @property {number} made how many draws had been made
+ * @property {Float64Array} steered the indexes of those the list or the user chose, in order
+ * @property {Uint8Array} chosen the workers they chose
  */
 
 /** Bytes of a page of memory in an image. */
@@ -234,9 +235,9 @@ export class Machine {
       pages[p] = sameWords(heap, base, old) ? old
         : sameWords(heap, base, ZERO_PAGE) ? ZERO_PAGE : heap.slice(base, base + PAGE_WORDS);
     }
-    const n = mod._zolt_made_count(), made = mod._zolt_made_workers(), steered = mod._zolt_made_steered();
-    return { pages, sleep: mod.zoltSleeping(), made: mod.HEAPU8.slice(made, made + n),
-      steered: mod.HEAPU8.slice(steered, steered + n) };
+    const at = mod._zolt_made_steered() / 8, steered = mod.HEAPF64.slice(at, at + mod._zolt_made_steered_count());
+    return { pages, sleep: mod.zoltSleeping(), made: mod._zolt_made_count(), steered,
+      chosen: Uint8Array.from(steered, (i) => mod._zolt_made_worker(i)) };
   }
   /**
    * Puts the machine back as the image has it, its run sleeping at the same
@@ -275,11 +276,12 @@ export class Machine {
    * @returns {boolean} whether it was taken
    */
   choose(worker) { return this.mod._zolt_choose(worker) !== 0; }
-  /** @returns {Array<[number, number]>} the draws made so far: [worker, clock] */
-  madeDraws() {
+  /** @returns {number} how many draws the run has made */
+  madeCount() { return this.mod._zolt_made_count(); }
+  /** @param {number} upTo a clock @returns {number[]} the workers of the draws made by then, in order */
+  madeDraws(upTo) {
     const { mod } = this;
-    return Array.from({ length: mod._zolt_made_count() },
-      (_, i) => /** @type {[number, number]} */ ([mod._zolt_made_worker(i), mod._zolt_made_clock(i)]));
+    return Array.from({ length: mod._zolt_made_before(upTo) }, (_, i) => mod._zolt_made_worker(i));
   }
 
   // ---- Challenges, from the module's table; the module's judge decides.

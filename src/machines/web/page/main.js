@@ -4,13 +4,13 @@
 // beyond the moment the page's clock allows and then sleeps until the clock
 // (or a key) wakes it.
 
-import { Clock, toClock } from './clock.js';
+import { Clock, MAX_SEEK_SECONDS, toClock } from './clock.js';
 import { wireChallenge } from './challenge.js';
 import { keyAtDraw, wireChoice } from './choice.js';
 import { button, byId, download, el, input, put, select, showMessage } from './dom.js';
 import { answerEmbedder } from './embed.js';
 import { initExplain } from './explain.js';
-import { fromCp866, looksUtf8, plainName, utf8ToCp866 } from './files.js';
+import { MAX_TEXT_BYTES, fromCp866, looksUtf8, plainName, utf8ToCp866 } from './files.js';
 import { wireKeys } from './keys.js';
 import { faultList, openOwnText, parseParams, randomSeed, replayLink, seedError, wireLinkBox } from './link.js';
 import { Machine } from './machine.js';
@@ -19,6 +19,7 @@ import { Screen } from './screen.js';
 import { Sound, tonesOf } from './sound.js';
 import { initTexts, showMessage as showWords, words } from './texts.js';
 import { Timeline } from './timeline.js';
+import { quoted } from './values.js';
 
 /** @typedef {import('./machine.js').RunSettings} RunSettings */
 
@@ -80,6 +81,10 @@ function page(machine, glyphs, samples, sampleBytes) {
     },
     status: showStatus,
     choice: () => { choice.show(); challenge.show(); },
+    failed: () => {
+      showStatus();
+      showMessage('The run stopped: ' + clock.failure + '.');
+    },
   });
   const shownPage = () => (clock.state === 'setup' ? new Uint8Array(machine.pageBytes) : machine.page());
   const screen = new Screen(canvas, glyphs, machine.palette, machine.pageBytes, shownPage,
@@ -122,9 +127,13 @@ function page(machine, glyphs, samples, sampleBytes) {
     // A question that waits holds the run until it is answered.
     put(pause, 'disabled', state === 'ended' || quest.holds());
     put(button('step'), 'disabled', state !== 'paused' || quest.holds());
-    put(slider, 'max', String(Math.max(60, Math.ceil(clock.furthest * 1.25))));
+    put(slider, 'max', String(Math.min(Math.max(MAX_SEEK_SECONDS, clock.furthest), Math.max(60, Math.ceil(clock.furthest * 1.25)))));
     if (document.activeElement !== slider) put(slider, 'value', String(Math.round(t * 10) / 10));
     put(el('ended'), 'hidden', state !== 'ended');
+    if (clock.failure) {
+      put(el('exit-status'), 'textContent', clock.failure);
+      return;  // the module is not asked again
+    }
     if (state === 'ended') put(el('exit-status'), 'textContent', words().exitStatus(clock.exitCode));
     keys.show();
     challenge.show();
@@ -155,6 +164,7 @@ function page(machine, glyphs, samples, sampleBytes) {
    * @param {number[]} [draws] the scheduler's first draws
    */
   function begin(settings, scripted, draws = []) {
+    if (clock.failure) { location.reload(); return; }
     el('setup').hidden = true;
     el('run').hidden = false;
     el('seed-shown').textContent = settings.seed;
@@ -207,6 +217,11 @@ function page(machine, glyphs, samples, sampleBytes) {
       const f = input('file').files?.[0];
       if (!f) return;
       const name = plainName(f.name);
+      if (f.size > MAX_TEXT_BYTES) {
+        userFile = null;
+        showMessage(quoted(f.name) + ' is over ' + MAX_TEXT_BYTES + ' bytes, the most a text may have.');
+        return;
+      }
       f.arrayBuffer().then((buf) => {
         const bytes = new Uint8Array(buf);
         userFile = { name, bytes, utf8: looksUtf8(bytes) };
@@ -222,7 +237,9 @@ function page(machine, glyphs, samples, sampleBytes) {
     document.addEventListener('keydown', () => sound.start(), { capture: true });
     button('pause').addEventListener('click', () => clock.setPaused(clock.state === 'running'));
     speedMenu.addEventListener('change', () => setSpeed(speedMenu.value));
-    slider.addEventListener('change', () => clock.seek(slider.value));
+    slider.addEventListener('change', () => {
+      try { clock.seek(slider.value); } catch (e) { showMessage(e instanceof Error ? e.message : String(e)); }
+    });
     slider.addEventListener('input', () => { el('clock').textContent = words().seconds(Number(slider.value)); });
     button('restart').addEventListener('click', () => begin(current(), []));
     button('reseed').addEventListener('click', () => begin({ ...current(), seed: randomSeed() }, []));

@@ -23,6 +23,7 @@ interface ZoltSleep { stack: number; data: ZoltPointer; files: Array<ZoltOpenFil
 interface ZoltModule {
   readonly HEAPU8: Uint8Array;
   readonly HEAP32: Int32Array;
+  readonly HEAPF64: Float64Array;
   /** The program's files by path (web_library.js): what is not there does not exist. */
   zoltFiles?: Map<string, Uint8Array>;
   /** Its open files, by handle - 3. */
@@ -60,9 +61,9 @@ interface ZoltModule {
   _zolt_choose(worker: number): number;
   _zolt_made_count(): number;
   _zolt_made_worker(i: number): number;
-  _zolt_made_clock(i: number): number;
-  _zolt_made_workers(): ZoltPointer;
+  _zolt_made_before(clock: number): number;
   _zolt_made_steered(): ZoltPointer;
+  _zolt_made_steered_count(): number;
   _zolt_rewound(): void;
   _zolt_memory_top(): number;
 
