@@ -20,6 +20,12 @@
 export const CHECKPOINT_SECONDS = 1800;
 /** Beyond this, every other checkpoint goes and they are taken half as often. */
 export const MAX_CHECKPOINT_BYTES = 256 * 1024 * 1024;
+/**
+ * The same beyond this for the checkpoints and the module's memory together,
+ * so that the page stays within some 100 MB: a run whose record grows fast
+ * (every worker stopped: some 13 M draws a day) keeps fewer checkpoints.
+ */
+export const MAX_MEMORY_BYTES = 96 * 1024 * 1024;
 
 /**
  * Whether a run given the draws' list `draws` (scheduler mode `asking`) makes
@@ -69,7 +75,8 @@ export class Checkpoints {
   take(machine, run) {
     if (!this.due(run.clock)) return;
     const near = this.before(run.clock);
-    this.add({ ...run, stdout: run.stdout.slice(), image: machine.image(near ? near.image : null) });
+    this.add({ ...run, stdout: run.stdout.slice(), image: machine.image(near ? near.image : null) },
+      machine.memoryBytes());
   }
 
   /**
@@ -129,13 +136,13 @@ export class Checkpoints {
     return null;
   }
 
-  /** @param {Checkpoint} cp */
-  add(cp) {
+  /** @param {Checkpoint} cp @param {number} [memory] the bytes of the module's memory now */
+  add(cp, memory = 0) {
     let i = this.list.length;
     while (i > 0 && this.list[i - 1].clock > cp.clock) i--;
     this.list.splice(i, 0, cp);
     this.count(cp, 1);
-    while (this.bytes > MAX_CHECKPOINT_BYTES && this.list.length > 1) {
+    while ((this.bytes > MAX_CHECKPOINT_BYTES || this.bytes + memory > MAX_MEMORY_BYTES) && this.list.length > 1) {
       this.keep((_, j) => j % 2 === 0);
       this.every *= 2;
     }

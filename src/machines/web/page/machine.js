@@ -122,7 +122,12 @@ function bytesOf(key) {
  * @returns {boolean} whether the page at word `base` holds `page`
  */
 function sameWords(heap, base, page) {
-  for (let i = 0; i < PAGE_WORDS; i++) if (heap[base + i] !== page[i]) return false;
+  // Four words a round: V8 runs this about twice as fast as one a round, and
+  // it is most of what taking an image costs (nearly every page is unchanged).
+  for (let i = 0, j = base; i < PAGE_WORDS; i += 4, j += 4) {
+    if (heap[j] !== page[i] || heap[j + 1] !== page[i + 1] || heap[j + 2] !== page[i + 2]
+      || heap[j + 3] !== page[i + 3]) return false;
+  }
   return true;
 }
 
@@ -217,6 +222,8 @@ export class Machine {
   now() { return this.mod._zolt_now(); }
   /** @returns {number} the clock up to which every interrupt is delivered */
   reached() { return this.mod._zolt_reached(); }
+  /** @returns {number} the bytes of the module's memory (it only grows) */
+  memoryBytes() { return this.mod.HEAPU8.length; }
   /** Drops the run whose stack sleeps. */
   abandon() { this.mod.zoltAbandon(this.idleStack); }
 
