@@ -1800,6 +1800,40 @@ class Rewind(PageTest):
                 self.same_as_sim(3, args, t, record)
         self.assertEqual(self.b.js('return zolt.state()'), 'paused')
 
+    def sim_explain(self, seed, args, t):
+        out = sim_run(*self.sim_args(seed, args), '--until', str(t + 1), '--explain', str(t), '--', 'a', self.TEXT)
+        lines = out.split('\n')
+        return json.loads(lines[lines.index('--- explain t=%s' % t) + 1])
+
+    def test_a_restore_puts_back_every_page_other_runs_changed(self):
+        # Each seek lands from another checkpoint than the last, far from it,
+        # some taken by runs that went other ways (a live key, then none):
+        # nothing of what the memory held before may stay.
+        stops = ['--key', '300:P', '--key', '600:J']
+        k = stops + ['--scan', '5500:0x25', '--scan', '5500:0xa5']
+        self.paused_at('seed=4&keys=300:P,600:J', 0.5)
+        self.seek(9100)
+        self.assertEqual(self.checkpoints()['seconds'], [1800 * i for i in range(1, 6)])
+
+        def check(t, start, args, record):
+            self.seek(t)
+            self.assertEqual(self.checkpoints()['from'], start)
+            self.same_as_sim(4, args, t, record)
+            self.assertEqual(self.b.js('return zolt.explain()'), self.sim_explain(4, args, t))
+        for t, start in [(9000, 9000), (1801, 1800), (7299, 7200), (3599.5, 1800), (9100, 9000), (5500, 5400)]:
+            with self.subTest(t=t):
+                check(t, start, stops, t in (1801, 9100))
+        # A live key at 5500 s: the checkpoints after it go, the run passes there again with it.
+        self.b.js('document.getElementById("screen").focus()')
+        self.b.key('KeyK', 'k', 75)
+        self.seek(9100)
+        # (moment, the checkpoint, the straight run's keys); back before 5500 s the key goes,
+        # and so do the checkpoints that knew it.
+        for t, start, args in [(7300, 7200, k), (9050, 9000, k), (5600, 5400, k), (8999, 7200, k),
+                               (5499, 5400, stops), (8000, 5400, stops), (7300, 7200, stops), (100, 0, [])]:
+            with self.subTest(t=t, keys=len(args)):
+                check(t, start, args, t in (7300, 5499))
+
     def test_the_drain_and_the_end_come_back_as_a_straight_run_has_them(self):
         esc = ['--key', '3700:Esc']
         self.paused_at('seed=3&keys=3700:Esc', 0.5)
