@@ -15,7 +15,9 @@ Usage: web_bench.py SITE [SECONDS]   (SECONDS of the CPU measure, default 30)
 - seek to one virtual hour: zolt.seek(3600) timed in the page, median of 7;
 - seeks in a day: the first zolt.seek(86400) (from the start-up, taking the
   checkpoints on its way), then 41 seeks to random moments of that day (a
-  fixed sequence), median and max, and the bytes the checkpoints hold;
+  fixed sequence), median and max, and the bytes the checkpoints hold; then
+  the same 41 to the moments of the checkpoints they start from (the floor:
+  the memory put back, nothing run);
 - a still day: every worker stopped at 1 s (some 13 M draws a virtual day),
   zolt.seek(86400) timed, and the module's memory and the checkpoints' after it.
 """
@@ -160,7 +162,10 @@ def seeks_in_a_day(b):
     moments = random.Random(1).sample(range(86400 * 10), 41)
     times = [b.js(timed, m / 10) for m in moments]
     facts = b.js('return zolt.checkpoints()')
-    return first, statistics.median(times), max(times), len(facts['seconds']), facts['bytes']
+    # The floor of those: the same seeks to the checkpoint each started from, nothing to run on.
+    floor = [b.js(timed, m / 10 // 1800 * 1800) for m in moments]
+    return (first, statistics.median(times), max(times), len(facts['seconds']), facts['bytes'],
+            statistics.median(floor), max(floor))
 
 
 def still_day(b):
@@ -190,12 +195,13 @@ def main():
               % (seconds, 100 * main_thread, 100 * processes))
         median, worst = seek_hour(b)
         print('seek to one virtual hour: median %.0f ms, max %.0f ms' % (median, worst))
-        first, median, worst, count, held = seeks_in_a_day(b)
+        first, median, worst, count, held, floor, floor_worst = seeks_in_a_day(b)
         print('seek to 24 h the first time: %.0f ms; then to random moments of the day: median %.1f ms, max %.1f ms;'
-              ' %d checkpoints holding %.1f MB' % (first, median, worst, count, held / 2**20))
+              ' %d checkpoints holding %.1f MB; the same seeks to their checkpoints\' own moments: median %.1f ms,'
+              ' max %.1f ms' % (first, median, worst, count, held / 2**20, floor, floor_worst))
         took, draws, memory, held = still_day(b)
-        print('a still day: seek to 24 h %.0f ms, %d draws, the module\'s memory %.1f MB, the checkpoints %.1f MB'
-              % (took, draws, memory / 1e6, held / 1e6))
+        print('a still day: seek to 24 h %.0f ms, %d draws, the module\'s memory %.1f MB, the checkpoints %.1f MB,'
+              ' together %.1f MB' % (took, draws, memory / 1e6, held / 1e6, (memory + held) / 1e6))
     finally:
         b.close()
 

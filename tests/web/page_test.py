@@ -1891,7 +1891,7 @@ class Rewind(PageTest):
     def test_the_store_counts_shared_pages_once_and_thins_out_beyond_its_bytes(self):
         self.b.open('')
         got = self.with_store('''
-            const store = new m.Checkpoints(1), every = store.every, big = () => ({ byteLength: 64 * 2 ** 20 });
+            const store = new m.Checkpoints(1), every = store.every, big = () => ({ byteLength: 24 * 2 ** 20 });
             const shared = big(), facts = [];
             const add = (at, pages) => store.add({ clock: at * every, keys: 0, stdout: [], wake: () => {},
               image: { pages, made: 0, steered: new Float64Array(0), chosen: new Uint8Array(0) } });
@@ -1900,10 +1900,16 @@ class Rewind(PageTest):
             facts.push([store.list.map((c) => c.clock / every), store.bytes / 2 ** 20]);
             store.keyAt(2 * every);  // the one at 2 lacks a key there; the page it shared stays
             facts.push([store.list.map((c) => c.clock / every), store.bytes / 2 ** 20]);
-            for (const at of [2, 3, 4, 5]) add(at, [big()]);  // 64 MB more each: the fifth is beyond 256 MB
+            for (const at of [2, 3, 4, 5]) add(at, [big()]);  // 24 MB more each: the fifth is beyond 96 MB
+            facts.push([store.list.map((c) => c.clock / every), store.bytes / 2 ** 20, store.every / every]);
+            // With the module's memory: the two together stay within 96 MB.
+            store.clear();
+            const part = () => ({ byteLength: 8 * 2 ** 20 });
+            for (const at of [1, 2, 3]) store.add({ clock: at * every, keys: 0, stdout: [], wake: () => {},
+              image: { pages: [part()], made: 0, steered: new Float64Array(0), chosen: new Uint8Array(0) } }, 80 * 2 ** 20);
             facts.push([store.list.map((c) => c.clock / every), store.bytes / 2 ** 20, store.every / every]);
             return facts;''')
-        self.assertEqual(got, [[[1, 2], 128], [[1], 64], [[1, 3, 5], 192, 2]])
+        self.assertEqual(got, [[[1, 2], 48], [[1], 24], [[1, 3, 5], 72, 2], [[1, 3], 16, 2]])
 
     def answer_until_none(self, rule):
         """Answers every draw that waits, the ith by `rule` (JS over i and the offered workers)."""

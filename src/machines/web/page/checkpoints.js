@@ -18,12 +18,11 @@
 
 /** Virtual seconds between checkpoints: the longest a seek runs on from one. */
 export const CHECKPOINT_SECONDS = 1800;
-/** Beyond this, every other checkpoint goes and they are taken half as often. */
-export const MAX_CHECKPOINT_BYTES = 256 * 1024 * 1024;
 /**
- * The same beyond this for the checkpoints and the module's memory together,
- * so that the page stays within some 100 MB: a run whose record grows fast
- * (every worker stopped: some 13 M draws a day) keeps fewer checkpoints.
+ * Beyond this, for the checkpoints and the module's memory together, every
+ * other checkpoint goes and they are taken half as often: the page stays
+ * within some 100 MB, and a run whose record grows fast (every worker
+ * stopped: some 13 M draws a day) keeps fewer checkpoints.
  */
 export const MAX_MEMORY_BYTES = 96 * 1024 * 1024;
 
@@ -142,7 +141,7 @@ export class Checkpoints {
     while (i > 0 && this.list[i - 1].clock > cp.clock) i--;
     this.list.splice(i, 0, cp);
     this.count(cp, 1);
-    while ((this.bytes > MAX_CHECKPOINT_BYTES || this.bytes + memory > MAX_MEMORY_BYTES) && this.list.length > 1) {
+    while (this.bytes + memory > MAX_MEMORY_BYTES && this.list.length > 1) {
       this.keep((_, j) => j % 2 === 0);
       this.every *= 2;
     }

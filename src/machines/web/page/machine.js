@@ -122,11 +122,17 @@ function bytesOf(key) {
  * @returns {boolean} whether the page at word `base` holds `page`
  */
 function sameWords(heap, base, page) {
-  // Four words a round: V8 runs this about twice as fast as one a round, and
-  // it is most of what taking an image costs (nearly every page is unchanged).
-  for (let i = 0, j = base; i < PAGE_WORDS; i += 4, j += 4) {
-    if (heap[j] !== page[i] || heap[j + 1] !== page[i + 1] || heap[j + 2] !== page[i + 2]
-      || heap[j + 3] !== page[i + 3]) return false;
+  for (let i = 0; i < PAGE_WORDS; i++) if (heap[base + i] !== page[i]) return false;
+  return true;
+}
+
+/** @param {Int32Array} heap @param {number} base @returns {boolean} whether the page at word `base` is all zero */
+function zeroWords(heap, base) {
+  // One stream to read, not two: half the time of sameWords against ZERO_PAGE.
+  for (let j = base, end = base + PAGE_WORDS; j < end; j += 8) {
+    if (heap[j] | heap[j + 1] | heap[j + 2] | heap[j + 3] | heap[j + 4] | heap[j + 5] | heap[j + 6] | heap[j + 7]) {
+      return false;
+    }
   }
   return true;
 }
@@ -239,8 +245,8 @@ export class Machine {
     for (let p = 0; p < count; p++) {
       const base = p * PAGE_WORDS;
       const old = like && p < like.pages.length ? like.pages[p] : ZERO_PAGE;
-      pages[p] = sameWords(heap, base, old) ? old
-        : sameWords(heap, base, ZERO_PAGE) ? ZERO_PAGE : heap.slice(base, base + PAGE_WORDS);
+      pages[p] = (old === ZERO_PAGE ? zeroWords(heap, base) : sameWords(heap, base, old)) ? old
+        : zeroWords(heap, base) ? ZERO_PAGE : heap.slice(base, base + PAGE_WORDS);
     }
     const at = mod._zolt_made_steered() / 8, steered = mod.HEAPF64.slice(at, at + mod._zolt_made_steered_count());
     return { pages, sleep: mod.zoltSleeping(), made: mod._zolt_made_count(), steered,
