@@ -20,3 +20,7 @@ for t in $targets; do
      grep -E '^(#|Done|stat::number_of_executed_units|==|SUMMARY|ERROR)' | tail -n 4)
   rm -rf "$work"
 done
+# The page's link parameters, under node (tests/fuzz/link_fuzz.mjs: a fuzzer
+# of its own, as the npm fuzzers' native parts do not load on this Debian).
+echo "== fuzzing link for ${seconds}s"
+node "$top/tests/fuzz/link_fuzz.mjs" --seed "$(date +%s)" --seconds "$seconds" "$top/tests/fuzz/corpus/link" | tail -n 2

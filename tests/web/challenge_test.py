@@ -72,6 +72,40 @@ class Challenges(PageTest):
                 self.assertEqual(status, 0 if passed else 1, said + solution)
                 self.assertIn(why, said)
 
+    def test_a_pass_holds_past_an_entry_the_drain_cannot_take_on_the_page_as_in_verify(self):
+        # drain-held, seed 1, Esc at 15 s and L at 21 s: with [0, 2, 1, 0] the
+        # goal is reached at 21 s, before entry 4 (0, a producer) comes up in
+        # the drain, which cannot take it; with 3 for entry 3 the run reaches
+        # entry 4 undecided and the refusal is the verdict.
+        refused = 'choice 4 (0, producer 1) cannot be taken in the drain, which takes 1 or 3'
+        for draws, passed, why in [([0, 2, 1, 0], True, 'at 21.0 s the drain had emptied buffer 1'),
+                                   ([0, 2, 3, 0], False, refused)]:
+            with self.subTest(draws=draws):
+                status, said = self.verify(json.dumps({'challenge': 'drain-held', 'seed': 1, 'keys': ['15:Esc', '21:L'],
+                                                       'draws': draws, 'version': 1}))
+                self.assertEqual(status, 0 if passed else 1, said)
+                self.assertIn(why, said)
+                self.b.open('?autostart=1&speed=64&sample=threads&lang=en&challenge=drain-held&seed=1'
+                            '&keys=15:Esc,21:L&draws=' + ','.join(map(str, draws)))
+                self.b.wait_for('zolt.challenge().verdict !== null', timeout=60)
+                got = self.b.js('return zolt.challenge().verdict')
+                self.assertEqual(got['passed'], passed, got['why'])
+                self.assertIn(why, got['why'])
+                self.assertIn(got['why'], said)
+                # Gone on past the verdict to the refused entry, where the run
+                # stops: the verdict stands as it was.
+                self.b.wait_for('zolt.state() === "paused"')
+                self.b.js('zolt.resume()')
+                self.b.wait_for('document.querySelector("#choice").textContent.startsWith("draws: entry 4")',
+                                timeout=60)
+                self.assertTrue(self.shown('#choice'))
+                self.assertEqual(self.b.js('return zolt.challenge().verdict'), got)
+                self.b.wait_for('document.querySelector("#challenge-panel [role=status]").textContent === %r'
+                                % (('passed: ' if passed else 'failed: ') + got['why']))
+                # The solution the page saves is judged alike.
+                solution = self.b.js('return zolt.solution()')
+                self.assertEqual(self.verify(solution), (status, said), solution)
+
     def test_the_verdict_s_reason_is_in_the_page_language_as_zolt_sim_gives_it(self):
         # (the page's language, the panel's word for a fail, the reason; then the other language's)
         cases = [('ru', 'не пройдена', 'в буфере 1 было не более 12 элементов',

@@ -68,6 +68,13 @@ public:
         }
     }
 
+    void refusedAt(Time t, std::size_t place, std::uint8_t worker) {
+        if (verdict) return;
+        window.close(t);
+        decide(t);
+        if (!verdict->passed) verdict = teaching::refusedChoice(static_cast<std::uint32_t>(place), worker);
+    }
+
     void decide(Time t, std::optional<teaching::Verdict> given = std::nullopt) {
         window.finish(t);
         verdict = given ? *given : judge->verdict();
@@ -133,6 +140,10 @@ void drawn(std::size_t place) {
     if (!played || played->verdict || place <= played->challenge.limits.maxChoices) return;
     played->window.close(platform::events::now());
     checkLimit();
+}
+
+void refused(std::size_t place, std::uint8_t worker) {
+    if (played) played->refusedAt(platform::events::now(), place, worker);
 }
 
 }  // namespace web::challenge

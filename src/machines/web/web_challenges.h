@@ -15,6 +15,11 @@ void begin(record::RunModel& model, std::uint64_t seed);
 // A draw at `place` (from 1) is made: the one after the budget's last
 // choice closes the judge's window.
 void drawn(std::size_t place);
+
+// The entry at `place` of the run's list names `worker`, which its draw
+// cannot take: the run stops there, and so does the judging, as --verify's
+// does (a pass the judge gave by then holds; else the refusal fails).
+void refused(std::size_t place, std::uint8_t worker);
 // Whether a verdict has been decided since the last call: the page pauses
 // the run at its moment, so the machine goes no further there.
 bool justDecided();

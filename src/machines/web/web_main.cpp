@@ -176,7 +176,10 @@ std::optional<std::uint8_t> choose(const platform::machine::Draw& draw) {
     if (draw.place <= draws.given.size()) {
         const int worker = draws.given[draw.place - 1];
         if (takes(draw, worker)) chosen = static_cast<std::uint8_t>(worker);
-        else draws.refused = true;
+        else {
+            draws.refused = true;
+            web::challenge::refused(draw.place, static_cast<std::uint8_t>(worker));
+        }
     }
     if (draws.refused || (!chosen && draws.asking)) {
         // Virtual time stands still while the page waits for its user; a

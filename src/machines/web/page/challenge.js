@@ -90,8 +90,14 @@ export function wireChallenge(machine, clock, { picker, pickerLabel, panel, seed
   function upToVerdict() {
     const v = clock.run ? machine.challengeVerdict() : null;
     const upTo = v ? Math.round(v.seconds * machine.hz) : Infinity;
-    return { v, draws: clock.run ? machine.madeDraws(upTo) : [],
-      presses: clock.keys.filter(([at, b]) => b < 0x80 && at <= upTo) };
+    const draws = clock.run ? machine.madeDraws(upTo) : [];
+    // A fail decided by an entry of the list that its draw cannot take: the
+    // entry is the solution's too, so that --verify fails it alike.
+    const d = v && !v.passed ? machine.pendingDraw() : null;
+    if (d && d.refused && d.place === draws.length + 1 && Math.abs(machine.now() - upTo) <= 1) {
+      draws.push(clock.draws[d.place - 1]);
+    }
+    return { v, draws, presses: clock.keys.filter(([at, b]) => b < 0x80 && at <= upTo) };
   }
 
   /** @returns {ZoltChallenge | null} */

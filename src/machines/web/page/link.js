@@ -152,12 +152,13 @@ export function parseParams(search, samples, m, hash = '') {
   if (name !== null) {
     const text = f.get('text'), sha256 = f.get('sha256'), size = f.get('size');
     const packed = text === null ? null : fromBase64url(text);
+    // A refused hash or size is not kept: no file is asked for by it.
+    const hashOk = sha256 !== null && /^[0-9a-f]{64}$/.test(sha256);
+    const sizeOk = size !== null && /^[0-9]+$/.test(size) && decimal(size, 0, MAX_TEXT_BYTES) !== null;
     if (text !== null && !packed) errors.push('text: ' + quoted(text) + ' is not base64url');
-    if (sha256 !== null && !/^[0-9a-f]{64}$/.test(sha256)) errors.push('sha256: ' + quoted(sha256) + ' is not a SHA-256');
-    if (size !== null && !(/^[0-9]+$/.test(size) && decimal(size, 0, MAX_TEXT_BYTES) !== null)) {
-      errors.push('size: ' + quoted(size) + ' is not a size from 0 to ' + MAX_TEXT_BYTES + ' bytes');
-    }
-    p.own = { name: plainName(name), packed, sha256: packed ? null : sha256, size: size === null ? null : Number(size) };
+    if (sha256 !== null && !hashOk) errors.push('sha256: ' + quoted(sha256) + ' is not a SHA-256');
+    if (size !== null && !sizeOk) errors.push('size: ' + quoted(size) + ' is not a size from 0 to ' + MAX_TEXT_BYTES + ' bytes');
+    p.own = { name: plainName(name), packed, sha256: packed || !hashOk ? null : sha256, size: sizeOk ? Number(size) : null };
   }
   const lang = q.get('lang');
   if (lang !== null) {
