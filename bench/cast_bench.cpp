@@ -19,18 +19,10 @@
 
 namespace {
 
+using bench::cpuOf;
+using bench::median;
+
 const std::string kFiles = "/tmp/zolt-cast-bench-" + std::to_string(::getpid());
-
-double cpuOf(const std::vector<std::string>& options) {
-    const rusage usage = bench::runSim(options);
-    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 struct Case {
     const char* what;

@@ -22,6 +22,9 @@
 
 namespace {
 
+using bench::cpuOf;
+using bench::median;
+
 const std::string kFiles = "/tmp/zolt-record-bench-" + std::to_string(::getpid());
 const std::string kTrace = kFiles + ".json";
 
@@ -47,18 +50,6 @@ const Options kHour = {"--until", "3600"};
 Options with(Options options, const Options& more) {
     options.insert(options.end(), more.begin(), more.end());
     return options;
-}
-
-// CPU seconds (user + system) of one zolt-sim run.
-double cpuOf(const Options& options) {
-    const rusage usage = bench::runSim(options);
-    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 double kib(const std::string& path) { return static_cast<double>(std::filesystem::file_size(path)) / 1024; }

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -30,6 +31,18 @@ inline rusage runSim(const std::vector<std::string>& options) {
     rusage usage{};
     ::wait4(pid, &status, 0, &usage);
     return usage;
+}
+
+// CPU seconds (user + system) of one zolt-sim run.
+inline double cpuOf(const std::vector<std::string>& options) {
+    const rusage usage = runSim(options);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+inline double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
 
 }  // namespace bench

@@ -8,17 +8,13 @@ Usage: bounds_test.py --site DIR --sim ZOLT_SIM [unittest arguments]
 """
 import base64
 import os
-import shutil
 import subprocess
-import tempfile
-import threading
 import time
 import urllib.parse
 import zlib
 
 import page_test
-import serve
-from page_test import TOP, FreshBrowser, PageTest
+from page_test import TOP, PageTest
 
 THREADS = os.path.join(TOP, 'samples', 'threads.txt')
 MIB = 1 << 20
@@ -222,29 +218,8 @@ class StillDay(PageTest):
         self.assertEqual(self.b.page(), back)
 
 
-class LoadMessage(FreshBrowser):
+class LoadMessage(page_test.FramedByHost):
     """A page of another origin frames the page and asks it to load a link."""
-
-    def setUp(self):
-        super().setUp()
-        self.host_folder = tempfile.mkdtemp(prefix='zolt-host-')
-        with open(os.path.join(self.host_folder, 'host.html'), 'wb') as f:
-            f.write(page_test.HOST_PAGE)
-        self.host = serve.make_server(self.host_folder, 0)
-        threading.Thread(target=self.host.serve_forever, daemon=True).start()
-        self.host_url = 'http://127.0.0.1:%d/host.html' % self.host.server_address[1]
-
-    def tearDown(self):
-        self.host.shutdown()
-        self.host.server_close()
-        shutil.rmtree(self.host_folder, ignore_errors=True)
-        super().tearDown()
-
-    def ask(self, message, timeout=30):
-        self.b.js('answers.length = 0; document.getElementById("zolt").contentWindow.postMessage(%s, arguments[0])'
-                  % message, self.b.origin)
-        self.b.wait_for('answers.length > 0', timeout)
-        return self.b.js('return answers[0].data')
 
     def test_a_link_whose_text_is_over_a_mib_is_refused(self):
         self.b.driver.get(self.host_url)

@@ -1368,8 +1368,8 @@ addEventListener('message', (e) => answers.push({ origin: e.origin, data: e.data
 """
 
 
-class Embedding(FreshBrowser):
-    """A page of another origin (another port) holds the page in a frame and drives it by messages."""
+class FramedByHost(FreshBrowser):
+    """A page of another origin (another port) holds the page in a frame and talks to it by messages."""
 
     def setUp(self):
         super().setUp()
@@ -1394,6 +1394,10 @@ class Embedding(FreshBrowser):
         answer = self.b.js('return answers[0]')
         self.assertEqual(answer['origin'], self.b.origin)
         return answer['data']
+
+
+class Embedding(FramedByHost):
+    """The host drives the page by messages."""
 
     def ask_until(self, message, state, t):
         # Until the frame holds the page, a message for its origin is dropped.
