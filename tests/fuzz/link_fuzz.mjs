@@ -277,7 +277,6 @@ function fail(n, link, why) {
     writeFileSync(file, link);
     console.error('written to ' + file);
   }
-  console.log(n + ' passed, 1 failed');
   process.exit(1);
 }
 
@@ -308,4 +307,5 @@ while ((runs === null || n < runs) && (seconds === null || performance.now() - s
 }
 console.log('link_fuzz: seed ' + seed + ', ' + shapes.size + ' kinds of fault seen in ' +
   Math.round((performance.now() - start) / 1000) + ' s');
-console.log(n + ' passed, 0 failed');
+// Not in the test runners' closing form: the run's own summary line comes last.
+console.log('link_fuzz: ' + n + ' inputs, every property held');
