@@ -188,7 +188,6 @@ void Explainer::explainOne(std::uint8_t id, WorkerWhy& out) const {
     const Buffer& buf = buffers_[record::bufferIndex(b)];
     const bool producer = zolt::isProducer(id);
     const std::string cap = std::to_string(record::kBufferCapacity);
-    const std::string nameRu = zolt::workerName(id), nameEn = kEnglishNames[index];
     const std::string bRu = "буфер " + std::to_string(b), bEn = "buffer " + std::to_string(b);
     const std::string countRu = std::to_string(buf.count) + " из " + cap, countEn = std::to_string(buf.count) + " of " + cap;
 
@@ -196,7 +195,8 @@ void Explainer::explainOne(std::uint8_t id, WorkerWhy& out) const {
     out.shown.clear();
     for (const std::string_view c : w.cells) out.shown += c;
     out.shown = trimmed(out.shown);
-    out.label = labelWords(w.label);
+    const std::string label = labelWords(w.label);
+    out.label = label;
     out.state = kStateNames[w.state];
     out.inTurn = w.inTurn;
     out.buffer = buf.count;
@@ -209,9 +209,15 @@ void Explainer::explainOne(std::uint8_t id, WorkerWhy& out) const {
     out.blockSince = seconds(w.blockSince);
 
     Words why;
-    const auto blockedBuffer = [&](const char* ruFull, const char* ruEmpty, const char* enFull, const char* enEmpty) {
-        why.add(std::string(producer ? ruFull : ruEmpty), std::string(producer ? enFull : enEmpty));
+    // The words for the worker's side of its buffer: full for a producer, empty for a consumer.
+    const auto blockedBuffer = [&](const std::string& ruFull, const std::string& ruEmpty, const std::string& enFull,
+                                   const std::string& enEmpty) {
+        why.add(producer ? ruFull : ruEmpty, producer ? enFull : enEmpty);
     };
+    const std::string drainRu = "Завершение (" + keyName(drainKey_.code) + " в " + at(drainAt_) +
+                                " с) выполняет ходы потребителей, пока оба буфера не опустеют.";
+    const std::string drainEn = "The shutdown (" + keyName(drainKey_.code) + " at " + at(drainAt_) +
+                                " s) runs the consumers' turns until both buffers are empty.";
     const auto keyRu = [](const KeyPress& k) { return "клавишей " + keyName(k.code) + " в " + at(k.time) + " с"; };
     const auto keyEn = [](const KeyPress& k) { return "key " + keyName(k.code) + " at " + at(k.time) + " s"; };
 
@@ -244,8 +250,8 @@ void Explainer::explainOne(std::uint8_t id, WorkerWhy& out) const {
         }
     } else if (w.state == kWaiting) {
         if (w.wouldBlock) {
-            blockedBuffer(("Ждёт: " + bRu + " полон (").c_str(), ("Ждёт: " + bRu + " пуст (").c_str(),
-                          ("Waits: " + bEn + " is full (").c_str(), ("Waits: " + bEn + " is empty (").c_str());
+            blockedBuffer("Ждёт: " + bRu + " полон (", "Ждёт: " + bRu + " пуст (", "Waits: " + bEn + " is full (",
+                          "Waits: " + bEn + " is empty (");
             why.add(countRu + ") с " + at(w.blockSince) + " с", countEn + ") since " + at(w.blockSince) + " s");
             const std::uint8_t other = producer ? static_cast<std::uint8_t>(id + 1) : static_cast<std::uint8_t>(id - 1);
             const Worker& o = workers_[record::workerIndex(other)];
@@ -282,8 +288,8 @@ void Explainer::explainOne(std::uint8_t id, WorkerWhy& out) const {
                                                              : "from its turn at " + at(w.stateSince) + " s";
             const std::string inRu = "в буфере " + std::to_string(b);
             why.add("Надпись «Ожидание» — " + fromRu + "; ", "The label «Ожидание» is " + fromEn + "; ");
-            blockedBuffer((inRu + " есть место с ").c_str(), (inRu + " есть элементы с ").c_str(),
-                          (bEn + " has room since ").c_str(), (bEn + " has items since ").c_str());
+            blockedBuffer(inRu + " есть место с ", inRu + " есть элементы с ", bEn + " has room since ",
+                          bEn + " has items since ");
             why.add(at(w.blockSince) + " с (" + countRu + "), поэтому ", at(w.blockSince) + " s (" + countEn + "), so ");
             if (w.quantum == 0)
                 why.add("следующий ход сделает его активным, но с квантом 0 он не перенесёт элемент.",
@@ -292,11 +298,7 @@ void Explainer::explainOne(std::uint8_t id, WorkerWhy& out) const {
                 why.add("его следующий ход перенесёт элемент.", "its next turn will move an item.");
         }
     } else if (w.inTurn) {
-        if (drained_ && !producer)
-            why.add("Завершение (" + keyName(drainKey_.code) + " в " + at(drainAt_) +
-                        " с) выполняет ходы потребителей, пока оба буфера не опустеют. ",
-                    "The shutdown (" + keyName(drainKey_.code) + " at " + at(drainAt_) +
-                        " s) runs the consumers' turns until both buffers are empty. ");
+        if (drained_ && !producer) why.add(drainRu + " ", drainEn + " ");
         if (w.itemInTurn)
             why.add("Выполняет ход с " + at(w.turnSince) + " с: перенёс элемент в " + at(w.itemAt) +
                         " с и теперь ждёт 10 с; пауза длиннее его кванта в " + ticksRu(w.quantum) + " (около " +
@@ -311,10 +313,7 @@ void Explainer::explainOne(std::uint8_t id, WorkerWhy& out) const {
                         " s with quantum 0: it moves no item, pauses 10 s and ends with «Время вышло».");
     } else {
         if (drained_ && !producer) {
-            why.add("Завершение (" + keyName(drainKey_.code) + " в " + at(drainAt_) +
-                        " с) выполняет ходы потребителей, пока оба буфера не опустеют.",
-                    "The shutdown (" + keyName(drainKey_.code) + " at " + at(drainAt_) +
-                        " s) runs the consumers' turns until both buffers are empty.");
+            why.add(drainRu, drainEn);
         } else if (w.cause == Cause::key && (!w.hadTurn || w.stateSince >= w.last.end)) {
             why.add("Снова запущен " + keyRu(w.by) + ".", "Restarted by " + keyEn(w.by) + ".");
         } else if (w.hadTurn && w.last.outcome == record::Outcome::item) {
@@ -332,19 +331,17 @@ void Explainer::explainOne(std::uint8_t id, WorkerWhy& out) const {
         } else {
             why.add("Готов к следующему выбору планировщика.", "Ready for the scheduler's next draw.");
         }
+        if (w.wouldBlock) {
+            const std::string bufferRu = " Буфер " + std::to_string(b), bufferEn = " Buffer " + std::to_string(b);
+            blockedBuffer(bufferRu + " полон (", bufferRu + " пуст (", bufferEn + " is full (", bufferEn + " is empty (");
+        }
         if (w.wouldBlock && w.quantum > 0) {
-            blockedBuffer(" Буфер ", " Буфер ", " Buffer ", " Buffer ");
-            why.add(std::to_string(b), std::to_string(b));
-            blockedBuffer(" полон (", " пуст (", " is full (", " is empty (");
             why.add(countRu + ") с " + at(w.blockSince) + " с: ", countEn + ") since " + at(w.blockSince) + " s: ");
             blockedBuffer("следующий ход найдёт его полным, и поток будет ждать.",
                           "следующий ход найдёт его пустым, и поток будет ждать.",
                           "its next turn will find it full and make it wait.",
                           "its next turn will find it empty and make it wait.");
         } else if (w.wouldBlock) {
-            blockedBuffer(" Буфер ", " Буфер ", " Buffer ", " Buffer ");
-            why.add(std::to_string(b), std::to_string(b));
-            blockedBuffer(" полон (", " пуст (", " is full (", " is empty (");
             why.add(countRu + "), но с квантом 0 поток никогда не ждёт: следующий ход ничего не перенесёт и продлится 10 с.",
                     countEn + "), but with quantum 0 it never waits: its next turn moves nothing and lasts 10 s.");
         } else if (w.quantum == 0) {
@@ -358,7 +355,6 @@ void Explainer::explainOne(std::uint8_t id, WorkerWhy& out) const {
 
     // What the field shows beside the state: the end of a longer label, or
     // a label the state has moved on from.
-    const std::string label = labelWords(w.label);
     if (!ended_ && stateOf(w.label) != w.state) {
         const std::string shown = "«" + out.shown + "»";
         if (w.cause == Cause::drain && producer)
