@@ -156,12 +156,8 @@ std::optional<std::uint8_t> DrawList::choose(const platform::machine::Draw& draw
         chosen = static_cast<std::uint8_t>(*worker);
     }
     if (print_) {
-        if (madeCount_ % 4 == 0) {
-            if (made_.size() >= kSpillBytes) spill();
-            made_.push_back(0);
-        }
-        made_.back() = static_cast<std::uint8_t>(made_.back() | (chosen.value_or(draw.seeded) & 3) << (madeCount_ % 4 * 2));
-        ++madeCount_;
+        if (made_.whole() && made_.bytes().size() >= kSpillBytes) spill();
+        made_.add(chosen.value_or(draw.seeded));
     }
     return chosen;
 }
@@ -177,10 +173,10 @@ void DrawList::spill() {
         spool_.reset(f, [](std::FILE* file) { std::fclose(file); });
         if (!spool_) fail(std::string("--print-draws: cannot keep the draws: ") + std::strerror(errno));
     }
-    if (std::fwrite(made_.data(), 1, made_.size(), spool_.get()) != made_.size())
+    const std::vector<std::uint8_t> bytes = made_.take();
+    if (std::fwrite(bytes.data(), 1, bytes.size(), spool_.get()) != bytes.size())
         fail(std::string("--print-draws: cannot keep the draws: ") + std::strerror(errno));
-    spooled_ += made_.size();
-    made_.clear();
+    spooled_ += bytes.size();
 }
 
 bool DrawList::printed(const std::function<void(std::string_view)>& out) const {
@@ -190,9 +186,9 @@ bool DrawList::printed(const std::function<void(std::string_view)>& out) const {
     std::size_t i = 0;
     const auto expand = [&](const std::uint8_t* bytes, std::size_t n) {
         for (std::size_t b = 0; b < n; ++b) {
-            for (int k = 0; k < 4 && i < madeCount_; ++k, ++i) {
+            for (int k = 0; k < 4 && i < made_.size(); ++k, ++i) {
                 if (i) piece += ',';
-                piece += static_cast<char>('0' + (bytes[b] >> (k * 2) & 3));
+                piece += static_cast<char>('0' + PackedDraws::worker(bytes[b], k));
             }
             if (piece.size() >= kPiece) {
                 out(piece);
@@ -210,7 +206,7 @@ bool DrawList::printed(const std::function<void(std::string_view)>& out) const {
             left -= n;
         }
     }
-    expand(made_.data(), made_.size());
+    expand(made_.bytes().data(), made_.bytes().size());
     out(piece + "\n");
     return true;
 }

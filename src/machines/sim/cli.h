@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "machines/sim/outputs.h"
+#include "machines/sim/packed_draws.h"
 #include "machines/sim/sim.h"
 
 namespace sim::cli {
@@ -40,8 +41,7 @@ private:
     // The run's draws so far, four to a byte: a day with every worker
     // stopped makes millions of them. Past a MiB they go on to a spool file
     // as they come, so that the memory stays the same however long the run.
-    std::vector<std::uint8_t> made_;
-    std::size_t madeCount_ = 0;
+    PackedDraws made_;
     std::shared_ptr<std::FILE> spool_;
     std::size_t spooled_ = 0;  // bytes of made_ in the spool
     void spill();

@@ -27,6 +27,7 @@
 #include "outputs/record/run_model.h"
 #include "outputs/record/stats.h"
 #include "outputs/record/trace.h"
+#include "machines/sim/packed_draws.h"
 #include "machines/sim/sim.h"
 #include "platform/timer_clock.h"
 #include "teaching/explain.h"
@@ -126,18 +127,17 @@ bool pace(sim::Clock next) {
 class MadeDraws {
 public:
     void add(std::uint8_t worker, bool steered, sim::Clock at) {
-        if (count_ % 4 == 0) workers_.push_back(0);
-        workers_.back() = static_cast<std::uint8_t>(workers_.back() | (worker & 3u) << (count_ % 4 * 2));
-        if (steered) steered_.push_back(static_cast<double>(count_));
-        if (runs_.empty() || runs_.back().clock != at) runs_.push_back({at, count_});
-        ++count_;
+        const std::uint64_t i = workers_.size();
+        if (steered) steered_.push_back(static_cast<double>(i));
+        if (runs_.empty() || runs_.back().clock != at) runs_.push_back({at, i});
+        workers_.add(worker);
     }
-    std::uint64_t size() const { return count_; }
-    int worker(std::uint64_t i) const { return i < count_ ? workers_[i / 4] >> (i % 4 * 2) & 3 : -1; }
+    std::uint64_t size() const { return workers_.size(); }
+    int worker(std::uint64_t i) const { return workers_.at(i); }
     // How many were made at or before `at` (the clocks never go back).
     std::uint64_t before(sim::Clock at) const {
         const auto run = std::upper_bound(runs_.begin(), runs_.end(), at, [](sim::Clock v, const Run& r) { return v < r.clock; });
-        return run == runs_.end() ? count_ : run->first;
+        return run == runs_.end() ? size() : run->first;
     }
     // The indexes of those the list or the user chose, in order.
     const std::vector<double>& steered() const { return steered_; }
@@ -147,10 +147,9 @@ private:
         sim::Clock clock;
         std::uint64_t first;  // the index of its first draw
     };
-    std::vector<std::uint8_t> workers_;
+    sim::PackedDraws workers_;
     std::vector<double> steered_;
     std::vector<Run> runs_;
-    std::uint64_t count_ = 0;
 };
 
 // The scheduler's draws: the run's list (zolt-sim's --draws), then, in
