@@ -32,6 +32,8 @@ constexpr auto kNothingDue = SteadyClock::time_point::max();
 // How long a terminal asked to grow has before the size notice shows.
 constexpr auto kGrowWait = std::chrono::milliseconds(500);
 
+// Assigned under displayMutex: the new thread, or any other that ends the
+// program at once, may ask for it before start() has finished assigning it.
 std::thread thread;
 std::mutex displayMutex;
 std::condition_variable displayCv;
@@ -199,7 +201,10 @@ void displayLoop() {
 
 void prepare() { powerOnPage = pm::snapshotPage(); }
 
-void start() { thread = std::thread(ending::runJoined, displayLoop); }
+void start() {
+    std::lock_guard g(displayMutex);
+    thread = std::thread(ending::runJoined, displayLoop);
+}
 
 void poke() {
     {
@@ -235,12 +240,14 @@ void redrawAll() {
 void cursorShownAgain() { cursorVisible = true; }
 
 void stopAndJoin() {
+    std::thread::id display;
     {
         std::lock_guard g(displayMutex);
         stopping = true;
+        display = thread.get_id();
     }
     displayCv.notify_all();
-    if (thread.joinable() && thread.get_id() != std::this_thread::get_id()) thread.join();
+    if (display != std::thread::id() && display != std::this_thread::get_id()) thread.join();
 }
 
 void drawLast() {
