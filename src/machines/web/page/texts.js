@@ -4,7 +4,8 @@
 // program's and stay Russian whatever the page speaks; wherever the page names
 // a thing of the screen it quotes it, marked as Russian.
 
-import { LANGS, STATE_WORDS, TIME_KEYS, WORDS, threadLabels } from './words.js';
+import { timeKeys } from './controls.js';
+import { LANGS, STATE_WORDS, WORDS, threadLabels } from './words.js';
 
 export { LANGS, STATE_WORDS };
 /** @typedef {import('./words.js').Lang} Lang */
@@ -20,7 +21,7 @@ export { LANGS, STATE_WORDS };
 export function regions(f) {
   const w = words(), labels = threadLabels(f), r = w.panels(f);
   labels.forEach((label, i) => { r['state' + (i + 1)] = w.stateField(i, w.who[i], label); });
-  TIME_KEYS.forEach(([down, up], i) => {
+  timeKeys().forEach(([down, up], i) => {
     r['time' + (i + 1)] = w.timeField(i, w.who[i + 2] || '', labels[i + 2] || '', down, up, f);
   });
   f.buffers.forEach((b, i) => { r['buffer' + (i + 1)] = w.bufferField(i, b, f.capacity); });
