@@ -105,7 +105,8 @@ TEST(Documents, ReadmeLinksEveryGuide) {
     std::set<fs::path> linked;
     for (const Link& l : localLinks(kTop / "README.md")) linked.insert(l.file);
     for (const fs::path& doc : documents()) {
-        if (doc != kTop / "README.md") EXPECT_EQ(linked.count(doc.lexically_normal()), 1u) << doc;
+        if (doc == kTop / "README.md") continue;
+        EXPECT_EQ(linked.count(doc.lexically_normal()), 1u) << doc;
     }
 }
 
