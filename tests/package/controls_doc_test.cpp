@@ -216,14 +216,16 @@ TEST(DrawsInTheManualPage, AreTheControlsTable) {
     EXPECT_EQ(drainWorkers, std::vector<int>(std::begin(controls::kDrainDraw), std::end(controls::kDrainDraw)));
 }
 
-// The guides (README and doc/) say the buffers' capacity wherever they give
-// it: the trace's counts, the chart's letters, the explanations' "N of N".
-TEST(BufferCapacityInTheGuides, IsTheProgramsOwn) {
+// The guides (README and doc/) say the buffers' capacity and the draws'
+// workers wherever they give them: the trace's counts, the chart's letters,
+// the explanations' "N of N", the drain's "takes 1 or 3".
+TEST(FiguresInTheGuides, AreTheProgramsOwn) {
     std::vector<std::string> guides = {ZOLT_README};
     for (const auto& e : std::filesystem::recursive_directory_iterator(ZOLT_GUIDES_DIR))
         if (e.path().extension() == ".md") guides.push_back(e.path().string());
     const std::string capacity = std::to_string(zolt::kBufferCapacity);
     const std::string letter(1, static_cast<char>('A' + zolt::kBufferCapacity - 10));
+    const auto worker = [](int w) { return std::to_string(w); };
     const struct {
         std::regex mention;
         std::vector<std::string> says;  // what each group must read
@@ -232,6 +234,9 @@ TEST(BufferCapacityInTheGuides, IsTheProgramsOwn) {
         {std::regex(R"(A-([A-Z]) for 10 to (\d+))"), {letter, capacity}},
         {std::regex(R"(A-([A-Z]) = 10-(\d+))"), {letter, capacity}},
         {std::regex(R"(is full \((\d+) of (\d+)\))"), {capacity, capacity}},
+        {std::regex(R"(takes (\d+) or (\d+))"), {worker(controls::kDrainDraw[0]), worker(controls::kDrainDraw[1])}},
+        {std::regex(R"(which takes (\d+) to (\d+))"),
+         {worker(controls::kRunDraw[0]), worker(std::end(controls::kRunDraw)[-1])}},
     };
     for (const std::string& path : guides) {
         const std::string text = readFile(path);
