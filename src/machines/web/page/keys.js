@@ -8,7 +8,7 @@
 /** @typedef {import('./clock.js').Clock} Clock */
 /** @typedef {{ press: number[], release: number[] }} KeyBytes */
 
-import { controls as programControls } from './controls.js';
+import { controls as programControls } from './program_controls.js';
 import { onLangChange, words } from './texts.js';
 
 // The PC keyboard's rows by the make code of their first letter or digit

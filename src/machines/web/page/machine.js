@@ -2,7 +2,7 @@
 // The machine: zolt.wasm, the virtual-time PC with the program in it. This is
 // the only module that touches the wasm module and its memory; the rest of the
 // page sees named operations, plain values and copies.
-import { readControls } from './controls.js';
+import { readControls } from './program_controls.js';
 
 /**
  * What the machine tells the page while it runs.
@@ -175,7 +175,7 @@ export class Machine {
     this.hz = mod._zolt_clock_hz();
     this.pageBytes = mod._zolt_page_bytes();
     this.bufferCapacity = mod._zolt_buffer_capacity();
-    readControls(mod);  // for the page's keys and words (controls.js)
+    readControls(mod);  // for the page's keys and words (program_controls.js)
     /** The CGA colours by colour number, as 0xRRGGBB. */
     this.palette = Array.from({ length: mod._zolt_colour_count() }, (_, i) => mod._zolt_colour(i));
     this.workerNames = Array.from({ length: mod._zolt_worker_count() },

@@ -4,7 +4,7 @@
 // program's and stay Russian whatever the page speaks; wherever the page names
 // a thing of the screen it quotes it, marked as Russian.
 
-import { timeKeys } from './controls.js';
+import { timeKeys } from './program_controls.js';
 import { LANGS, STATE_WORDS, WORDS, threadLabels } from './words.js';
 
 export { LANGS, STATE_WORDS };

@@ -2,7 +2,7 @@
 // What the page's words in either language are made of: the figures they
 // take from the module (the controls' table and the Facts), the screen's own
 // state labels, and the marks for pieces in the other language.
-import { controls, quitKey, threadKeys, timeKeys } from './controls.js';
+import { controls, quitKey, threadKeys, timeKeys } from './program_controls.js';
 
 export { quitKey, threadKeys, timeKeys };
 
