@@ -4,7 +4,8 @@
 // screen shows, by pointer, touch or the keys A S D F (which the program
 // leaves alone; they are taken before they reach it).
 
-import { shownState } from './explain.js';
+import { SCREEN_LANG } from './languages.js';
+import { FIRST_WORKER_THREAD, shownState } from './layout.js';
 import { onLangChange, words } from './texts.js';
 
 /** @typedef {import('./machine.js').Machine} Machine */
@@ -12,8 +13,6 @@ import { onLangChange, words } from './texts.js';
 
 // KeyboardEvent.code by worker index.
 export const CHOICE_KEYS = ['KeyA', 'KeyS', 'KeyD', 'KeyF'];
-// The threads of the states panel are the header, the music, then the workers.
-const FIRST_WORKER_THREAD = 3;
 
 /**
  * @param {Machine} machine
@@ -86,7 +85,7 @@ export function wireChoice(machine, clock, page, { panel, mode, modeLabel }) {
       keyWord.className = 'visually-hidden';
       keyWord.textContent = w.key + ' ';
       key.textContent = CHOICE_KEYS[i].replace(/^Key/, '');
-      name.lang = 'ru';
+      name.lang = SCREEN_LANG;
       name.textContent = machine.workerNames[i] + ' — ' + shownState(shown, FIRST_WORKER_THREAD + i);
       b.append(keyWord, key, ' ' + i + ' · ', name);
       b.addEventListener('click', () => choose(i));
