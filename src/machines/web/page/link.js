@@ -69,22 +69,20 @@ export function faultList(faults) {
 }
 
 /**
- * @param {string} search location.search
- * @param {Record<string, string>} samples name to file name
- * @param {KeyScript} m
- * @param {string} [hash] location.hash
- * @returns {{ p: Params, errors: string[] }}
+ * A link being read: its query, what the parameters need of the machine, the
+ * settings so far and the faults found.
+ * @typedef {object} Reading
+ * @property {URLSearchParams} q
+ * @property {KeyScript} m
+ * @property {Params} p
+ * @property {string[]} errors
  */
-export function parseParams(search, samples, m, hash = '') {
-  const q = new URLSearchParams(search);
-  const errors = [];
-  const latest = m.latestSeconds;
-  /** @param {string} s @returns {number | null} seconds from 0 to the latest, null when not */
-  const seconds = (s) => decimal(s, 0, latest);
-  /** @type {Params} */
-  const p = { pos: 'a', sample: Object.keys(samples)[0], seed: null, keys: [], speed: 1, until: null,
-    autostart: q.get('autostart') === '1', own: null, lang: null, draws: [], scheduler: false,
-    questions: false };
+
+/** @param {Reading} r @param {string} s @returns {number | null} seconds from 0 to the latest, null when not */
+const seconds = (r, s) => decimal(s, 0, r.m.latestSeconds);
+
+/** @param {Reading} r @param {Record<string, string>} samples pos=, sample= and seed= */
+function readRun({ q, p, errors }, samples) {
   const pos = q.get('pos');
   if (pos !== null) {
     if (/^[abAB]$/.test(pos)) p.pos = pos;
@@ -100,13 +98,18 @@ export function parseParams(search, samples, m, hash = '') {
     if (seedError(seed)) errors.push(seedError(seed));
     else p.seed = seed;
   }
+}
+
+/** @param {Reading} r keys= and scan=, in time order */
+function readKeys(r) {
+  const { q, m, p, errors } = r, latest = m.latestSeconds;
   // keys=T:NAME,... as zolt-sim's --key: a press held for keyReleaseSeconds.
   const keys = q.get('keys');
   if (keys) {
     for (const item of keys.split(',')) {
       const k = /^([^:]*):(.+)$/.exec(item);
       const make = k ? m.keyCode(k[2]) : -1;
-      const t = k ? seconds(k[1]) : null;
+      const t = k ? seconds(r, k[1]) : null;
       if (!k || make < 0 || make > 0xFF) { errors.push('keys: ' + quoted(item) + ' is not T:NAME'); continue; }
       if (t === null) { errors.push('keys: ' + quoted(item) + ' is not at a time from 0 to ' + latest + ' s'); continue; }
       p.keys.push([toClock(t, m.hz), make], [toClock(t + m.keyReleaseSeconds, m.hz), make | 0x80]);
@@ -119,6 +122,10 @@ export function parseParams(search, samples, m, hash = '') {
     else p.keys = p.keys.concat(got);
   }
   p.keys.sort((x, y) => x[0] - y[0]);
+}
+
+/** @param {Reading} r draws= and mode= */
+function readModes({ q, p, errors }) {
   // draws=0,3,1 as zolt-sim's --draws; the drain's refusal of 0 or 2 comes at its draw.
   const draws = q.get('draws');
   if (draws) {
@@ -133,6 +140,11 @@ export function parseParams(search, samples, m, hash = '') {
     else if (mode === 'questions') p.questions = true;
     else errors.push('mode: ' + quoted(mode) + ' is neither scheduler nor questions');
   }
+}
+
+/** @param {Reading} r speed= and until= */
+function readPace(r) {
+  const { q, p, errors } = r;
   const speed = q.get('speed');
   if (speed !== null) {
     const x = decimal(speed, MIN_SPEED, MAX_SPEED);
@@ -141,26 +153,49 @@ export function parseParams(search, samples, m, hash = '') {
   }
   const until = q.get('until');
   if (until !== null) {
-    p.until = seconds(until);
-    if (p.until === null) errors.push('until: ' + quoted(until) + ' is not a time from 0 to ' + latest + ' s');
+    p.until = seconds(r, until);
+    if (p.until === null) errors.push('until: ' + quoted(until) + ' is not a time from 0 to ' + r.m.latestSeconds + ' s');
   }
+}
+
+/** @param {Reading} r @param {string} hash the fragment's own text: name=, and text= or sha256= and size= */
+function readOwnText({ p, errors }, hash) {
   const f = new URLSearchParams(hash.replace(/^#/, ''));
   const name = f.get('name');
-  if (name !== null) {
-    const text = f.get('text'), sha256 = f.get('sha256'), size = f.get('size');
-    const packed = text === null ? null : fromBase64url(text);
-    // A refused hash or size is not kept: no file is asked for by it.
-    const hashOk = sha256 !== null && /^[0-9a-f]{64}$/.test(sha256);
-    const sizeOk = size !== null && /^[0-9]+$/.test(size) && decimal(size, 0, MAX_TEXT_BYTES) !== null;
-    if (text !== null && !packed) errors.push('text: ' + quoted(text) + ' is not base64url');
-    if (sha256 !== null && !hashOk) errors.push('sha256: ' + quoted(sha256) + ' is not a SHA-256');
-    if (size !== null && !sizeOk) errors.push('size: ' + quoted(size) + ' is not a size from 0 to ' + MAX_TEXT_BYTES + ' bytes');
-    p.own = { name: plainName(name), packed, sha256: packed || !hashOk ? null : sha256, size: sizeOk ? Number(size) : null };
-  }
+  if (name === null) return;
+  const text = f.get('text'), sha256 = f.get('sha256'), size = f.get('size');
+  const packed = text === null ? null : fromBase64url(text);
+  // A refused hash or size is not kept: no file is asked for by it.
+  const hashOk = sha256 !== null && /^[0-9a-f]{64}$/.test(sha256);
+  const sizeOk = size !== null && /^[0-9]+$/.test(size) && decimal(size, 0, MAX_TEXT_BYTES) !== null;
+  if (text !== null && !packed) errors.push('text: ' + quoted(text) + ' is not base64url');
+  if (sha256 !== null && !hashOk) errors.push('sha256: ' + quoted(sha256) + ' is not a SHA-256');
+  if (size !== null && !sizeOk) errors.push('size: ' + quoted(size) + ' is not a size from 0 to ' + MAX_TEXT_BYTES + ' bytes');
+  p.own = { name: plainName(name), packed, sha256: packed || !hashOk ? null : sha256, size: sizeOk ? Number(size) : null };
+}
+
+/**
+ * @param {string} search location.search
+ * @param {Record<string, string>} samples name to file name
+ * @param {KeyScript} m
+ * @param {string} [hash] location.hash
+ * @returns {{ p: Params, errors: string[] }}
+ */
+export function parseParams(search, samples, m, hash = '') {
+  const q = new URLSearchParams(search);
+  /** @type {Reading} */
+  const r = { q, m, errors: [], p: { pos: 'a', sample: Object.keys(samples)[0], seed: null, keys: [], speed: 1,
+    until: null, autostart: q.get('autostart') === '1', own: null, lang: null, draws: [], scheduler: false,
+    questions: false } };
+  readRun(r, samples);
+  readKeys(r);
+  readModes(r);
+  readPace(r);
+  readOwnText(r, hash);
   const lang = q.get('lang');
   if (lang !== null) {
-    p.lang = langOf(lang);
-    if (p.lang === null) errors.push('lang: ' + quoted(lang) + ' is ' + notALang());
+    r.p.lang = langOf(lang);
+    if (r.p.lang === null) r.errors.push('lang: ' + quoted(lang) + ' is ' + notALang());
   }
-  return { p, errors };
+  return { p: r.p, errors: r.errors };
 }
