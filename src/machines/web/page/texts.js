@@ -34,8 +34,11 @@ const listeners = [];
 
 /** @returns {Lang} */
 export const pageLang = () => lang;
+// A table of words for each of the page's languages, or the check of types fails.
+/** @type {Record<Lang, typeof WORDS.en>} */
+const TABLES = WORDS;
 /** @returns {typeof WORDS.en} the words in the page's language */
-export const words = () => WORDS[lang];
+export const words = () => TABLES[lang];
 
 /**
  * Puts `text` into `e` in place of what it holds; pieces in a language other
