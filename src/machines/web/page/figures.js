@@ -34,6 +34,11 @@ const PANEL_MS = 500, PANEL_WAIT_MS = 300, TIMELINE_MS = 1000;
 export const figuresOf = (parts) => ({ parts, slider: input('slider'), stats: el('stats'), panelsDrawn: -Infinity,
   timelineDrawn: -Infinity, speakSoon: () => {}, showWhy: () => {} });
 
+/** @param {Figures} f a run starts: its statistics come at its end */
+export function runStarted(f) {
+  f.stats.textContent = '';
+}
+
 /** @param {Figures} f the figures as the run stands */
 export function showStatus(f) {
   const { clock, machine, quest, keys, challenge } = f.parts, { slider, stats } = f;

@@ -11,7 +11,7 @@ import { Clock } from './clock.js';
 import { showSpeed, wireControls } from './controls.js';
 import { byId, el, input, select, showMessage } from './dom.js';
 import { initExplain } from './explain.js';
-import { figuresOf, fitScreen, settled, showStatus } from './figures.js';
+import { figuresOf, fitScreen, runStarted, settled, showStatus } from './figures.js';
 import { wireForm } from './form.js';
 import { wireKeys } from './keys.js';
 import { faultList, parseParams, randomSeed } from './link.js';
@@ -75,18 +75,19 @@ function begin(parts, settings, scripted, draws) {
  * @param {Parts} parts @param {Figures} figures @param {Form} form
  */
 function startFromLink(parts, figures, form) {
-  const { machine, clock, choice, quest, challenge, canvas, samples, sampleBytes } = { ...parts, ...form };
+  const { machine, clock, choice, quest, challenge, canvas } = parts, { samples, sampleBytes } = form;
   const { p, errors } = parseParams(location.search, samples, machine, location.hash);
   initTexts(p.lang, () => showStatus(figures));
   choice.setMode(p.scheduler);
   quest.setMode(p.questions);
   const played = challenge.fromLink(location.search);
   if (played.error) errors.push(played.error);
-  // A timer tick is 65536 clocks: the PC's timer left at its slowest rate.
-  ({ speakSoon: figures.speakSoon, showWhy: figures.showWhy } = initExplain({ canvas, page: parts.shownPage,
+  // The figures call the explanations' speakSoon and showWhy from now on.
+  Object.assign(figures, initExplain({ canvas, page: parts.shownPage,
     running: () => clock.state !== 'setup', why: () => machine.explain(),
     timeline: byId('timeline', HTMLCanvasElement), whyPanel: el('why'),
     headerRow: () => (clock.run && /^[bB]$/.test(clock.run.pos) ? 25 : 1),
+    // A timer tick is 65536 clocks: the PC's timer left at its slowest rate.
     facts: { capacity: machine.bufferCapacity, workers: machine.workerNames, buffers: machine.bufferNames,
       ticks: (machine.hz / 65536).toFixed(1) } }));
   select('pos').value = p.pos.toLowerCase();
@@ -134,7 +135,7 @@ export function page(machine, glyphs, samples, sampleBytes) {
     started: () => {
       sound.rewind();
       timeline.reset();
-      figures.stats.textContent = '';
+      runStarted(figures);
       challenge.started();
     },
     advanced: () => sound.play(),
