@@ -1,6 +1,6 @@
 // @ts-check
 // The page in another site's frame: it answers the embedding page's
-// messages (README, "In the browser"). Any origin may drive it; a message is
+// messages (doc/browser.md). Any origin may drive it; a message is
 // only ever data, checked field by field, and each answer goes back to the
 // window that asked, for its origin alone.
 
