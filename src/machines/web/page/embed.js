@@ -6,7 +6,7 @@
 
 import { MAX_SEEK_SECONDS } from './clock.js';
 import { fromBase64url } from './link_bytes.js';
-import { unpackText } from './link.js';
+import { unpackText } from './own_text.js';
 
 // A replay link is a query of a few keys a second; longer is not one.
 const MAX_LINK = 65536;

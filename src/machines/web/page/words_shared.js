@@ -2,11 +2,12 @@
 // What the page's words in either language are made of: the figures they
 // take from the module (the controls' table and the Facts), the screen's own
 // state labels, and the marks for pieces in the other language.
+import { NAMES_LANG, SCREEN_LANG } from './languages.js';
 import { controls, quitKey, threadKeys, timeKeys } from './program_controls.js';
 
 export { quitKey, threadKeys, timeKeys };
 
-/** @typedef {'ru' | 'en'} Lang */
+/** @typedef {import('./languages.js').Lang} Lang */
 /**
  * Words with pieces in another language: a plain string is in the page's
  * language, a pair [lang, words] in the one it names.
@@ -23,9 +24,9 @@ export { quitKey, threadKeys, timeKeys };
  */
 
 /** @param {string} s @returns {[Lang, string]} words of the screen, in Russian */
-export const ru = (s) => ['ru', s];
+export const ru = (s) => [SCREEN_LANG, s];
 /** @param {string} s @returns {[Lang, string]} a name of the command line or a link, in Latin letters */
-export const latin = (s) => ['en', s];
+export const latin = (s) => [NAMES_LANG, s];
 
 // The six threads as the panel "Состояния потоков" names them (the workers'
 // come from the module); threadKeys() gives the key of each.
