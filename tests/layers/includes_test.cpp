@@ -26,7 +26,8 @@ struct Row {
 // which see the platform and the names of the threads; teaching, which sees
 // the record only; the machines on top, each seeing the logic's entry and
 // no other machine, but the browser's, which is the virtual-time machine
-// under another clock.
+// under another clock. The controls' table (state/controls.h) is plain
+// constants: zolt-sim names the draws by it, the browser module exports it.
 const std::vector<Row> kRule = {
     {"platform", {}},
     {"state", {"platform"}},
@@ -41,11 +42,11 @@ const std::vector<Row> kRule = {
     {"outputs/record", {"outputs/file", "state/threads.h", "platform"}},
     {"outputs/cast", {"outputs/frame", "outputs/record", "platform"}},
     {"teaching", {"outputs/record", "state/threads.h", "platform"}},
-    {"machines/sim", {"control/program.h", "teaching", "outputs", "platform"}},
+    {"machines/sim", {"control/program.h", "state/controls.h", "teaching", "outputs", "platform"}},
     {"machines/terminal", {"control/program.h", "outputs", "platform"}},
     {"machines/web",
      {"machines/sim/sim.h", "machines/sim/packed_draws.h", "control/program.h", "handlers/timer.h", "state/threads.h",
-      "teaching", "outputs/record", "platform"}},
+      "state/controls.h", "teaching", "outputs/record", "platform"}},
 };
 
 bool under(std::string_view path, std::string_view folder) {
