@@ -276,7 +276,8 @@ private:
     }
     void members(const json& object, const std::string& path, std::initializer_list<const char*> known,
                  std::initializer_list<const char*> needed) {
-        for (const auto& [name, value] : object.items()) {
+        for (const auto& member : object.items()) {
+            const std::string& name = member.key();
             if (std::find_if(known.begin(), known.end(), [&](const char* k) { return name == k; }) != known.end()) continue;
             std::string list;
             for (const char* k : known) list += std::string(list.empty() ? "" : ", ") + "\"" + k + "\"";
