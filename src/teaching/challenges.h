@@ -32,6 +32,9 @@ struct Verdict {
 class Judge : public record::View {
 public:
     virtual Verdict verdict() const = 0;
+    // The moment from which the pass its verdict gives can no longer be
+    // undone (it is told a little later, at the next moment); -1 for none.
+    virtual record::Time passedAt() const { return -1; }
 };
 
 struct Limits {

@@ -371,6 +371,7 @@ public:
     }
 
     Verdict verdict() const override;
+    record::Time passedAt() const override { return passedAt_; }
 
 private:
     struct State {
@@ -484,6 +485,7 @@ private:
         }
         read_ = true;
         last_ = m;
+        if (passedAt_ < 0 && nodes_.back().on && nodes_.back().settled) passedAt_ = m;
         std::fill(std::begin(timedOut_), std::end(timedOut_), false);
     }
 
@@ -506,6 +508,7 @@ private:
     bool draining_ = false, ended_ = false;
     int refusedKey_ = -1;
     Time refusedAt_ = 0;
+    Time passedAt_ = -1;
 };
 
 Verdict GoalJudge::verdict() const {

@@ -7,6 +7,7 @@
 
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,9 +45,9 @@ public:
     }
     void key(std::uint8_t s, Time t) override {
         window.key(s, t);
+        passedBy(t);  // a pass reached before the key, which the judge tells only now
         if (s >= 0x80 || verdict) return;  // releases and the E0h prefix are not keys of the budget
         if (auto over = teaching::overBudget(challenge, challenge.seed.value_or(0), 0, ++keys)) decide(t, *over);
-        passedBy(t);
     }
     void drain(Time t) override {
         window.drain(t);
@@ -71,8 +72,11 @@ public:
     void passedBy(Time t) {
         if (verdict || window.closed() || t > window.limit()) return;
         if (teaching::Verdict v = judge->verdict(); v.passed) {
-            window.close(t);
-            decide(t, v);
+            // Decided where the goal was reached, which the judge tells at
+            // the next moment.
+            const Time at = judge->passedAt() >= 0 ? std::min(judge->passedAt(), t) : t;
+            window.close(at);
+            decide(at, v);
         }
     }
 
