@@ -79,7 +79,15 @@ public:
         }
         return true;
     }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& e) override {
+        errorAt = position;
+        errorId = e.id;
+        error = e.what();
+        return false;
+    }
+    std::size_t errorAt = 0;  // the byte read last, from 1
+    int errorId = 0;
+    std::string error;
 
 private:
     struct Frame {
@@ -247,27 +255,32 @@ private:
         throw NotAChallenge{where(text_, at) + message};
     }
     [[noreturn]] void syntax() {
-        try {
-            [[maybe_unused]] const json doc = json::parse(text_);
-        } catch (const json::parse_error& e) {
-            // nlohmann's own words, after its place, which is told here in characters.
-            std::string said = e.what();
-            const std::size_t column = said.find("column ");
-            const std::size_t colon = said.find(": ", column == std::string::npos ? 0 : column);
-            if (colon != std::string::npos) said = said.substr(colon + 2);
-            fail(e.byte > 0 ? e.byte - 1 : 0, "bad JSON: " + platform::visibleValue(said, true));
-        }
-        fail(taken_, "bad JSON");
+        // nlohmann's own words, after its place, which is told here in characters.
+        std::string said = places_.error;
+        const std::size_t column = said.find("column ");
+        const std::size_t colon = said.find(": ", column == std::string::npos ? 0 : column);
+        if (places_.errorId == 406)
+            said = "a number out of range";
+        else if (column != std::string::npos && colon != std::string::npos)
+            said = said.substr(colon + 2);
+        const std::size_t at = places_.errorAt > 0 ? places_.errorAt - 1 : 0;
+        fail(at, "bad JSON: " + cut(platform::visibleValue(said, true), 200));
     }
     std::size_t at(const std::string& path) const {
         const auto it = places_.values.find(path);
         return it == places_.values.end() ? 0 : it->second;
     }
-    static std::string shown(const std::string& s) {
-        std::string v = platform::visibleValue(s, true);
-        if (platform::utf8Characters(v) > 40) v = v.substr(0, 40) + "...";
-        return "'" + v + "'";
+    // At most `most` characters of `s`, "..." for the rest.
+    static std::string cut(const std::string& s, std::size_t most) {
+        std::size_t at = 0, n = 0;
+        while (at < s.size() && n < most) {
+            ++at;
+            while (at < s.size() && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80) ++at;
+            ++n;
+        }
+        return at < s.size() ? s.substr(0, at) + "..." : s;
     }
+    static std::string shown(const std::string& s) { return "'" + cut(platform::visibleValue(s, true), 40) + "'"; }
     static bool goodId(const std::string& id) {
         if (id.empty() || id.size() > 40) return false;
         for (const char ch : id)

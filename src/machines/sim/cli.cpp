@@ -110,7 +110,7 @@ const Option kOptions[] = {
      [](CommandLine& s, const std::string&) { s.outputs.setStats(); }},
     {"--challenges", nullptr, "list the challenges: id, goal in Russian, goal in English",
      [](CommandLine& s, const std::string&) { s.listChallenges = true; }},
-    {"--challenge", "FILE", "add a teacher's challenge file to the built-in ones (repeatable)",
+    {"--challenge", "FILE", "add a teacher's challenge file to the list (repeatable)",
      [](CommandLine& s, const std::string& v) {
          if (v.empty()) fail("--challenge needs a file name");
          s.challengeFiles.push_back(v);
