@@ -213,8 +213,11 @@ public:
         const json& seed = doc["seed"];
         if (seed.is_number_unsigned())
             c.seed = seed.get<std::uint64_t>();
+        else if (seed.is_string() && seed.get<std::string>() == "per-student")
+            c.perStudent = true;
         else if (!(seed.is_string() && seed.get<std::string>() == "any"))
-            fail(at("/seed"), "expected the seed as a whole number from 0 to 18446744073709551615 or \"any\"");
+            fail(at("/seed"), "expected the seed as a whole number from 0 to 18446744073709551615, \"any\" or "
+                              "\"per-student\"");
 
         const json& limits = doc["limits"];
         if (!limits.is_object()) fail(at("/limits"), "expected the limits as {\"choices\": N, \"keys\": N, \"seconds\": N}");

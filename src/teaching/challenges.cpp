@@ -78,9 +78,34 @@ void Window::value(int field, int v, Time t) {
 }
 void Window::finish(Time t) { judge_.finish(std::min(t, limit_)); }
 
+std::uint64_t studentSeed(std::string_view challenge, std::string_view student) {
+    std::uint64_t h = 14695981039346656037u;
+    const auto add = [&h](std::string_view bytes) {
+        for (const char c : bytes) {
+            h ^= static_cast<unsigned char>(c);
+            h *= 1099511628211u;
+        }
+    };
+    add(challenge);
+    add("\n");
+    add(student);
+    return h;
+}
+
 std::optional<Verdict> overBudget(const Challenge& challenge, std::uint64_t seed, std::size_t choices,
-                                  std::size_t keys) {
+                                  std::size_t keys, std::string_view student) {
     const Limits& limits = challenge.limits;
+    if (challenge.perStudent && student.empty())
+        return judged(false, "задача решается с зерном каждого ученика, а в решении не указан ученик",
+                      "the challenge is played with each student's own seed, and the solution names no student");
+    if (challenge.perStudent && seed != studentSeed(challenge.id, student)) {
+        const std::string own = std::to_string(studentSeed(challenge.id, student)), has = std::to_string(seed);
+        const std::string who = std::string(student);
+        return judged(false, "задача решается с зерном каждого ученика: у «" + who + "» это " + own +
+                                 ", а у решения зерно " + has,
+                      "the challenge is played with each student's own seed: " + who + "'s is " + own +
+                          ", the solution has " + has);
+    }
     if (challenge.seed && seed != *challenge.seed)
         return judged(false,
                        "задача решается с зерном " + std::to_string(*challenge.seed) + ", а у решения зерно " +

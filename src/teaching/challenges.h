@@ -57,7 +57,8 @@ struct Challenge {
     std::string id;
     std::string textRu, textEn;
     Limits limits;
-    std::optional<std::uint64_t> seed;  // none: any seed
+    std::optional<std::uint64_t> seed;  // none: any seed, or each student's (perStudent)
+    bool perStudent = false;
     // The make codes of the keys allowed; none: any key.
     std::shared_ptr<const std::vector<std::uint8_t>> keys;
     std::string when;  // the goal's formula as written
@@ -107,10 +108,16 @@ private:
     bool closed_ = false;
 };
 
+// The seed a challenge played "per-student" gives a student: FNV-1a, 64
+// bits, of the challenge's id, a line feed and the student's name, in UTF-8.
+std::uint64_t studentSeed(std::string_view challenge, std::string_view student);
+// The longest name of a student, in characters.
+inline constexpr std::size_t kLongestStudent = 100;
+
 // The budget's own verdicts, before any run: a seed other than the
 // challenge's, more choices or keys than it allows.
 std::optional<Verdict> overBudget(const Challenge& challenge, std::uint64_t seed, std::size_t choices,
-                                  std::size_t keys);
+                                  std::size_t keys, std::string_view student = {});
 
 // The verdict on a solution's choice that its draw cannot take: a producer
 // in the drain, which draws between the consumers alone.
@@ -127,6 +134,7 @@ struct Solution {
     std::uint64_t seed = 0;
     std::vector<std::string> keys;   // "T:NAME", as zolt-sim --key takes them
     std::vector<std::uint8_t> draws;  // worker indexes 0-3
+    std::string student = {};         // who made it; "" for none
 };
 
 // Not a solution: unreadable, not this file's JSON shape, unknown challenge.
@@ -135,7 +143,8 @@ struct NotASolution {
 };
 
 // Exactly {"challenge": ID, "seed": N, "keys": [...], "draws": [...],
-// "version": 1}, members in any order, each once; throws NotASolution.
+// "version": 1}, and "student": NAME if any, members in any order, each
+// once; throws NotASolution.
 Solution parseSolution(std::string_view json);
 
 // A replay that judges nothing: the program did not start (a missing or

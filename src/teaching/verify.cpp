@@ -81,7 +81,8 @@ Verdict verify(const Challenge& challenge, const Solution& solution, const std::
     platform::events::recorder = nullptr;
     // The budget is judged too only on a run that started.
     notJudged(outcome, args);
-    if (auto over = overBudget(challenge, solution.seed, solution.draws.size(), solution.keys.size())) return *over;
+    if (auto over = overBudget(challenge, solution.seed, solution.draws.size(), solution.keys.size(), solution.student))
+        return *over;
     model.finish(platform::events::now());
     // A pass holds for the rest of the run: an entry its draw could not take
     // after the goal was reached is not judged.

@@ -179,6 +179,54 @@ TEST(Goal, AKeyTheChallengeDoesNotAllowFailsIt) {
     EXPECT_TRUE(teaching::verify(c, {"k", 1, {"3:L", "5:Esc"}, {0, 1, 1}}, {"a", kSample}).passed);
 }
 
+TEST(Goal, APerStudentChallengeTakesEachStudentsOwnSeed) {
+    const std::uint64_t ann = 15061929875405077383u;  // FNV-1a 64 of "mine\nAnn"
+    EXPECT_EQ(teaching::studentSeed("mine", "Ann"), ann);
+    EXPECT_NE(teaching::studentSeed("mine", "Bob"), ann);
+    EXPECT_NE(teaching::studentSeed("mine2", "Ann"), teaching::studentSeed("mine", "2\nAnn"));
+    std::string text = file("eventually buffer1 == 2", "mine");
+    text.replace(text.find("\"any\""), 5, "\"per-student\"");
+    const teaching::Challenge c = teaching::readChallenge(text);
+    EXPECT_TRUE(c.perStudent);
+    const struct {
+        const char* student;
+        std::uint64_t seed;
+        bool passes;
+        const char* why;
+    } cases[] = {
+        {"Ann", ann, true, "first held at 10.0 s"},
+        // A file copied from Ann's with another name on it.
+        {"Bob", ann, false,
+         "the challenge is played with each student's own seed: Bob's is 15832367568703601807, the solution has "
+         "15061929875405077383"},
+        {"", ann, false, "the challenge is played with each student's own seed, and the solution names no student"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.student);
+        teaching::Solution s{"mine", k.seed, {}, {0, 0}};
+        s.student = k.student;
+        const teaching::Verdict v = teaching::verify(c, s, {"a", kSample});
+        EXPECT_EQ(v.passed, k.passes) << v.whyEn;
+        EXPECT_NE(v.whyEn.find(k.why), std::string::npos) << v.whyEn;
+    }
+    EXPECT_EQ(teaching::studentSeed("mine", "Bob"), 15832367568703601807u);
+
+    // The name in a solution file: a string of 1 to 100 characters, no control characters.
+    const std::string rest = R"("challenge":"fill-buffer-1","seed":1,"keys":[],"draws":[],"version":1)";
+    EXPECT_EQ(teaching::parseSolution("{" + rest + R"(,"student":"Анна Ш."})").student, "Анна Ш.");
+    EXPECT_EQ(teaching::parseSolution("{" + rest + "}").student, "");
+    for (const std::string& bad : std::vector<std::string>{R"("")", "1", R"("a\tb")", "\"" + std::string(101, 'x') + "\""}) {
+        SCOPED_TRACE(bad);
+        try {
+            teaching::parseSolution("{" + rest + ",\"student\":" + bad + "}");
+            ADD_FAILURE() << "taken";
+        } catch (const teaching::NotASolution& e) {
+            EXPECT_NE(e.message.find("\"student\" must be"), std::string::npos) << e.message;
+        }
+    }
+    EXPECT_EQ(teaching::parseSolution("{" + rest + ",\"student\":\"" + std::string(100, 'x') + "\"}").student.size(), 100u);
+}
+
 // One file per kind of fault, each told at its line and column.
 TEST(Goal, EveryFaultOfAFileIsOneLineAtItsPlace) {
     const std::string head = "{\n  \"id\": \"t\",\n  \"goal\": {\"ru\": \"Цель\", \"en\": \"Goal\"},\n  \"seed\": \"any\",\n"
@@ -205,7 +253,8 @@ TEST(Goal, EveryFaultOfAFileIsOneLineAtItsPlace) {
         {"a goal's text with a tab", std::string(when("ended")).replace(head.find("Goal"), 4, "Go\\tal"),
          "line 3, column 32: expected the goal's text as a string of 1 to 1000 bytes without control characters"},
         {"a bad seed", std::string(when("ended")).replace(head.find("\"any\""), 5, "-1"),
-         "line 4, column 11: expected the seed as a whole number from 0 to 18446744073709551615 or \"any\""},
+         "line 4, column 11: expected the seed as a whole number from 0 to 18446744073709551615, \"any\" or "
+         "\"per-student\""},
         {"a limit out of range", std::string(when("ended")).replace(head.find("60}"), 2, "86401"),
          "line 5, column 50: expected \"seconds\" as a whole number from 1 to 86400"},
         {"a limit not whole", std::string(when("ended")).replace(head.find("4,"), 1, "4.5"),
@@ -288,6 +337,14 @@ TEST(Goal, ZoltSimTakesATeachersChallenges) {
     const std::string bad = write("bad.json", file("eventually buffer3 == 1", "bad"));
     const std::string pass = write("pass.json", R"({"challenge":"mine","seed":4,"keys":[],"draws":[0,0,2,2],"version":1})");
     const std::string miss = write("miss.json", R"({"challenge":"mine","seed":4,"keys":[],"draws":[0,0,2,3],"version":1})");
+    std::string own = file("eventually buffer1 == 2", "own");
+    own.replace(own.find("\"any\""), 5, "\"per-student\"");
+    const std::string perStudent = write("own.json", own);
+    const std::string ann = std::to_string(teaching::studentSeed("own", "Ann"));
+    const std::string anns = write("ann.json", R"({"challenge":"own","seed":)" + ann +
+                                                   R"(,"student":"Ann","keys":[],"draws":[0,0],"version":1})");
+    const std::string copied = write("bob.json", R"({"challenge":"own","seed":)" + ann +
+                                                     R"(,"student":"Bob","keys":[],"draws":[0,0],"version":1})");
 
     const simtest::SimRun listed = sim({"--challenge", mine, "--challenge", other, "--challenges"});
     EXPECT_EQ(listed.status, 0) << listed.err;
@@ -304,6 +361,11 @@ TEST(Goal, ZoltSimTakesATeachersChallenges) {
         {{"--verify", miss, "--challenge", mine, "--lang", "ru", "--", "a", kSample}, 1,
          "fail: mine\neventually (buffer1 == 2 and buffer2 == 2): не выполнено ни разу до момента 40.0 с (buffer1: от "
          "1 до 2; buffer2: от 0 до 1)\n"},
+        {{"--challenge", perStudent, "--verify", anns, "a", kSample}, 0,
+         "pass: own\neventually buffer1 == 2: first held at 10.0 s\n"},
+        {{"--challenge", perStudent, "--verify", copied, "a", kSample}, 1,
+         "fail: own\nthe challenge is played with each student's own seed: Bob's is " +
+             std::to_string(teaching::studentSeed("own", "Bob")) + ", the solution has " + ann + "\n"},
         {{"--verify", pass, "a", kSample}, 2,
          "zolt-sim: " + pass + ": not a solution: unknown challenge 'mine' (see zolt-sim --challenges)\n"},
         {{"--challenge", mine, "--challenge", again, "--challenges"}, 2,
