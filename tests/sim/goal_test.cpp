@@ -101,6 +101,13 @@ void waits(teaching::Judge& j, record::Time from, record::Time to) {
     j.label(zolt::kTextProducer, record::Label::active, to);
 }
 
+// Buffer 1's counts at their seconds.
+std::function<void(teaching::Judge&)> buffer1(std::vector<std::pair<int, int>> counts) {
+    return [counts](teaching::Judge& j) {
+        for (const auto& [n, at] : counts) j.buffer(1, static_cast<std::uint16_t>(n), at * kSecond);
+    };
+}
+
 TEST(Goal, TheMeaningAtTheEdges) {
     const struct {
         const char* what;
@@ -124,30 +131,18 @@ TEST(Goal, TheMeaningAtTheEdges) {
         {"a stretch comes true between events", "eventually (waiting(producer1) for 5 s)",
          [](teaching::Judge& j) { waits(j, 10 * kSecond, 40 * kSecond); }, true, true, "first held at 15.0 s"},
         {"a state between two events of one moment is not a moment", "eventually buffer1 == 2",
-         [](teaching::Judge& j) {
-             j.buffer(1, 2, 5 * kSecond);
-             j.buffer(1, 1, 5 * kSecond);
-         },
+         buffer1({{2, 5}, {1, 5}}),
          true, false, "buffer1 was from 0 to 1"},
         {"always fails at the first moment that breaks it", "always buffer1 < 3",
-         [](teaching::Judge& j) {
-             j.buffer(1, 3, 7 * kSecond);
-             j.buffer(1, 0, 8 * kSecond);
-         },
+         buffer1({{3, 7}, {0, 8}}),
          true, false, "always buffer1 < 3: failed at 7.0 s (buffer1 was from 0 to 3)"},
         {"a pass that nothing can undo is given before the end", "eventually buffer1 == 1",
-         [](teaching::Judge& j) {
-             j.buffer(1, 1, 7 * kSecond);
-             j.buffer(1, 0, 8 * kSecond);
-         },
+         buffer1({{1, 7}, {0, 8}}),
          false, true, "first held at 7.0 s"},
-        {"always is no pass before the end", "always buffer1 < 3", [](teaching::Judge& j) { j.buffer(1, 1, 7 * kSecond); },
+        {"always is no pass before the end", "always buffer1 < 3", buffer1({{1, 7}}),
          false, false, ""},
         {"nor is a formula read at the end", "buffer1 == 1",
-         [](teaching::Judge& j) {
-             j.buffer(1, 1, 7 * kSecond);
-             j.buffer(1, 2, 8 * kSecond);
-         },
+         buffer1({{1, 7}, {2, 8}}),
          false, false, ""},
         {"an event is true at its moment only", "eventually (timed_out(consumer2) and buffer2 == 1)",
          [](teaching::Judge& j) {
@@ -156,10 +151,7 @@ TEST(Goal, TheMeaningAtTheEdges) {
          },
          true, false, "never held up to 100.0 s"},
         {"or of a settled pass and anything", "eventually buffer1 == 1 or always buffer2 == 9",
-         [](teaching::Judge& j) {
-             j.buffer(1, 1, 7 * kSecond);
-             j.buffer(1, 0, 8 * kSecond);
-         },
+         buffer1({{1, 7}, {0, 8}}),
          false, true, "held at the end, at 7.0 s"},
     };
     for (const auto& c : cases) {
