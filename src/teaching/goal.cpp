@@ -226,7 +226,6 @@ private:
         }
         if (kind_ == Tok::end) fail(start_, std::string(kCondition) + " at the end of the formula");
         if (kind_ != Tok::name && kind_ != Tok::number) fail(start_, std::string(kCondition) + ", not " + shown());
-        const std::size_t at = start_;
         const int left = term(true);
         const Node& l = nodes_[static_cast<std::size_t>(left)];
         if (!isValue(l.kind)) return left;
@@ -236,7 +235,6 @@ private:
         const int cmp = static_cast<int>(std::find(std::begin(kCmpWords), std::end(kCmpWords), op) - std::begin(kCmpWords));
         next();
         const int right = term(false);
-        (void)at;
         Node n(Kind::compare);
         n.arg = cmp;
         n.kids = {left, right};
@@ -435,13 +433,12 @@ private:
                 }
                 case Kind::all:
                 case Kind::any: {
+                    // Settled: every operand settled, or one settled that
+                    // decides alone (false for and, true for or).
                     const bool all = n.kind == Kind::all;
-                    bool on = all, firm = all;
-                    for (std::size_t k = 0; k < n.kids.size(); ++k) on = all ? on && kid(k).on : on || kid(k).on;
-                    // Settled: every operand settled, or one settled that decides alone.
-                    firm = true;
-                    bool decider = false;
+                    bool on = all, firm = true, decider = false;
                     for (std::size_t k = 0; k < n.kids.size(); ++k) {
+                        on = all ? on && kid(k).on : on || kid(k).on;
                         firm = firm && kid(k).settled;
                         decider = decider || (kid(k).settled && kid(k).on != all);
                     }
