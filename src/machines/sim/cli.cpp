@@ -48,6 +48,15 @@ std::pair<std::string, std::string> splitAt(const std::string& value, const char
     return {value.substr(0, colon), value.substr(colon + 1)};
 }
 
+}  // namespace
+
+void addKey(sim::Options& options, const std::string& value) {
+    const auto [t, name] = splitAt(value, "--key");
+    sim::pressKey(options, parseSeconds(t, "--key"), static_cast<std::uint8_t>(makeCode(name)));
+}
+
+namespace {
+
 // Adding an option is one row here and its handling where the settings are
 // used.
 const Option kOptions[] = {
@@ -58,10 +67,7 @@ const Option kOptions[] = {
          s.options.seed = *seed;
      }},
     {"--key", "T:NAME", "press key NAME (Esc, 0-9, A-Z, 0xNN) at virtual second T",
-     [](CommandLine& s, const std::string& v) {
-         const auto [t, name] = splitAt(v, "--key");
-         sim::pressKey(s.options, parseSeconds(t, "--key"), static_cast<std::uint8_t>(makeCode(name)));
-     }},
+     [](CommandLine& s, const std::string& v) { addKey(s.options, v); }},
     {"--scan", "T:0xNN", "one raw byte at port 60h at virtual second T",
      [](CommandLine& s, const std::string& v) {
          const auto [t, byte] = splitAt(v, "--scan");
