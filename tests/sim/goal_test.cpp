@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "scratch_files.h"
+#include "machines/sim/replay.h"
 #include "support/run_sim.h"
 #include "teaching/challenges.h"
 #include "teaching/goal.h"
@@ -82,7 +83,7 @@ TEST(Goal, FormulasOnRealRuns) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.when);
         const teaching::Challenge challenge = teaching::readChallenge(file(c.when));
-        const teaching::Verdict v = teaching::verify(challenge, {"t", 1, c.keys, c.draws}, {"a", kSample});
+        const teaching::Verdict v = sim::replay(challenge, {"t", 1, c.keys, c.draws}, {"a", kSample});
         EXPECT_EQ(v.passed, c.passes) << v.whyEn;
         EXPECT_NE(v.whyEn.find(c.why), std::string::npos) << v.whyEn;
     }
@@ -164,11 +165,11 @@ TEST(Goal, TheMeaningAtTheEdges) {
 
 TEST(Goal, AKeyTheChallengeDoesNotAllowFailsIt) {
     const teaching::Challenge c = teaching::readChallenge(file("eventually ended", "k", R"( "keys": ["L", "Esc"],)"));
-    const teaching::Verdict refused = teaching::verify(c, {"k", 1, {"3:P", "5:Esc"}, {0, 1, 1}}, {"a", kSample});
+    const teaching::Verdict refused = sim::replay(c, {"k", 1, {"3:P", "5:Esc"}, {0, 1, 1}}, {"a", kSample});
     EXPECT_FALSE(refused.passed);
     EXPECT_EQ(refused.whyEn, "key P at 3.0 s: the challenge allows only L, Esc");
     EXPECT_EQ(refused.whyRu, "клавиша P в момент 3.0 с: задача разрешает только L, Esc");
-    EXPECT_TRUE(teaching::verify(c, {"k", 1, {"3:L", "5:Esc"}, {0, 1, 1}}, {"a", kSample}).passed);
+    EXPECT_TRUE(sim::replay(c, {"k", 1, {"3:L", "5:Esc"}, {0, 1, 1}}, {"a", kSample}).passed);
 }
 
 TEST(Goal, APerStudentChallengeTakesEachStudentsOwnSeed) {
@@ -197,7 +198,7 @@ TEST(Goal, APerStudentChallengeTakesEachStudentsOwnSeed) {
         SCOPED_TRACE(k.student);
         teaching::Solution s{"mine", k.seed, {}, {0, 0}};
         s.student = k.student;
-        const teaching::Verdict v = teaching::verify(c, s, {"a", kSample});
+        const teaching::Verdict v = sim::replay(c, s, {"a", kSample});
         EXPECT_EQ(v.passed, k.passes) << v.whyEn;
         EXPECT_NE(v.whyEn.find(k.why), std::string::npos) << v.whyEn;
     }
