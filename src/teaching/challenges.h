@@ -1,5 +1,6 @@
 // Puzzles on the real program: a goal, a budget (choices of the scheduler's
-// draw, keys, virtual time) and a judge that watches the run's record. A
+// draw, keys, virtual time) and a judge that watches the run's record. Each
+// is a file in the goal language (teaching/goal.h), the built-in ones too. A
 // solution is replayed on the virtual-time machine; its verdict covers the
 // run up to the end of the turn that follows its last choice, or the time
 // limit, whichever comes first.
@@ -25,12 +26,15 @@ struct Verdict {
     const std::string& why(bool english) const { return english ? whyEn : whyRu; }
 };
 
-// Watches one run's record; asked for its verdict after finish(). A pass,
-// once its verdict gives one, holds for the rest of the run (every goal is a
-// moment or a stretch reached), so the page may say it before the end.
+// Watches one run's record; asked for its verdict after finish(). Before
+// finish() its verdict is a pass only where nothing later can undo it, so
+// the page may say it before the end.
 class Judge : public record::View {
 public:
     virtual Verdict verdict() const = 0;
+    // The moment from which the pass its verdict gives can no longer be
+    // undone (it is told a little later, at the next moment); -1 for none.
+    virtual record::Time passedAt() const { return -1; }
 };
 
 struct Limits {
@@ -39,14 +43,44 @@ struct Limits {
     double seconds;  // virtual time the goal must be reached in
 };
 
+// The bounds of a challenge file's limits: a virtual day, as long as
+// zolt-sim runs by default.
+inline constexpr std::size_t kMostChoices = 100000;
+inline constexpr std::size_t kMostKeys = 10000;
+inline constexpr double kMostSeconds = 86400;
+
+namespace goal {
+class Formula;
+}
+
 struct Challenge {
-    const char* id;
-    const char* textRu;
-    const char* textEn;
+    std::string id;
+    std::string textRu, textEn;
     Limits limits;
-    std::optional<std::uint64_t> seed;  // none: any seed
-    std::unique_ptr<Judge> (*judge)();
+    std::optional<std::uint64_t> seed;  // none: any seed, or each student's (perStudent)
+    bool perStudent = false;
+    // The make codes of the keys allowed; none: any key.
+    std::shared_ptr<const std::vector<std::uint8_t>> keys;
+    std::string when;  // the goal's formula as written
+    std::shared_ptr<const goal::Formula> formula;
+    // A fresh judge of the goal, for one run.
+    std::unique_ptr<Judge> judge() const;
 };
+
+// Not a challenge file: one line, "line L, column C: " and what was expected.
+struct NotAChallenge {
+    std::string message;
+};
+
+// Reads a challenge file (JSON, teaching/challenge_file.cpp); throws
+// NotAChallenge. `taken` says whether an id is another challenge's.
+Challenge readChallenge(std::string_view json, bool (*taken)(std::string_view id) = nullptr);
+// The fault of a challenge file as the page and zolt-sim show it; "" for none.
+std::string challengeFault(std::string_view json);
+// Adds a teacher's challenge to the built-in ones; throws NotAChallenge, for
+// a taken id too. It may move the challenges: references to them made before
+// do not hold.
+const Challenge& addChallenge(std::string_view json);
 
 // What a judge is shown of a run: the record up to the time limit, and up to
 // where it is closed (the draw after the last choice the budget allows).
@@ -63,6 +97,8 @@ public:
     void drain(record::Time t) override;
     void end(int exitCode, record::Time t) override;
     void choice(std::uint8_t worker, std::uint32_t place, record::Time t) override;
+    void label(std::uint8_t worker, record::Label label, record::Time t) override;
+    void value(int field, int value, record::Time t) override;
     void finish(record::Time t) override;
 
 private:
@@ -72,15 +108,22 @@ private:
     bool closed_ = false;
 };
 
+// The seed a challenge played "per-student" gives a student: FNV-1a, 64
+// bits, of the challenge's id, a line feed and the student's name, in UTF-8.
+std::uint64_t studentSeed(std::string_view challenge, std::string_view student);
+// The longest name of a student, in characters.
+inline constexpr std::size_t kLongestStudent = 100;
+
 // The budget's own verdicts, before any run: a seed other than the
 // challenge's, more choices or keys than it allows.
 std::optional<Verdict> overBudget(const Challenge& challenge, std::uint64_t seed, std::size_t choices,
-                                  std::size_t keys);
+                                  std::size_t keys, std::string_view student = {});
 
 // The verdict on a solution's choice that its draw cannot take: a producer
 // in the drain, which draws between the consumers alone.
 Verdict refusedChoice(std::uint32_t place, std::uint8_t worker);
 
+// The built-in challenges, then those added.
 std::span<const Challenge> challenges();
 const Challenge* findChallenge(std::string_view id);
 // One line per challenge: id, the Russian goal, the English goal.
@@ -91,6 +134,7 @@ struct Solution {
     std::uint64_t seed = 0;
     std::vector<std::string> keys;   // "T:NAME", as zolt-sim --key takes them
     std::vector<std::uint8_t> draws;  // worker indexes 0-3
+    std::string student = {};         // who made it; "" for none
 };
 
 // Not a solution: unreadable, not this file's JSON shape, unknown challenge.
@@ -99,7 +143,8 @@ struct NotASolution {
 };
 
 // Exactly {"challenge": ID, "seed": N, "keys": [...], "draws": [...],
-// "version": 1}, members in any order, each once; throws NotASolution.
+// "version": 1}, and "student": NAME if any, members in any order, each
+// once; throws NotASolution.
 Solution parseSolution(std::string_view json);
 
 }  // namespace teaching

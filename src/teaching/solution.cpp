@@ -134,6 +134,14 @@ Solution parseSolution(std::string_view json) {
                     if (d > 3) refuse("an entry of \"draws\" must be a worker index from 0 to 3");
                     s.draws.push_back(static_cast<std::uint8_t>(d));
                 });
+            } else if (name == "student") {
+                if (in.peek() != '"') refuse("\"student\" must be a string");
+                s.student = in.string();
+                bool fit = !s.student.empty() && platform::utf8Characters(s.student) <= kLongestStudent;
+                for (const char c : s.student) fit = fit && static_cast<unsigned char>(c) >= 0x20 && c != 0x7F;
+                if (!fit)
+                    refuse("\"student\" must be a name of 1 to " + std::to_string(kLongestStudent) +
+                           " characters without control characters");
             } else if (name == "version") {
                 if (in.number("\"version\"") != 1) refuse("\"version\" must be 1");
             } else {

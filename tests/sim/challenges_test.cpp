@@ -6,8 +6,6 @@
 #include <sys/stat.h>
 
 #include <fstream>
-#include <functional>
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -36,11 +34,13 @@ struct Case {
 // only when it is drawn again.
 const Case kCases[] = {
     {"thirteen turns of producer 1", "fill-buffer-1", 1, {}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, true,
-     "buffer 1 held 13 items at 120.0 s", "буфер 1 заполнен: 13 элементов в момент 120.0 с"},
+     "eventually buffer1 == 13: first held at 120.0 s",
+     "eventually buffer1 == 13: впервые выполнено в момент 120.0 с"},
     {"twelve turns are one short", "fill-buffer-1", 5, {}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false,
-     "at most 12 items", "в буфере 1 было не более 12 элементов"},
+     "never held up to 120.0 s (buffer1 was from 1 to 12)",
+     "не выполнено ни разу до момента 120.0 с (buffer1: от 1 до 12)"},
     {"a consumer's turn takes one back", "fill-buffer-1", 1, {}, {0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0}, false,
-     "at most 11 items", "не более 11 элементов"},
+     "never held up to 130.0 s (buffer1 was from 1 to 11)", "(buffer1: от 1 до 11)"},
     {"one choice over the budget", "fill-buffer-1", 1, {},
      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false, "21 choices, over the budget of 20",
      "21 выбор, а бюджет — 20 выборов"},
@@ -48,59 +48,57 @@ const Case kCases[] = {
      "1 key, over the budget of 0", "1 клавиша, а бюджет — 0 клавиш"},
     {"both producers thirteen times", "both-full", 1, {},
      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2}, true,
-     "both buffers held 13 items at 250.0 s", "оба буфера заполнены: по 13 элементов в момент 250.0 с"},
+     "eventually (buffer1 == 13 and buffer2 == 13): first held at 250.0 s", "впервые выполнено в момент 250.0 с"},
     {"consumer 2 drawn once in between", "both-full", 1, {},
      {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 3, 2}, false,
-     "at best buffer 1 held 13 items while buffer 2 held 11 items",
-     "в лучший момент в буфере 1 было 13 элементов, в буфере 2 — 11 элементов"},
+     "never held up to 260.0 s (buffer1 was from 1 to 13; buffer2 was from 0 to 11)",
+     "не выполнено ни разу до момента 260.0 с (buffer1: от 1 до 13; buffer2: от 0 до 11)"},
     {"producer 2 finds its buffer full, then waits", "producer-waits", 1, {},
-     {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 0, 0}, true, "producer 2 waited 20.0 s from 130.0 s",
-     "поток «Производитель 2» ждал 20.0 с подряд начиная с момента 130.0 с"},
+     {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 0, 0}, true, "eventually (waiting(producer1) for 20 s or waiting(producer2) for 20 s): first held at 150.0 s",
+     "впервые выполнено в момент 150.0 с"},
     {"one turn of the others too few", "producer-waits", 1, {}, {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 0},
-     false, "producer 2 waited 10.0 s", "«Производитель 2» ждал 10.0 с"},
+     false, "the longest stretch of waiting(producer2) was 10.0 s, from 130.0 s",
+     "самый долгий отрезок waiting(producer2) — 10.0 с, с момента 130.0 с"},
     {"another seed than the challenge's", "producer-waits", 2, {}, {2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 0, 0},
      false, "played with seed 1, the solution has 2", "задача решается с зерном 1, а у решения зерно 2"},
     {"an item for consumer 2, then six turns of producer 1", "starve-consumer-2", 1, {}, {2, 0, 0, 0, 0, 0}, true,
-     "buffer 2 held items for 60.0 s on end with no turn of consumer 2",
-     "в буфере 2 были элементы 60.0 с подряд, а поток «Потребитель 2» не начинал хода"},
+     "eventually (buffer2 > 0 and not in_turn(consumer2)) for 60 s: first held at 60.0 s",
+     "впервые выполнено в момент 60.0 с"},
     {"five turns are 50 s", "starve-consumer-2", 1, {}, {2, 0, 0, 0, 0}, false,
-     "buffer 2 held items for 50.0 s on end", "в буфере 2 были элементы 50.0 с подряд"},
+     "the longest stretch of buffer2 > 0 and not in_turn(consumer2) was 50.0 s, from 0.0 s",
+     "самый долгий отрезок buffer2 > 0 and not in_turn(consumer2) — 50.0 с, с момента 0.0 с"},
     {"consumer 2 drawn in the middle", "starve-consumer-2", 1, {}, {2, 2, 0, 0, 3, 0}, false,
-     "held items for 40.0 s on end", "были элементы 40.0 с подряд"},
+     "the longest stretch of buffer2 > 0 and not in_turn(consumer2) was 40.0 s", "— 40.0 с"},
     {"consumer 2 stopped once the drain began", "drain-held", 1, {"35:Esc", "41:L"}, {0, 0, 2, 2, 1, 1}, true,
-     "the drain had emptied buffer 1 while stopped consumer 2 left 2 items in buffer 2",
-     "завершение опустошило буфер 1, а остановленный поток «Потребитель 2» оставил 2 элемента в буфере 2"},
+     "first held at 50.0 s", "впервые выполнено в момент 50.0 с"},
     // The drain restarts both consumers: a stop before it counts for nothing.
     {"consumer 2 stopped before Esc", "drain-held", 1, {"35:L", "35:Esc"}, {0, 0, 2, 2, 1, 1}, false,
-     "without being held up", "ни один остановленный потребитель его не задержал"},
+     "never held up to 60.0 s", "не выполнено ни разу до момента 60.0 с"},
     // Buffer 1 empties in the sixth turn: without that choice the verdict
     // ends at the fifth, whatever the generator draws after it.
-    {"one choice short", "drain-held", 1, {"35:Esc", "41:L"}, {0, 0, 2, 2, 1}, false, "without being held up",
-     "его не задержал"},
+    {"one choice short", "drain-held", 1, {"35:Esc", "41:L"}, {0, 0, 2, 2, 1}, false, "never held up to 50.0 s",
+     "не выполнено ни разу до момента 50.0 с"},
     {"a producer drawn in the drain", "drain-held", 1, {"35:Esc", "41:L"}, {0, 0, 2, 2, 2, 1}, false,
      "choice 5 (2, producer 2) cannot be taken in the drain",
      "выбор 5 (2, поток «Производитель 2») невозможен при завершении"},
     // Passed at 21 s: an entry after that which the drain cannot take is not
     // judged; before the pass it fails the solution.
     {"a choice the drain cannot take after the pass", "drain-held", 1, {"15:Esc", "21:L"}, {0, 2, 1, 0}, true,
-     "at 21.0 s the drain had emptied buffer 1 while stopped consumer 2 left 1 item in buffer 2",
-     "в момент 21.0 с завершение опустошило буфер 1"},
+     "first held at 21.0 s", "впервые выполнено в момент 21.0 с"},
     {"a choice the drain cannot take before the pass", "drain-held", 1, {"15:Esc", "21:L"}, {0, 2, 3, 0}, false,
      "choice 4 (0, producer 1) cannot be taken in the drain", "выбор 4 (0, поток «Производитель 1») невозможен"},
-    {"no drain", "drain-held", 1, {}, {0, 0, 2}, false, "the drain never began",
-     "завершение так и не началось"},
+    {"no drain", "drain-held", 1, {}, {0, 0, 2}, false, "never held up to 30.0 s",
+     "не выполнено ни разу до момента 30.0 с"},
     {"a third key over the tightened budget", "drain-held", 1, {"35:Esc", "41:L", "42:L"}, {0, 0, 2, 2, 1, 1}, false,
      "3 keys, over the budget of 2", "3 клавиши, а бюджет — 2 клавиши"},
     // Thirty presses of 1 during producer 2's turn bring producer 1's quantum
     // from 30 to 0; its turn then ends at its first tick test.
     {"producer 1's quantum lowered to 0", "empty-turn", 1, {"1:1", "1.3:1", "1.6:1", "1.9:1", "2.2:1", "2.5:1", "2.8:1", "3.1:1", "3.4:1", "3.7:1", "4:1", "4.3:1", "4.6:1", "4.9:1", "5.2:1", "5.5:1", "5.8:1", "6.1:1", "6.4:1", "6.7:1", "7:1", "7.3:1", "7.6:1", "7.9:1", "8.2:1", "8.5:1", "8.8:1", "9.1:1", "9.4:1", "9.7:1"}, {2, 0}, true,
-     "the turn of producer 1 ran out of time with nothing moved at 20.0 s",
-     "ход потока «Производитель 1» закончился по времени в момент 20.0 с, не переместив ни одного элемента"},
+     "first held at 20.0 s", "впервые выполнено в момент 20.0 с"},
     {"a quantum of 1 still moves the item", "empty-turn", 1, {"1:1", "1.3:1", "1.6:1", "1.9:1", "2.2:1", "2.5:1", "2.8:1", "3.1:1", "3.4:1", "3.7:1", "4:1", "4.3:1", "4.6:1", "4.9:1", "5.2:1", "5.5:1", "5.8:1", "6.1:1", "6.4:1", "6.7:1", "7:1", "7.3:1", "7.6:1", "7.9:1", "8.2:1", "8.5:1", "8.8:1", "9.1:1", "9.4:1"}, {2, 0}, false,
-     "every turn moved its item or was blocked (29 keys seen)",
-     "каждый ход переместил свой элемент или был заблокирован (всего 29 клавиш)"},
-    {"the keys come after the turn", "empty-turn", 1, {"11:1", "11.3:1", "11.6:1", "11.9:1", "12.2:1", "12.5:1", "12.8:1", "13.1:1", "13.4:1", "13.7:1", "14:1", "14.3:1", "14.6:1", "14.9:1", "15.2:1", "15.5:1", "15.8:1", "16.1:1", "16.4:1", "16.7:1", "17:1", "17.3:1", "17.6:1", "17.9:1", "18.2:1", "18.5:1", "18.8:1", "19.1:1", "19.4:1", "19.7:1"}, {0, 2}, false, "every turn moved its item",
-     "каждый ход переместил свой элемент"},
+     "never held up to 20.0 s", "не выполнено ни разу до момента 20.0 с"},
+    {"the keys come after the turn", "empty-turn", 1, {"11:1", "11.3:1", "11.6:1", "11.9:1", "12.2:1", "12.5:1", "12.8:1", "13.1:1", "13.4:1", "13.7:1", "14:1", "14.3:1", "14.6:1", "14.9:1", "15.2:1", "15.5:1", "15.8:1", "16.1:1", "16.4:1", "16.7:1", "17:1", "17.3:1", "17.6:1", "17.9:1", "18.2:1", "18.5:1", "18.8:1", "19.1:1", "19.4:1", "19.7:1"}, {0, 2}, false, "never held up to 20.0 s",
+     "не выполнено ни разу до момента 20.0 с"},
 };
 
 TEST(Challenges, EachHasASolutionAndNearMissesFail) {
@@ -136,70 +134,17 @@ TEST(Challenges, TheRecordOfTheRunAloneDecidesNotTheFile) {
     }
 }
 
-// A judge's verdict on a record made up for it.
-teaching::Verdict judgedOn(const char* challenge, const std::function<void(teaching::Judge&)>& record) {
-    const std::unique_ptr<teaching::Judge> judge = teaching::findChallenge(challenge)->judge();
-    record(*judge);
-    judge->finish(600 * record::kSecond);
-    return judge->verdict();
-}
-
-teaching::Verdict mostInBuffer1(int n) {
-    return judgedOn("fill-buffer-1", [n](teaching::Judge& j) { j.buffer(1, static_cast<std::uint16_t>(n), 0); });
-}
-teaching::Verdict keysSeen(int n) {
-    return judgedOn("empty-turn", [n](teaching::Judge& j) {
-        for (int k = 0; k < n; ++k) {
-            j.key(0x02, k * record::kSecond);
-            j.key(0x82, k * record::kSecond);  // a release is no key
-        }
-    });
-}
-teaching::Verdict leftInTheDrain(int n) {
-    return judgedOn("drain-held", [n](teaching::Judge& j) {
-        j.buffer(2, static_cast<std::uint16_t>(n), 0);
-        j.drain(record::kSecond);
-        j.activity(zolt::kSquareConsumer, record::Activity::stopped, 2 * record::kSecond);
-    });
-}
 teaching::Verdict over(const char* challenge, std::size_t choices, std::size_t keys) {
     return *teaching::overBudget(*teaching::findChallenge(challenge), 1, choices, keys);
 }
 
-// Every count of a reason stands with its noun in the form its number needs.
-TEST(Challenges, TheReasonsCountTheirNounsInBothLanguages) {
+// Every count of a budget's reason stands with its noun in the form its number needs.
+TEST(Challenges, TheBudgetsReasonsCountTheirNounsInBothLanguages) {
     const struct {
         teaching::Verdict verdict;
         const char* ru;
         const char* en;
     } cases[] = {
-        {mostInBuffer1(1), "в буфере 1 было не более 1 элемента", "buffer 1 held at most 1 item"},
-        {mostInBuffer1(2), "в буфере 1 было не более 2 элементов", "buffer 1 held at most 2 items"},
-        {mostInBuffer1(5), "в буфере 1 было не более 5 элементов", "buffer 1 held at most 5 items"},
-        {mostInBuffer1(11), "в буфере 1 было не более 11 элементов", "buffer 1 held at most 11 items"},
-        {mostInBuffer1(21), "в буфере 1 было не более 21 элемента", "buffer 1 held at most 21 items"},
-        {keysSeen(1), "каждый ход переместил свой элемент или был заблокирован (всего 1 клавиша)",
-         "every turn moved its item or was blocked (1 key seen)"},
-        {keysSeen(2), "каждый ход переместил свой элемент или был заблокирован (всего 2 клавиши)",
-         "every turn moved its item or was blocked (2 keys seen)"},
-        {keysSeen(5), "каждый ход переместил свой элемент или был заблокирован (всего 5 клавиш)",
-         "every turn moved its item or was blocked (5 keys seen)"},
-        {keysSeen(11), "каждый ход переместил свой элемент или был заблокирован (всего 11 клавиш)",
-         "every turn moved its item or was blocked (11 keys seen)"},
-        {keysSeen(21), "каждый ход переместил свой элемент или был заблокирован (всего 21 клавиша)",
-         "every turn moved its item or was blocked (21 keys seen)"},
-        {leftInTheDrain(1),
-         "в момент 2.0 с завершение опустошило буфер 1, а остановленный поток «Потребитель 2» оставил 1 элемент в "
-         "буфере 2",
-         "at 2.0 s the drain had emptied buffer 1 while stopped consumer 2 left 1 item in buffer 2"},
-        {leftInTheDrain(2),
-         "в момент 2.0 с завершение опустошило буфер 1, а остановленный поток «Потребитель 2» оставил 2 элемента в "
-         "буфере 2",
-         "at 2.0 s the drain had emptied buffer 1 while stopped consumer 2 left 2 items in buffer 2"},
-        {leftInTheDrain(11),
-         "в момент 2.0 с завершение опустошило буфер 1, а остановленный поток «Потребитель 2» оставил 11 элементов в "
-         "буфере 2",
-         "at 2.0 s the drain had emptied buffer 1 while stopped consumer 2 left 11 items in buffer 2"},
         {over("fill-buffer-1", 0, 1), "1 клавиша, а бюджет — 0 клавиш", "1 key, over the budget of 0"},
         {over("fill-buffer-1", 0, 2), "2 клавиши, а бюджет — 0 клавиш", "2 keys, over the budget of 0"},
         {over("fill-buffer-1", 0, 5), "5 клавиш, а бюджет — 0 клавиш", "5 keys, over the budget of 0"},
@@ -286,10 +231,10 @@ TEST(Challenges, VerifysStatusesPassFailAndNotASolution) {
     } cases[] = {
         {"passes", write("pass.json", R"({"challenge":"fill-buffer-1","seed":3,"keys":[],"draws":)" + thirteen +
                                            R"(,"version":1})"),
-         0, "pass: fill-buffer-1\nbuffer 1 held 13 items at 120.0 s\n"},
+         0, "pass: fill-buffer-1\neventually buffer1 == 13: first held at 120.0 s\n"},
         {"one draw changed", write("miss.json", R"({"challenge":"fill-buffer-1","seed":3,"keys":[],"draws":)"
                                                 R"([0,0,0,0,0,0,0,0,0,0,0,0,2],"version":1})"),
-         1, "fail: fill-buffer-1\nbuffer 1 held at most 12 items\n"},
+         1, "fail: fill-buffer-1\neventually buffer1 == 13: never held up to 130.0 s (buffer1 was from 1 to 12)\n"},
         {"over the budget", write("keys.json", R"({"challenge":"fill-buffer-1","seed":3,"keys":["1:P"],"draws":)" +
                                                    thirteen + R"(,"version":1})"),
          1, "fail: fill-buffer-1\n1 key, over the budget of 0\n"},
@@ -378,8 +323,8 @@ TEST(Challenges, VerifyOnARunThatCannotStartIsOneLineAndStatus2) {
 TEST(Challenges, VerifyGivesTheReasonInTheLanguageAsked) {
     const std::filesystem::path dir = scratch::freshDir("challenges-lang");
     const std::string pass = writeFile(dir, "pass.json", kPassing);
-    const std::string en = "pass: fill-buffer-1\nbuffer 1 held 13 items at 120.0 s\n";
-    const std::string ru = "pass: fill-buffer-1\nбуфер 1 заполнен: 13 элементов в момент 120.0 с\n";
+    const std::string en = "pass: fill-buffer-1\neventually buffer1 == 13: first held at 120.0 s\n";
+    const std::string ru = "pass: fill-buffer-1\neventually buffer1 == 13: впервые выполнено в момент 120.0 с\n";
     const struct {
         std::vector<std::string> line;
         int status;

@@ -48,13 +48,15 @@ class Challenges(PageTest):
         # (challenge, link, draws, passed, part of the judge's line)
         empty = 'challenge=empty-turn&seed=1&keys='
         cases = [
-            ('fill-buffer-1', 'challenge=fill-buffer-1&seed=1', [0] * 13, True, 'buffer 1 held 13 items'),
+            ('fill-buffer-1', 'challenge=fill-buffer-1&seed=1', [0] * 13, True,
+             'eventually buffer1 == 13: first held at 120.0 s'),
             # The verdict waits for the budget's last choice; the draws after
             # it are the generator's, and count for nothing.
-            ('fill-buffer-1', 'challenge=fill-buffer-1&seed=1', [0] * 12 + [1] * 8, False, 'at most 12 items'),
+            ('fill-buffer-1', 'challenge=fill-buffer-1&seed=1', [0] * 12 + [1] * 8, False,
+             'buffer1 was from 1 to 12'),
             ('empty-turn', empty + ','.join(presses(30, 1, 0.3, '1')), [2, 0], True,
-             'the turn of producer 1 ran out of time with nothing moved'),
-            ('empty-turn', empty + ','.join(presses(29, 1, 0.3, '1')), [2, 0], False, '29 keys seen'),
+             'first held at 20.0 s'),
+            ('empty-turn', empty + ','.join(presses(29, 1, 0.3, '1')), [2, 0], False, 'never held up to 20.0 s'),
             ('drain-held', 'challenge=drain-held&seed=1&keys=35:Esc,41:L,42:L', [0, 0, 2, 2, 1, 1], False,
              '3 keys, over the budget of 2'),
         ]
@@ -78,7 +80,7 @@ class Challenges(PageTest):
         # the drain, which cannot take it; with 3 for entry 3 the run reaches
         # entry 4 undecided and the refusal is the verdict.
         refused = 'choice 4 (0, producer 1) cannot be taken in the drain, which takes 1 or 3'
-        for draws, passed, why in [([0, 2, 1, 0], True, 'at 21.0 s the drain had emptied buffer 1'),
+        for draws, passed, why in [([0, 2, 1, 0], True, 'first held at 21.0 s'),
                                    ([0, 2, 3, 0], False, refused)]:
             with self.subTest(draws=draws):
                 status, said = self.verify(json.dumps({'challenge': 'drain-held', 'seed': 1, 'keys': ['15:Esc', '21:L'],
@@ -108,10 +110,10 @@ class Challenges(PageTest):
 
     def test_the_verdict_s_reason_is_in_the_page_language_as_zolt_sim_gives_it(self):
         # (the page's language, the panel's word for a fail, the reason; then the other language's)
-        cases = [('ru', 'не пройдена', 'в буфере 1 было не более 12 элементов',
-                  'en', 'failed', 'buffer 1 held at most 12 items'),
-                 ('en', 'failed', 'buffer 1 held at most 12 items',
-                  'ru', 'не пройдена', 'в буфере 1 было не более 12 элементов')]
+        ru = 'eventually buffer1 == 13: не выполнено ни разу до момента 200.0 с (buffer1: от 1 до 12)'
+        en = 'eventually buffer1 == 13: never held up to 200.0 s (buffer1 was from 1 to 12)'
+        cases = [('ru', 'не пройдена', ru, 'en', 'failed', en),
+                 ('en', 'failed', en, 'ru', 'не пройдена', ru)]
         panel = 'document.querySelector("#challenge-panel [role=status]").textContent'
         for lang, failed, why, other, other_failed, other_why in cases:
             with self.subTest(lang=lang):

@@ -117,6 +117,11 @@ const Option kOptions[] = {
      [](CommandLine& s, const std::string&) { s.outputs.setStats(); }},
     {"--challenges", nullptr, "list the challenges: id, goal in Russian, goal in English",
      [](CommandLine& s, const std::string&) { s.listChallenges = true; }},
+    {"--challenge", "FILE", "add a teacher's challenge file to the list (repeatable)",
+     [](CommandLine& s, const std::string& v) {
+         if (v.empty()) fail("--challenge needs a file name");
+         s.challengeFiles.push_back(v);
+     }},
     {"--verify", "FILE", "replay and judge a challenge's solution: 0 passes, 1 fails",
      [](CommandLine& s, const std::string& v) {
          if (v.empty()) fail("--verify needs a file name");
@@ -250,9 +255,10 @@ void parse(const std::vector<std::string>& args, CommandLine& settings) {
     // A solution brings its own seed, keys and draws; its reason is given in
     // one language.
     if (settings.langGiven > 0 && settings.verify.empty()) fail("--lang goes with --verify");
-    if ((settings.listChallenges || !settings.verify.empty()) && settings.optionsGiven - settings.langGiven > 1)
-        fail(std::string(settings.listChallenges ? "--challenges" : "--verify") + " takes no other option" +
-             (settings.listChallenges ? "" : " but --lang"));
+    if ((settings.listChallenges || !settings.verify.empty()) &&
+        settings.optionsGiven - settings.langGiven - settings.challengeFiles.size() > 1)
+        fail(std::string(settings.listChallenges ? "--challenges" : "--verify") + " takes no other option but " +
+             (settings.listChallenges ? "--challenge" : "--lang and --challenge"));
     if (settings.listChallenges && !settings.options.args.empty()) fail("--challenges takes no arguments");
 }
 

@@ -65,6 +65,8 @@ struct CommandLine {
     // else on the line but the program's arguments).
     bool listChallenges = false;
     std::string verify;
+    // A teacher's challenge files (--challenge), added to the built-in ones.
+    std::vector<std::string> challengeFiles;
     // The language of --verify's reason (--lang), the one option it takes.
     bool english = true;
     std::size_t langGiven = 0;

@@ -78,7 +78,8 @@ teaching::Verdict replay(const teaching::Challenge& challenge, const teaching::S
     platform::events::recorder = nullptr;
     // The budget is judged too only on a run that started.
     notJudged(outcome, args);
-    if (auto over = teaching::overBudget(challenge, solution.seed, solution.draws.size(), solution.keys.size()))
+    if (auto over = teaching::overBudget(challenge, solution.seed, solution.draws.size(), solution.keys.size(),
+                                         solution.student))
         return *over;
     model.finish(platform::events::now());
     // A pass holds for the rest of the run: an entry its draw could not take

@@ -93,7 +93,8 @@ void printScreen(const std::string& label, bool attrs, const platform::machine::
 
 int run(sim::cli::CommandLine& settings);
 
-// A solution file is small; anything of more than a megabyte is not one.
+// A solution or a challenge file is small; anything of more than a megabyte
+// is not one.
 bool readSolution(const std::string& path, std::string& text) {
     // Opened without blocking, so that a FIFO nothing writes to cannot stall
     // a grading loop; only a regular file can be a solution.
@@ -120,8 +121,29 @@ bool readSolution(const std::string& path, std::string& text) {
     while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0 && text.size() <= (1u << 20)) text.append(chunk, n);
     const bool ok = !std::ferror(f);
     std::fclose(f);
-    if (ok && text.size() > (1u << 20)) throw teaching::NotASolution{"the file is larger than a solution can be"};
+    if (ok && text.size() > (1u << 20)) throw teaching::NotASolution{"the file is larger than a megabyte"};
     return ok;
+}
+
+// --challenge: each file's challenge added, or one line and status 2.
+bool addChallenges(const sim::cli::CommandLine& settings) {
+    for (const std::string& path : settings.challengeFiles) {
+        std::string text;
+        try {
+            if (!readSolution(path, text))
+                throw teaching::NotAChallenge{std::string("cannot read it: ") + std::strerror(errno)};
+            teaching::addChallenge(text);
+        } catch (const teaching::NotASolution& e) {  // what the reader of small files refuses
+            std::fprintf(stderr, "zolt-sim: %s: not a challenge: %s\n", platform::visibleText(path, true).c_str(),
+                         e.message.c_str());
+            return false;
+        } catch (const teaching::NotAChallenge& e) {
+            std::fprintf(stderr, "zolt-sim: %s: not a challenge: %s\n", platform::visibleText(path, true).c_str(),
+                         e.message.c_str());
+            return false;
+        }
+    }
+    return true;
 }
 
 // --verify: 0 passes, 1 fails, 2 not a solution or a run that did not start.
@@ -170,6 +192,7 @@ int main(int argc, char** argv) {
         say(settings.help ? sim::cli::helpText() : sim::cli::versionText());
         return closeStdout(0);
     }
+    if (!addChallenges(settings)) return 2;
     if (settings.listChallenges) say(teaching::listing());
     if (settings.listChallenges || !settings.verify.empty()) {
         if (!settings.verify.empty()) return verify(settings);

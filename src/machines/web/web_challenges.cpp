@@ -7,6 +7,7 @@
 
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,9 +45,9 @@ public:
     }
     void key(std::uint8_t s, Time t) override {
         window.key(s, t);
+        passedBy(t);  // a pass reached before the key, which the judge tells only now
         if (s >= 0x80 || verdict) return;  // releases and the E0h prefix are not keys of the budget
         if (auto over = teaching::overBudget(challenge, challenge.seed.value_or(0), 0, ++keys)) decide(t, *over);
-        passedBy(t);
     }
     void drain(Time t) override {
         window.drain(t);
@@ -57,14 +58,25 @@ public:
         if (!verdict) decide(t);
     }
     void choice(std::uint8_t w, std::uint32_t p, Time t) override { window.choice(w, p, t); }
+    void label(std::uint8_t w, record::Label l, Time t) override {
+        window.label(w, l, t);
+        passedBy(t);
+    }
+    void value(int field, int v, Time t) override {
+        window.value(field, v, t);
+        passedBy(t);
+    }
 
     // A pass holds for the rest of the run once the judge gives it: the
     // page says so at once rather than at the end of the budget.
     void passedBy(Time t) {
         if (verdict || window.closed() || t > window.limit()) return;
         if (teaching::Verdict v = judge->verdict(); v.passed) {
-            window.close(t);
-            decide(t, v);
+            // Decided where the goal was reached, which the judge tells at
+            // the next moment.
+            const Time at = judge->passedAt() >= 0 ? std::min(judge->passedAt(), t) : t;
+            window.close(at);
+            decide(at, v);
         }
     }
 
@@ -82,7 +94,7 @@ public:
         fresh = true;
     }
 
-    const teaching::Challenge& challenge;
+    const teaching::Challenge challenge;  // a copy: adding a challenge moves the table
     std::unique_ptr<teaching::Judge> judge;
     teaching::Window window;
     std::size_t keys = 0;
@@ -91,7 +103,7 @@ public:
     bool fresh = false;  // decided since the machine last asked (justDecided)
 };
 
-const teaching::Challenge* chosen = nullptr;
+int chosen = -1;  // the index of the challenge played
 std::unique_ptr<Played> played;
 std::string text;  // the last text handed to the page
 
@@ -124,10 +136,10 @@ std::int64_t limitClock() {
 
 void begin(record::RunModel& model, std::uint64_t seed) {
     played.reset();
-    if (!chosen) return;
-    played = std::make_unique<Played>(*chosen);
+    if (!at(chosen)) return;
+    played = std::make_unique<Played>(*at(chosen));
     model.addView(*played);
-    if (auto wrong = teaching::overBudget(*chosen, seed, 0, 0)) played->decide(0, *wrong);
+    if (auto wrong = teaching::overBudget(played->challenge, seed, 0, 0)) played->decide(0, *wrong);
 }
 
 bool justDecided() {
@@ -154,9 +166,9 @@ extern "C" {
 
 // ---- The table: ids, goals (0 Russian, 1 English), budgets and seeds.
 EMSCRIPTEN_KEEPALIVE int zolt_challenge_count() { return static_cast<int>(teaching::challenges().size()); }
-EMSCRIPTEN_KEEPALIVE const char* zolt_challenge_id(int i) { return at(i) ? at(i)->id : ""; }
+EMSCRIPTEN_KEEPALIVE const char* zolt_challenge_id(int i) { return at(i) ? at(i)->id.c_str() : ""; }
 EMSCRIPTEN_KEEPALIVE const char* zolt_challenge_goal(int i, int english) {
-    return at(i) ? (english ? at(i)->textEn : at(i)->textRu) : "";
+    return at(i) ? (english ? at(i)->textEn : at(i)->textRu).c_str() : "";
 }
 EMSCRIPTEN_KEEPALIVE int zolt_challenge_max_choices(int i) { return at(i) ? static_cast<int>(at(i)->limits.maxChoices) : 0; }
 EMSCRIPTEN_KEEPALIVE int zolt_challenge_max_keys(int i) { return at(i) ? static_cast<int>(at(i)->limits.maxKeys) : 0; }
@@ -167,8 +179,33 @@ EMSCRIPTEN_KEEPALIVE const char* zolt_challenge_seed(int i) {
     return web::challenge::text.c_str();
 }
 
+// 1 for a challenge played with each student's own seed, as zolt_student_seed gives it.
+EMSCRIPTEN_KEEPALIVE int zolt_challenge_per_student(int i) { return at(i) && at(i)->perStudent ? 1 : 0; }
+// The seed of challenge i for the student named (UTF-8), as decimal digits;
+// the text holds until the next call.
+EMSCRIPTEN_KEEPALIVE const char* zolt_student_seed(int i, const char* student) {
+    web::challenge::text = at(i) ? std::to_string(teaching::studentSeed(at(i)->id, student ? student : "")) : "";
+    return web::challenge::text.c_str();
+}
+
 // ---- The challenge played by the runs from now on (-1: none).
-EMSCRIPTEN_KEEPALIVE void zolt_challenge_play(int i) { web::challenge::chosen = at(i); }
+EMSCRIPTEN_KEEPALIVE void zolt_challenge_play(int i) { web::challenge::chosen = at(i) ? i : -1; }
+
+// ---- A teacher's challenge file: its fault as one line ("" for none, the
+// same words as zolt-sim's), and the file added to the table, its index
+// returned (-1 for a fault).
+EMSCRIPTEN_KEEPALIVE const char* zolt_challenge_fault(const char* json) {
+    web::challenge::text = teaching::challengeFault(json ? json : "");
+    return web::challenge::text.c_str();
+}
+EMSCRIPTEN_KEEPALIVE int zolt_challenge_add(const char* json) {
+    try {
+        teaching::addChallenge(json ? json : "");
+    } catch (const teaching::NotAChallenge&) {
+        return -1;
+    }
+    return static_cast<int>(teaching::challenges().size()) - 1;
+}
 // The verdict: -1 not yet decided (or no challenge), 0 failed, 1 passed.
 EMSCRIPTEN_KEEPALIVE int zolt_challenge_verdict() {
     web::challenge::checkLimit();
