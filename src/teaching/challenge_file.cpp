@@ -1,9 +1,12 @@
-// The challenge file's reader. nlohmann-json reads the JSON; a pass of its
-// SAX reader over the same text notes where each member and value begins, so
-// that every fault, of the JSON, of its shape or of the formula, is told at
-// its line and column.
+// The challenge file's reader. nlohmann-json's SAX reader reads the JSON,
+// noting where each member and value begins, so that every fault, of the
+// JSON, of its shape or of the formula, is told at its line and column. It
+// throws nothing and builds no json values (whose accessors throw): the
+// browser's module is built without exceptions and reads with the same code.
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cstdlib>
 #include <iterator>
 #include <map>
 
@@ -50,29 +53,51 @@ private:
     std::size_t* taken_;
 };
 
-// Where each value and each member's name begins, by its path ("/limits/keys",
-// "/keys/0"), and the first member that appears twice.
+// A value of the file as the reader looks at it. Only the document, its
+// members and theirs are kept (nothing deeper is read); the values of the
+// file are one vector, each container holding its members' indices.
+struct Value {
+    enum Kind : std::uint8_t { null, boolean, number, whole, string, object, array } kind;
+    std::string text;          // a string's
+    std::uint64_t natural = 0;  // a whole number's from 0
+    std::vector<std::pair<std::string, std::size_t>> members;  // an object's, as written
+    std::vector<std::size_t> items;                            // an array's
+};
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+constexpr std::size_t kDeepestKept = 2;
+
+// nlohmann-json's SAX reader's handler: the values kept; where each value
+// and each member's name begins, by its path ("/limits/keys", "/keys/0"); and
+// the first member that appears twice.
 class Places final : public json::json_sax_t {
 public:
     Places(std::string_view text, const std::size_t& taken) : text_(text), taken_(taken) {}
+    std::vector<Value> kept;  // the document first
     std::map<std::string, std::size_t> values, names;
     std::string twice;
     std::size_t twiceAt = 0;
 
-    bool null() override { return scalar(taken_ - 4); }
-    bool boolean(bool v) override { return scalar(taken_ - (v ? 4 : 5)); }
-    bool number_integer(number_integer_t) override { return scalar(numberStart()); }
-    bool number_unsigned(number_unsigned_t) override { return scalar(numberStart()); }
-    bool number_float(number_float_t, const string_t&) override { return scalar(numberStart()); }
-    bool string(string_t&) override { return scalar(stringStart()); }
-    bool binary(binary_t&) override { return scalar(taken_); }
-    bool start_object(std::size_t) override { return open(false); }
-    bool start_array(std::size_t) override { return open(true); }
+    bool null() override { return scalar(taken_ - 4, Value::null); }
+    bool boolean(bool v) override { return scalar(taken_ - (v ? 4 : 5), Value::boolean); }
+    bool number_integer(number_integer_t) override { return scalar(numberStart(), Value::number); }
+    bool number_unsigned(number_unsigned_t v) override {
+        if (scalar(numberStart(), Value::whole) && keeping_ != kNone) kept[keeping_].natural = v;
+        return true;
+    }
+    bool number_float(number_float_t, const string_t&) override { return scalar(numberStart(), Value::number); }
+    bool string(string_t& v) override {
+        if (scalar(stringStart(), Value::string) && keeping_ != kNone) kept[keeping_].text = std::move(v);
+        return true;
+    }
+    bool binary(binary_t&) override { return scalar(taken_, Value::null); }
+    bool start_object(std::size_t) override { return open(Value::object); }
+    bool start_array(std::size_t) override { return open(Value::array); }
     bool end_object() override { return close(); }
     bool end_array() override { return close(); }
     bool key(string_t& k) override {
         Frame& f = frames_.back();
         f.key = f.path + "/" + k;
+        f.name = k;
         if (!names.emplace(f.key, stringStart()).second && twice.empty()) {
             twice = k;
             twiceAt = stringStart();
@@ -94,21 +119,37 @@ private:
         std::string path;
         bool array;
         std::size_t index = 0;
-        std::string key;
+        std::string key, name;
+        std::size_t value = kNone;  // its index in kept
     };
     std::string here() {
         if (frames_.empty()) return "";
         Frame& f = frames_.back();
         return f.array ? f.path + "/" + std::to_string(f.index++) : f.key;
     }
-    bool scalar(std::size_t at) {
+    // A value begins: kept (keeping_ its index) if it is shallow enough.
+    void keep(Value::Kind kind) {
+        keeping_ = kNone;
+        if (frames_.size() > kDeepestKept) return;
+        keeping_ = kept.size();
+        kept.push_back({kind, {}, 0, {}, {}});
+        if (frames_.empty()) return;
+        Value& parent = kept[frames_.back().value];
+        if (parent.kind == Value::array)
+            parent.items.push_back(keeping_);
+        else
+            parent.members.emplace_back(frames_.back().name, keeping_);
+    }
+    bool scalar(std::size_t at, Value::Kind kind) {
+        keep(kind);
         values.emplace(here(), at);
         return true;
     }
-    bool open(bool array) {
+    bool open(Value::Kind kind) {
+        keep(kind);
         const std::string path = here();
         values.emplace(path, taken_ - 1);
-        frames_.push_back({path, array, 0, {}});
+        frames_.push_back({path, kind == Value::array, 0, {}, {}, keeping_});
         return true;
     }
     bool close() {
@@ -137,6 +178,7 @@ private:
     std::string_view text_;
     const std::size_t& taken_;
     std::vector<Frame> frames_;
+    std::size_t keeping_ = kNone;
 };
 
 // "line L, column C: " for a byte offset; columns count characters.
@@ -187,77 +229,95 @@ class Reader {
 public:
     explicit Reader(std::string_view text) : text_(text), places_(text, taken_) {}
 
-    Challenge read(bool (*taken)(std::string_view)) {
-        Counting first(text_.data(), text_.data(), &taken_), last(text_.data() + text_.size(), text_.data(), &taken_);
-        if (!json::sax_parse(first, last, &places_)) syntax();
-        if (!places_.twice.empty())
-            fail(places_.twiceAt, "member " + shown(places_.twice) + " appears twice; each member is given once");
-        const json doc = json::parse(text_);
-        if (!doc.is_object()) fail(at(""), "expected one JSON object, {\"id\": ..., \"goal\": ..., ...}");
+    ChallengeFile read(bool (*taken)(std::string_view)) {
+        ChallengeFile out;
         Challenge c;
-        members(doc, "", {"id", "goal", "seed", "limits", "keys", "when"}, {"id", "goal", "seed", "limits", "when"});
+        if (read(c, taken))
+            out.challenge = std::move(c);
+        else
+            out.fault = std::move(fault_);
+        return out;
+    }
 
-        const json& id = doc["id"];
-        if (!id.is_string() || !goodId(id.get<std::string>()))
-            fail(at("/id"), "expected the id as a string of 1 to 40 small Latin letters, digits and '-', such as "
-                            "\"fill-buffer-1\"");
-        c.id = id.get<std::string>();
-        if (taken && taken(c.id)) fail(at("/id"), "the id " + shown(c.id) + " is another challenge's");
+private:
+    // Each check gives up with false, the first fault told.
+    bool read(Challenge& c, bool (*taken)(std::string_view)) {
+        Counting first(text_.data(), text_.data(), &taken_), last(text_.data() + text_.size(), text_.data(), &taken_);
+        if (!json::sax_parse(first, last, &places_)) return syntax();
+        if (!places_.twice.empty())
+            return fail(places_.twiceAt, "member " + shown(places_.twice) + " appears twice; each member is given once");
+        const Value& doc = places_.kept.front();
+        if (doc.kind != Value::object) return fail(at(""), "expected one JSON object, {\"id\": ..., \"goal\": ..., ...}");
+        if (!members(doc, "", {"id", "goal", "seed", "limits", "keys", "when"}, {"id", "goal", "seed", "limits", "when"}))
+            return false;
 
-        const json& goal = doc["goal"];
-        if (!goal.is_object()) fail(at("/goal"), "expected the goal as {\"ru\": \"...\", \"en\": \"...\"}");
-        members(goal, "/goal", {"ru", "en"}, {"ru", "en"});
-        c.textRu = goalText(goal, "ru");
-        c.textEn = goalText(goal, "en");
+        const Value& id = member(doc, "id");
+        if (id.kind != Value::string || !goodId(id.text))
+            return fail(at("/id"), "expected the id as a string of 1 to 40 small Latin letters, digits and '-', such as "
+                                   "\"fill-buffer-1\"");
+        c.id = id.text;
+        if (taken && taken(c.id)) return fail(at("/id"), "the id " + shown(c.id) + " is another challenge's");
 
-        const json& seed = doc["seed"];
-        if (seed.is_number_unsigned())
-            c.seed = seed.get<std::uint64_t>();
-        else if (seed.is_string() && seed.get<std::string>() == "per-student")
+        const Value& goal = member(doc, "goal");
+        if (goal.kind != Value::object) return fail(at("/goal"), "expected the goal as {\"ru\": \"...\", \"en\": \"...\"}");
+        if (!members(goal, "/goal", {"ru", "en"}, {"ru", "en"}) || !goalText(goal, "ru", c.textRu) ||
+            !goalText(goal, "en", c.textEn))
+            return false;
+
+        const Value& seed = member(doc, "seed");
+        if (seed.kind == Value::whole)
+            c.seed = seed.natural;
+        else if (seed.kind == Value::string && seed.text == "per-student")
             c.perStudent = true;
-        else if (!(seed.is_string() && seed.get<std::string>() == "any"))
-            fail(at("/seed"), "expected the seed as a whole number from 0 to 18446744073709551615, \"any\" or "
-                              "\"per-student\"");
+        else if (!(seed.kind == Value::string && seed.text == "any"))
+            return fail(at("/seed"), "expected the seed as a whole number from 0 to 18446744073709551615, \"any\" or "
+                                     "\"per-student\"");
 
-        const json& limits = doc["limits"];
-        if (!limits.is_object()) fail(at("/limits"), "expected the limits as {\"choices\": N, \"keys\": N, \"seconds\": N}");
-        members(limits, "/limits", {"choices", "keys", "seconds"}, {"choices", "keys", "seconds"});
-        c.limits.maxChoices = static_cast<std::size_t>(limit(limits, "choices", 0, kMostChoices));
-        c.limits.maxKeys = static_cast<std::size_t>(limit(limits, "keys", 0, kMostKeys));
-        c.limits.seconds = static_cast<double>(limit(limits, "seconds", 1, static_cast<std::uint64_t>(kMostSeconds)));
+        const Value& limits = member(doc, "limits");
+        if (limits.kind != Value::object)
+            return fail(at("/limits"), "expected the limits as {\"choices\": N, \"keys\": N, \"seconds\": N}");
+        std::uint64_t choices = 0, keys = 0, seconds = 0;
+        if (!members(limits, "/limits", {"choices", "keys", "seconds"}, {"choices", "keys", "seconds"}) ||
+            !limit(limits, "choices", 0, kMostChoices, choices) || !limit(limits, "keys", 0, kMostKeys, keys) ||
+            !limit(limits, "seconds", 1, static_cast<std::uint64_t>(kMostSeconds), seconds))
+            return false;
+        c.limits.maxChoices = static_cast<std::size_t>(choices);
+        c.limits.maxKeys = static_cast<std::size_t>(keys);
+        c.limits.seconds = static_cast<double>(seconds);
 
-        if (doc.contains("keys")) {
-            const json& keys = doc["keys"];
-            if (!keys.is_array()) fail(at("/keys"), "expected the keys allowed as an array of key names, such as [\"Esc\", \"L\"]");
+        if (has(doc, "keys")) {
+            const Value& names = member(doc, "keys");
+            if (names.kind != Value::array)
+                return fail(at("/keys"), "expected the keys allowed as an array of key names, such as [\"Esc\", \"L\"]");
             auto codes = std::make_shared<std::vector<std::uint8_t>>();
-            for (std::size_t i = 0; i < keys.size(); ++i) {
-                const std::string path = "/keys/" + std::to_string(i);
-                const int code = keys[i].is_string() ? platform::keys::lookUpName(keys[i].get<std::string>()).code : -1;
+            for (std::size_t i = 0; i < names.items.size(); ++i) {
+                const Value& name = places_.kept[names.items[i]];
+                const bool named = name.kind == Value::string;
+                const int code = named ? platform::keys::lookUpName(name.text).code : -1;
                 if (code < 0)
-                    fail(at(path), (keys[i].is_string() ? "unknown key name " + shown(keys[i].get<std::string>()) + "; "
-                                                        : std::string()) +
-                                       "expected a key name as zolt-sim --key takes it, such as \"Esc\", \"L\" or \"1\"");
+                    return fail(at("/keys/" + std::to_string(i)),
+                                (named ? "unknown key name " + shown(name.text) + "; " : std::string()) +
+                                    "expected a key name as zolt-sim --key takes it, such as \"Esc\", \"L\" or \"1\"");
                 codes->push_back(static_cast<std::uint8_t>(code));
             }
             c.keys = std::move(codes);
         }
 
-        const json& when = doc["when"];
-        if (!when.is_string()) fail(at("/when"), "expected the goal's formula as a string, such as \"eventually buffer1 == 13\"");
-        c.when = when.get<std::string>();
-        try {
-            c.formula = goal::parse(c.when);
-        } catch (const goal::Fault& f) {
-            fail(inString(text_, at("/when"), f.at), f.message);
-        }
-        return c;
+        const Value& when = member(doc, "when");
+        if (when.kind != Value::string)
+            return fail(at("/when"), "expected the goal's formula as a string, such as \"eventually buffer1 == 13\"");
+        c.when = when.text;
+        goal::Parsed formula = goal::parse(c.when);
+        if (!formula.formula) return fail(inString(text_, at("/when"), formula.fault.at), formula.fault.message);
+        c.formula = std::move(formula.formula);
+        return true;
     }
 
-private:
-    [[noreturn]] void fail(std::size_t at, const std::string& message) {
-        throw NotAChallenge{where(text_, at) + message};
+    bool fail(std::size_t at, const std::string& message) {
+        fault_ = where(text_, at) + message;
+        return false;
     }
-    [[noreturn]] void syntax() {
+    bool syntax() {
         // nlohmann's own words, after its place, which is told here in characters.
         std::string said = places_.error;
         const std::size_t column = said.find("column ");
@@ -267,7 +327,7 @@ private:
         else if (column != std::string::npos && colon != std::string::npos)
             said = said.substr(colon + 2);
         const std::size_t at = places_.errorAt > 0 ? places_.errorAt - 1 : 0;
-        fail(at, "bad JSON: " + cut(platform::visibleValue(said, true), 200));
+        return fail(at, "bad JSON: " + cut(platform::visibleValue(said, true), 200));
     }
     std::size_t at(const std::string& path) const {
         const auto it = places_.values.find(path);
@@ -290,51 +350,63 @@ private:
             if (!((ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') || ch == '-')) return false;
         return true;
     }
-    void members(const json& object, const std::string& path, std::initializer_list<const char*> known,
+    static bool has(const Value& object, std::string_view name) {
+        return std::any_of(object.members.begin(), object.members.end(), [&](const auto& m) { return m.first == name; });
+    }
+    // A member that members() found there.
+    const Value& member(const Value& object, std::string_view name) const {
+        for (const auto& [n, index] : object.members)
+            if (n == name) return places_.kept[index];
+        std::abort();
+    }
+    // Every member known, the first unknown told in the order of names;
+    // every needed one there.
+    bool members(const Value& object, const std::string& path, std::initializer_list<const char*> known,
                  std::initializer_list<const char*> needed) {
-        for (const auto& member : object.items()) {
-            const std::string& name = member.key();
-            if (std::find_if(known.begin(), known.end(), [&](const char* k) { return name == k; }) != known.end()) continue;
+        const std::string* unknown = nullptr;
+        for (const auto& member : object.members) {
+            const std::string& name = member.first;
+            if (std::find_if(known.begin(), known.end(), [&](const char* k) { return name == k; }) == known.end() &&
+                (!unknown || name < *unknown))
+                unknown = &name;
+        }
+        if (unknown) {
             std::string list;
             for (const char* k : known) list += std::string(list.empty() ? "" : ", ") + "\"" + k + "\"";
-            fail(places_.names.at(path + "/" + name), "unknown member " + shown(name) + "; expected " + list);
+            return fail(places_.names.at(path + "/" + *unknown), "unknown member " + shown(*unknown) + "; expected " + list);
         }
         for (const char* k : needed)
-            if (!object.contains(k)) fail(at(path), std::string("member \"") + k + "\" is missing");
+            if (!has(object, k)) return fail(at(path), std::string("member \"") + k + "\" is missing");
+        return true;
     }
-    std::string goalText(const json& goal, const char* lang) {
-        const std::string path = std::string("/goal/") + lang;
-        const json& v = goal[lang];
-        bool good = v.is_string() && !v.get<std::string>().empty() && v.get<std::string>().size() <= 1000;
+    bool goalText(const Value& goal, const char* lang, std::string& text) {
+        const Value& v = member(goal, lang);
+        bool good = v.kind == Value::string && !v.text.empty() && v.text.size() <= 1000;
         if (good)
-            for (const char ch : v.get<std::string>()) good = good && static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7F;
-        if (!good) fail(at(path), "expected the goal's text as a string of 1 to 1000 bytes without control characters");
-        return v.get<std::string>();
+            for (const char ch : v.text) good = good && static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7F;
+        if (!good)
+            return fail(at(std::string("/goal/") + lang),
+                        "expected the goal's text as a string of 1 to 1000 bytes without control characters");
+        text = v.text;
+        return true;
     }
-    std::uint64_t limit(const json& limits, const char* name, std::uint64_t least, std::uint64_t most) {
-        const json& v = limits[name];
-        if (!v.is_number_unsigned() || v.get<std::uint64_t>() < least || v.get<std::uint64_t>() > most)
-            fail(at(std::string("/limits/") + name), std::string("expected \"") + name + "\" as a whole number from " +
-                                                         std::to_string(least) + " to " + std::to_string(most));
-        return v.get<std::uint64_t>();
+    bool limit(const Value& limits, const char* name, std::uint64_t least, std::uint64_t most, std::uint64_t& value) {
+        const Value& v = member(limits, name);
+        if (v.kind != Value::whole || v.natural < least || v.natural > most)
+            return fail(at(std::string("/limits/") + name), std::string("expected \"") + name + "\" as a whole number from " +
+                                                                std::to_string(least) + " to " + std::to_string(most));
+        value = v.natural;
+        return true;
     }
 
     std::string_view text_;
     std::size_t taken_ = 0;
     Places places_;
+    std::string fault_;
 };
 
 }  // namespace
 
-Challenge readChallenge(std::string_view json, bool (*taken)(std::string_view)) { return Reader(json).read(taken); }
-
-std::string challengeFault(std::string_view json) {
-    try {
-        readChallenge(json, [](std::string_view id) { return findChallenge(id) != nullptr; });
-    } catch (const NotAChallenge& e) {
-        return e.message;
-    }
-    return "";
-}
+ChallengeFile readChallenge(std::string_view json, bool (*taken)(std::string_view)) { return Reader(json).read(taken); }
 
 }  // namespace teaching

@@ -30,20 +30,25 @@ Verdict judged(bool passed, std::string whyRu, std::string whyEn) {
 std::vector<Challenge>& table() {
     static std::vector<Challenge> all = [] {
         std::vector<Challenge> builtIn;
-        for (const std::string_view file : kBuiltInChallenges) builtIn.push_back(readChallenge(file));
+        for (const std::string_view file : kBuiltInChallenges) builtIn.push_back(*readChallenge(file).challenge);
         return builtIn;
     }();
     return all;
 }
 
+bool takenId(std::string_view id) { return findChallenge(id) != nullptr; }
+
 }  // namespace
 
 std::unique_ptr<Judge> Challenge::judge() const { return goal::judge(formula, keys); }
 
-const Challenge& addChallenge(std::string_view json) {
-    Challenge c = readChallenge(json, [](std::string_view id) { return findChallenge(id) != nullptr; });
-    return table().emplace_back(std::move(c));
+std::string addChallenge(std::string_view json) {
+    ChallengeFile file = readChallenge(json, takenId);
+    if (file.challenge) table().emplace_back(std::move(*file.challenge));
+    return file.fault;
 }
+
+std::string challengeFault(std::string_view json) { return readChallenge(json, takenId).fault; }
 
 void Window::close(Time time) {
     if (!closed_) limit_ = std::min(limit_, time);

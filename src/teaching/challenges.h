@@ -72,15 +72,21 @@ struct NotAChallenge {
     std::string message;
 };
 
-// Reads a challenge file (JSON, teaching/challenge_file.cpp); throws
-// NotAChallenge. `taken` says whether an id is another challenge's.
-Challenge readChallenge(std::string_view json, bool (*taken)(std::string_view id) = nullptr);
+// A challenge file read: its challenge, or the fault that keeps it out (a
+// NotAChallenge's message).
+struct ChallengeFile {
+    std::optional<Challenge> challenge;
+    std::string fault;
+};
+// Reads a challenge file (JSON, teaching/challenge_file.cpp). `taken` says
+// whether an id is another challenge's.
+ChallengeFile readChallenge(std::string_view json, bool (*taken)(std::string_view id) = nullptr);
 // The fault of a challenge file as the page and zolt-sim show it; "" for none.
 std::string challengeFault(std::string_view json);
-// Adds a teacher's challenge to the built-in ones; throws NotAChallenge, for
-// a taken id too. It may move the challenges: references to them made before
-// do not hold.
-const Challenge& addChallenge(std::string_view json);
+// Adds a teacher's challenge to the built-in ones; its fault ("" once added),
+// for a taken id too. It may move the challenges: references to them made
+// before do not hold.
+std::string addChallenge(std::string_view json);
 
 // What a judge is shown of a run: the record up to the time limit, and up to
 // where it is closed (the draw after the last choice the budget allows).

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <queue>
 
 #include "outputs/record/text.h"
@@ -75,34 +76,44 @@ class Parser {
 public:
     explicit Parser(std::string_view text) : text_(text) {}
 
-    std::shared_ptr<const Formula> formula() {
+    Parsed formula() {
         if (text_.size() > kLongestFormula)
             fail(kLongestFormula, "the formula is longer than " + std::to_string(kLongestFormula) + " bytes");
-        next();
-        if (kind_ == Tok::end) fail(start_, std::string("the formula is empty; ") + kCondition);
-        disjunction();
-        if (kind_ != Tok::end) fail(start_, "expected and, or, for or the end of the formula, not " + shown());
+        else if (next() && kind_ == Tok::end)
+            fail(start_, std::string("the formula is empty; ") + kCondition);
+        else if (!fault_ && disjunction() >= 0 && kind_ != Tok::end)
+            fail(start_, "expected and, or, for or the end of the formula, not " + shown());
+        if (fault_) return {nullptr, std::move(*fault_)};
         auto f = std::make_shared<Formula>();
         f->nodes = std::move(nodes_);
-        return f;
+        return {std::move(f), {}};
     }
 
 private:
     enum class Tok { end, name, number, cmp, open, close };
 
-    [[noreturn]] void fail(std::size_t at, std::string message) { throw Fault{at, std::move(message)}; }
+    // The first fault ends the reading: each step gives up with -1 (or
+    // false) once a step it took did.
+    int fail(std::size_t at, std::string message) {
+        if (!fault_) fault_ = Fault{at, std::move(message)};
+        return -1;
+    }
+    bool refuse(std::size_t at, std::string message) {
+        fail(at, std::move(message));
+        return false;
+    }
 
     std::string shown() const {
         return kind_ == Tok::end ? "the end of the formula" : quote(text_.substr(start_, at_ - start_));
     }
 
-    void next() {
+    bool next() {
         while (at_ < text_.size() && (text_[at_] == ' ' || text_[at_] == '\t' || text_[at_] == '\n' || text_[at_] == '\r'))
             ++at_;
         start_ = at_;
         if (at_ == text_.size()) {
             kind_ = Tok::end;
-            return;
+            return true;
         }
         const char c = text_[at_];
         const auto letter = [](char ch) { return (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z') || ch == '_'; };
@@ -114,11 +125,11 @@ private:
             while (at_ < text_.size() && digit(text_[at_])) ++at_;
             if (at_ < text_.size() && text_[at_] == '.') {
                 ++at_;
-                if (at_ == text_.size() || !digit(text_[at_])) fail(at_, "expected a digit after the decimal point");
+                if (at_ == text_.size() || !digit(text_[at_])) return refuse(at_, "expected a digit after the decimal point");
                 while (at_ < text_.size() && digit(text_[at_])) ++at_;
             }
             if (at_ < text_.size() && letter(text_[at_]) && text_[at_] != 's')
-                fail(at_, "expected a space or an operator after the number " + quote(text_.substr(start_, at_ - start_)));
+                return refuse(at_, "expected a space or an operator after the number " + quote(text_.substr(start_, at_ - start_)));
             kind_ = Tok::number;
         } else if (c == '(' || c == ')') {
             ++at_;
@@ -127,14 +138,16 @@ private:
             ++at_;
             const bool eq = at_ < text_.size() && text_[at_] == '=';
             if (eq) ++at_;
-            if ((c == '=' || c == '!') && !eq) fail(start_, std::string("expected ") + c + "=; a comparison is ==, !=, <, <=, > or >=");
+            if ((c == '=' || c == '!') && !eq)
+                return refuse(start_, std::string("expected ") + c + "=; a comparison is ==, !=, <, <=, > or >=");
             kind_ = Tok::cmp;
         } else {
             // A whole UTF-8 character, so that the message shows it.
             std::size_t end = at_ + 1;
             while (end < text_.size() && (static_cast<unsigned char>(text_[end]) & 0xC0) == 0x80) ++end;
-            fail(at_, "unexpected character " + quote(text_.substr(at_, end - at_)) + "; " + kCondition);
+            return refuse(at_, "unexpected character " + quote(text_.substr(at_, end - at_)) + "; " + kCondition);
         }
+        return true;
     }
 
     std::string_view word() const { return text_.substr(start_, at_ - start_); }
@@ -150,21 +163,22 @@ private:
         return n.level < level ? "(" + n.text + ")" : n.text;
     }
 
-    void deeper() {
-        if (++depth_ > kDeepestFormula)
-            fail(start_, "the formula is nested deeper than " + std::to_string(kDeepestFormula) + " levels");
+    bool deeper() {
+        if (++depth_ <= kDeepestFormula) return true;
+        return refuse(start_, "the formula is nested deeper than " + std::to_string(kDeepestFormula) + " levels");
     }
 
     int chain(Kind kind, const char* word, int level, int (Parser::*part)()) {
         const int first = (this->*part)();
-        if (!is(word)) return first;
+        if (first < 0 || !is(word)) return first;
         Node n(kind);
         n.level = level;
         n.kids.push_back(first);
         n.text = operand(first, level + 1);
         while (is(word)) {
-            next();
+            if (!next()) return -1;
             const int k = (this->*part)();
+            if (k < 0) return -1;
             n.kids.push_back(k);
             n.text += std::string(" ") + word + " " + operand(k, level + 1);
         }
@@ -177,9 +191,9 @@ private:
         for (const auto& [name, kind] : {std::pair{"not", Kind::negation}, std::pair{"eventually", Kind::eventually},
                                          std::pair{"always", Kind::always}})
             if (is(name)) {
-                deeper();
-                next();
+                if (!deeper() || !next()) return -1;
                 const int k = prefixed();
+                if (k < 0) return -1;
                 --depth_;
                 Node n(kind);
                 n.level = 3;
@@ -192,17 +206,17 @@ private:
 
     int timed() {
         int k = condition();
-        while (is("for")) {
-            next();
-            if (kind_ != Tok::number) fail(start_, "expected a number of seconds after 'for', not " + shown());
+        while (k >= 0 && is("for")) {
+            if (!next()) return -1;
+            if (kind_ != Tok::number) return fail(start_, "expected a number of seconds after 'for', not " + shown());
             const std::string seconds(word());
             const double v = std::strtod(seconds.c_str(), nullptr);
             if (!(v > 0 && v <= kMostSeconds))
-                fail(start_, "the seconds of 'for' must be more than 0 and at most " +
+                return fail(start_, "the seconds of 'for' must be more than 0 and at most " +
                                  std::to_string(static_cast<long long>(kMostSeconds)) + ", not " + seconds);
-            next();
-            if (!is("s")) fail(start_, "expected 's' after the seconds of 'for', not " + shown());
-            next();
+            if (!next()) return -1;
+            if (!is("s")) return fail(start_, "expected 's' after the seconds of 'for', not " + shown());
+            if (!next()) return -1;
             Node n(Kind::held);
             n.level = 4;
             n.number = v;
@@ -216,25 +230,26 @@ private:
 
     int condition() {
         if (kind_ == Tok::open) {
-            deeper();
-            next();
+            if (!deeper() || !next()) return -1;
             const int k = disjunction();
-            if (kind_ != Tok::close) fail(start_, "expected and, or, for or ')', not " + shown());
+            if (k < 0) return -1;
+            if (kind_ != Tok::close) return fail(start_, "expected and, or, for or ')', not " + shown());
             --depth_;
-            next();
-            return k;
+            return next() ? k : -1;
         }
-        if (kind_ == Tok::end) fail(start_, std::string(kCondition) + " at the end of the formula");
-        if (kind_ != Tok::name && kind_ != Tok::number) fail(start_, std::string(kCondition) + ", not " + shown());
+        if (kind_ == Tok::end) return fail(start_, std::string(kCondition) + " at the end of the formula");
+        if (kind_ != Tok::name && kind_ != Tok::number) return fail(start_, std::string(kCondition) + ", not " + shown());
         const int left = term(true);
+        if (left < 0) return -1;
         const Node& l = nodes_[static_cast<std::size_t>(left)];
         if (!isValue(l.kind)) return left;
         if (kind_ != Tok::cmp)
-            fail(start_, "expected ==, !=, <, <=, > or >= after " + l.text + ", not " + shown());
+            return fail(start_, "expected ==, !=, <, <=, > or >= after " + l.text + ", not " + shown());
         const std::string op(word());
         const int cmp = static_cast<int>(std::find(std::begin(kCmpWords), std::end(kCmpWords), op) - std::begin(kCmpWords));
-        next();
+        if (!next()) return -1;
         const int right = term(false);
+        if (right < 0) return -1;
         Node n(Kind::compare);
         n.arg = cmp;
         n.kids = {left, right};
@@ -248,35 +263,34 @@ private:
             Node n(Kind::number);
             n.text = std::string(word());
             n.number = std::strtod(n.text.c_str(), nullptr);
-            next();
-            return add(std::move(n));
+            return next() ? add(std::move(n)) : -1;
         }
-        if (kind_ != Tok::name) fail(start_, std::string(kValue) + ", not " + shown());
+        if (kind_ != Tok::name) return fail(start_, std::string(kValue) + ", not " + shown());
         const std::string name(word());
         const Word* w = std::find_if(std::begin(kWords), std::end(kWords), [&](const Word& x) { return x.name == name; });
         if (w == std::end(kWords)) {
             const bool keyword = name == "not" || name == "eventually" || name == "always" || name == "and" ||
                                  name == "or" || name == "for";
-            if (keyword && !conditionToo) fail(start_, std::string(kValue) + ", not " + quote(name));
-            fail(start_, "unknown name " + quote(name) + "; " + (conditionToo ? kCondition : kValue));
+            if (keyword && !conditionToo) return fail(start_, std::string(kValue) + ", not " + quote(name));
+            return fail(start_, "unknown name " + quote(name) + "; " + (conditionToo ? kCondition : kValue));
         }
         if (!conditionToo && !isValue(w->kind))
-            fail(start_, quote(name) + " is a state, not a value; " + kValue);
+            return fail(start_, quote(name) + " is a state, not a value; " + kValue);
         Node n(w->kind);
         n.arg = w->arg;
         n.text = name;
-        next();
+        if (!next()) return -1;
         if (w->worker) {
-            if (kind_ != Tok::open) fail(start_, "expected '(' and a worker after " + quote(name) + ", not " + shown());
-            next();
-            if (kind_ != Tok::name) fail(start_, std::string(kWorker) + ", not " + shown());
+            if (kind_ != Tok::open) return fail(start_, "expected '(' and a worker after " + quote(name) + ", not " + shown());
+            if (!next()) return -1;
+            if (kind_ != Tok::name) return fail(start_, std::string(kWorker) + ", not " + shown());
             const auto* found = std::find(std::begin(kWorkerWords), std::end(kWorkerWords), word());
-            if (found == std::end(kWorkerWords)) fail(start_, "unknown worker " + shown() + "; " + kWorker);
+            if (found == std::end(kWorkerWords)) return fail(start_, "unknown worker " + shown() + "; " + kWorker);
             n.arg = static_cast<int>(found - std::begin(kWorkerWords));
             n.text += "(" + std::string(*found) + ")";
-            next();
-            if (kind_ != Tok::close) fail(start_, "expected ')' after the worker, not " + shown());
-            next();
+            if (!next()) return -1;
+            if (kind_ != Tok::close) return fail(start_, "expected ')' after the worker, not " + shown());
+            if (!next()) return -1;
         }
         return add(std::move(n));
     }
@@ -286,6 +300,7 @@ private:
     Tok kind_ = Tok::end;
     int depth_ = 0;
     std::vector<Node> nodes_;
+    std::optional<Fault> fault_;
 };
 
 std::string seconds(Time t) { return record::fixed(static_cast<double>(t) / record::kSecond, 1); }
@@ -582,7 +597,7 @@ Verdict GoalJudge::verdict() const {
 
 }  // namespace
 
-std::shared_ptr<const Formula> parse(std::string_view text) { return Parser(text).formula(); }
+Parsed parse(std::string_view text) { return Parser(text).formula(); }
 
 std::string text(const Formula& formula) { return formula.nodes.back().text; }
 

@@ -46,8 +46,12 @@ inline constexpr int kDeepestFormula = 64;
 
 class Formula;
 
-// Throws Fault.
-std::shared_ptr<const Formula> parse(std::string_view text);
+// A formula read, or the fault that kept it from being read.
+struct Parsed {
+    std::shared_ptr<const Formula> formula;  // null for a fault
+    Fault fault;
+};
+Parsed parse(std::string_view text);
 
 // The formula as the verdicts print it.
 std::string text(const Formula& formula);

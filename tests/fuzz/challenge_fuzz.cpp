@@ -13,16 +13,17 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    teaching::Challenge c;
-    try {
-        c = teaching::readChallenge(text);
-    } catch (const teaching::NotAChallenge& e) {
-        if (e.message.size() > 600 || e.message.find('\n') != std::string::npos || e.message.rfind("line ", 0) != 0)
-            std::abort();
+    const teaching::ChallengeFile file = teaching::readChallenge(text);
+    if (!file.challenge) {
+        const std::string& fault = file.fault;
+        if (fault.size() > 600 || fault.find('\n') != std::string::npos || fault.rfind("line ", 0) != 0) std::abort();
         return 0;
     }
+    if (!file.fault.empty()) std::abort();
+    const teaching::Challenge& c = *file.challenge;
     const std::string printed = teaching::goal::text(*c.formula);
-    if (teaching::goal::text(*teaching::goal::parse(printed)) != printed) std::abort();
+    const teaching::goal::Parsed again = teaching::goal::parse(printed);
+    if (!again.formula || teaching::goal::text(*again.formula) != printed) std::abort();
     const auto judge = c.judge();
     for (int i = 0; i < 8; ++i) {
         const record::Time t = i * record::kSecond / 2;

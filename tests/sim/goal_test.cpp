@@ -82,7 +82,7 @@ TEST(Goal, FormulasOnRealRuns) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.when);
-        const teaching::Challenge challenge = teaching::readChallenge(file(c.when));
+        const teaching::Challenge challenge = *teaching::readChallenge(file(c.when)).challenge;
         const teaching::Verdict v = sim::replay(challenge, {"t", 1, c.keys, c.draws}, {"a", kSample});
         EXPECT_EQ(v.passed, c.passes) << v.whyEn;
         EXPECT_NE(v.whyEn.find(c.why), std::string::npos) << v.whyEn;
@@ -91,7 +91,7 @@ TEST(Goal, FormulasOnRealRuns) {
 
 // A made-up record: the events given, then the window's end at 100 s.
 teaching::Verdict on(const char* when, const std::function<void(teaching::Judge&)>& record, bool finish = true) {
-    const auto judge = teaching::goal::judge(teaching::goal::parse(when), nullptr);
+    const auto judge = teaching::goal::judge(teaching::goal::parse(when).formula, nullptr);
     record(*judge);
     if (finish) judge->finish(100 * kSecond);
     return judge->verdict();
@@ -164,7 +164,7 @@ TEST(Goal, TheMeaningAtTheEdges) {
 }
 
 TEST(Goal, AKeyTheChallengeDoesNotAllowFailsIt) {
-    const teaching::Challenge c = teaching::readChallenge(file("eventually ended", "k", R"( "keys": ["L", "Esc"],)"));
+    const teaching::Challenge c = *teaching::readChallenge(file("eventually ended", "k", R"( "keys": ["L", "Esc"],)")).challenge;
     const teaching::Verdict refused = sim::replay(c, {"k", 1, {"3:P", "5:Esc"}, {0, 1, 1}}, {"a", kSample});
     EXPECT_FALSE(refused.passed);
     EXPECT_EQ(refused.whyEn, "key P at 3.0 s: the challenge allows only L, Esc");
@@ -179,7 +179,7 @@ TEST(Goal, APerStudentChallengeTakesEachStudentsOwnSeed) {
     EXPECT_NE(teaching::studentSeed("mine2", "Ann"), teaching::studentSeed("mine", "2\nAnn"));
     std::string text = file("eventually buffer1 == 2", "mine");
     text.replace(text.find("\"any\""), 5, "\"per-student\"");
-    const teaching::Challenge c = teaching::readChallenge(text);
+    const teaching::Challenge c = *teaching::readChallenge(text).challenge;
     EXPECT_TRUE(c.perStudent);
     const struct {
         const char* student;
@@ -283,7 +283,7 @@ TEST(Goal, EveryFaultOfAFileIsOneLineAtItsPlace) {
         const std::string fault = teaching::challengeFault(c.text);
         EXPECT_EQ(fault.rfind(c.message, 0), 0u) << fault;
         EXPECT_EQ(fault.find('\n'), std::string::npos) << fault;
-        EXPECT_THROW(teaching::addChallenge(c.text), teaching::NotAChallenge);
+        EXPECT_EQ(teaching::addChallenge(c.text), fault);
     }
     EXPECT_EQ(teaching::challengeFault(when("eventually ended")), "");
 }
@@ -293,13 +293,12 @@ TEST(Goal, TheNestingIsBounded) {
     for (int i = 0; i < 200; ++i) deep += "not (";
     deep += "ended";
     for (int i = 0; i < 200; ++i) deep += ")";
-    try {
-        teaching::goal::parse(deep);
-        ADD_FAILURE() << "taken";
-    } catch (const teaching::goal::Fault& f) {
-        EXPECT_NE(f.message.find("nested deeper than 64 levels"), std::string::npos) << f.message;
-    }
-    EXPECT_THROW(teaching::goal::parse(std::string(teaching::goal::kLongestFormula + 1, ' ')), teaching::goal::Fault);
+    const teaching::goal::Parsed nested = teaching::goal::parse(deep);
+    EXPECT_FALSE(nested.formula);
+    EXPECT_NE(nested.fault.message.find("nested deeper than 64 levels"), std::string::npos) << nested.fault.message;
+    const teaching::goal::Parsed longest = teaching::goal::parse(std::string(teaching::goal::kLongestFormula + 1, ' '));
+    EXPECT_FALSE(longest.formula);
+    EXPECT_EQ(longest.fault.at, teaching::goal::kLongestFormula);
 }
 
 // The built-in challenges are files too: each reads back as the table has it.
@@ -311,7 +310,7 @@ TEST(Goal, TheBuiltInChallengesAreFilesInTheLanguage) {
         EXPECT_EQ(c.id, ids[i]);
         // As the verdicts print it, it reads back the same.
         const std::string printed = teaching::goal::text(*c.formula);
-        EXPECT_EQ(teaching::goal::text(*teaching::goal::parse(printed)), printed);
+        EXPECT_EQ(teaching::goal::text(*teaching::goal::parse(printed).formula), printed);
     }
 }
 

@@ -132,7 +132,7 @@ bool addChallenges(const sim::cli::CommandLine& settings) {
         try {
             if (!readSolution(path, text))
                 throw teaching::NotAChallenge{std::string("cannot read it: ") + std::strerror(errno)};
-            teaching::addChallenge(text);
+            if (const std::string fault = teaching::addChallenge(text); !fault.empty()) throw teaching::NotAChallenge{fault};
         } catch (const teaching::NotASolution& e) {  // what the reader of small files refuses
             std::fprintf(stderr, "zolt-sim: %s: not a challenge: %s\n", platform::visibleText(path, true).c_str(),
                          e.message.c_str());

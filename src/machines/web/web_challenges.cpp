@@ -199,11 +199,7 @@ EMSCRIPTEN_KEEPALIVE const char* zolt_challenge_fault(const char* json) {
     return web::challenge::text.c_str();
 }
 EMSCRIPTEN_KEEPALIVE int zolt_challenge_add(const char* json) {
-    try {
-        teaching::addChallenge(json ? json : "");
-    } catch (const teaching::NotAChallenge&) {
-        return -1;
-    }
+    if (!teaching::addChallenge(json ? json : "").empty()) return -1;
     return static_cast<int>(teaching::challenges().size()) - 1;
 }
 // The verdict: -1 not yet decided (or no challenge), 0 failed, 1 passed.
