@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "machines/sim/preview.h"
 #include "teaching/worksheet.h"
 
 namespace web {
@@ -47,7 +48,7 @@ std::string text;  // the last text handed to the page
 void prepareQuestions(sim::Options& options, record::RunModel& model) {
     run = std::make_unique<RunQuestions>();
     run->seed = options.seed;
-    run->questions = teaching::questions(options.seed);
+    run->questions = sim::previewedQuestions(options);
     run->reached.assign(run->questions.size(), 0);
     model.addView(run->record);
     model.addView(run->open);
