@@ -1,6 +1,7 @@
 #include "teaching/worksheet.h"
 
 #include <algorithm>
+#include <set>
 
 #include "outputs/record/text.h"
 #include "state/threads.h"
@@ -25,6 +26,10 @@ constexpr int kSlot = kLatestSecond / kQuestions;  // one question in each slot 
 // One question in this many may be one the screen at its asking already
 // answers, so that "never what the screen shows" is no rule to answer by.
 constexpr std::uint64_t kCopyableOneIn = 6;
+// A kind whose answers the screen does not already show take fewer values
+// than this over a run is no choice: its shown ones join them.
+constexpr std::size_t kFewestAnswers = 3;
+constexpr std::size_t kShownOnlyWeight = 4;
 constexpr const char* kEnglishNames[record::kWorkers] = {"Producer 1", "Consumer 1", "Producer 2", "Consumer 2"};
 
 // The state and time panels' fields begin at column 66.
@@ -89,6 +94,18 @@ std::vector<Question> questions(std::uint64_t seed, const Preview& preview) {
     Draws draws{seed};
     std::vector<Question> qs;
     int kindsAsked[kKinds] = {};
+    std::vector<std::string> answersGiven[kKinds];
+    // The answers of each kind the screen at the asking does not show, over
+    // the whole preview.
+    std::set<std::string> hidden[kKinds];
+    for (int t = kAskAhead; t <= kLatestSecond; ++t)
+        for (int k = 0; k < kKinds; ++k)
+            for (int subject = 0; subject < record::kWorkers; ++subject) {
+                const Kind kind = static_cast<Kind>(k);
+                if (kind == Kind::buffer && (subject < 1 || subject > record::kBuffers)) continue;
+                const std::string answer = preview.answer(kind, subject, t);
+                if (answer != preview.answer(kind, subject, t - kAskAhead)) hidden[k].insert(answer);
+            }
     int previous = 0;
     for (int i = 0; i < kQuestions; ++i) {
         std::vector<Candidate> all;
@@ -106,34 +123,52 @@ std::vector<Question> questions(std::uint64_t seed, const Preview& preview) {
                 }
             }
         }
-        const bool copyableToo = draws.next() % kCopyableOneIn == 0;
-        std::vector<const Candidate*> pool;
-        for (const Candidate& c : all)
-            if (copyableToo || !c.copyable) pool.push_back(&c);
-        if (pool.empty())
-            for (const Candidate& c : all) pool.push_back(&c);
-        // The kind asked least so far, then an answer among the kind's,
-        // then a question with that answer: the answers spread over what the
-        // run offers rather than over what it shows most.
+        // The kind asked least so far.
         int fewest = kQuestions;
-        for (const Candidate* c : pool) fewest = std::min(fewest, kindsAsked[static_cast<int>(c->kind)]);
+        for (const Candidate& c : all) fewest = std::min(fewest, kindsAsked[static_cast<int>(c.kind)]);
         std::vector<const Candidate*> least;
-        for (const Candidate* c : pool)
-            if (kindsAsked[static_cast<int>(c->kind)] == fewest) least.push_back(c);
+        for (const Candidate& c : all)
+            if (kindsAsked[static_cast<int>(c.kind)] == fewest) least.push_back(&c);
         const Kind kind = pick(draws, least).kind;
-        std::vector<const Candidate*> ofKind, answers;
-        for (const Candidate* c : least) {
-            if (c->kind != kind) continue;
-            ofKind.push_back(c);
-            bool known = false;
-            for (const Candidate* a : answers) known = known || a->answer == c->answer;
-            if (!known) answers.push_back(c);
+        // Its answers that the screen at the asking does not show; now and
+        // then, or when those are too few to choose among, those it does show
+        // too, so that "never what the screen shows" is no rule to answer by.
+        const bool copyableToo = draws.next() % kCopyableOneIn == 0;
+        const auto answersOf = [&](bool copies) {
+            std::vector<std::string> out;
+            for (const Candidate* c : least)
+                if (c->kind == kind && (copies || !c->copyable) && std::find(out.begin(), out.end(), c->answer) == out.end())
+                    out.push_back(c->answer);
+            return out;
+        };
+        std::vector<std::string> answers = answersOf(copyableToo || hidden[static_cast<int>(kind)].size() < kFewestAnswers);
+        if (answers.empty()) answers = answersOf(true);
+        // The one this worksheet has given least for the kind: the answers
+        // spread over what the run offers rather than over what it shows most.
+        std::vector<std::string>& given = answersGiven[static_cast<int>(kind)];
+        const auto timesGiven = [&given](const std::string& a) { return std::count(given.begin(), given.end(), a); };
+        long fewestGiven = kQuestions;
+        for (const std::string& a : answers) fewestGiven = std::min(fewestGiven, static_cast<long>(timesGiven(a)));
+        std::erase_if(answers, [&](const std::string& a) { return timesGiven(a) > fewestGiven; });
+        // An answer the screen always shows before it is asked (a worker
+        // still waiting, say) stands more often in the draw: only copies
+        // offer it, and only early in a run, too seldom for a spread.
+        std::vector<const std::string*> drawn;
+        for (const std::string& a : answers) {
+            drawn.push_back(&a);
+            if (!hidden[static_cast<int>(kind)].count(a)) drawn.insert(drawn.end(), kShownOnlyWeight - 1, &a);
         }
-        const std::string& answer = pick(draws, answers).answer;
-        std::vector<const Candidate*> withAnswer;
-        for (const Candidate* c : ofKind)
-            if (c->answer == answer) withAnswer.push_back(c);
-        const Candidate& c = pick(draws, withAnswer);
+        const std::string answer = pick(draws, drawn);
+        given.push_back(answer);
+        // A question with that answer, one whose screen at the asking shows
+        // another where there is one.
+        std::vector<const Candidate*> withAnswer, notShown;
+        for (const Candidate* c : least) {
+            if (c->kind != kind || c->answer != answer) continue;
+            withAnswer.push_back(c);
+            if (!c->copyable) notShown.push_back(c);
+        }
+        const Candidate& c = pick(draws, notShown.empty() || copyableToo ? withAnswer : notShown);
         ++kindsAsked[static_cast<int>(c.kind)];
         qs.push_back({askedFor(c.seconds, previous), c.seconds, c.kind, c.subject, {}, {}, {}});
         previous = c.seconds;

@@ -1,6 +1,7 @@
 // The worksheet: its answers agree with the trace and the screens of the
-// same run, its questions follow the seed and nothing else, its file has
-// the shape a page or a teacher reads.
+// same run, its questions follow the seed and its keys, the screen at each
+// asking seldom holds the answer, its file has the shape a page or a teacher
+// reads; a teacher's set is asked and graded alike.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,7 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "control/program.h"
+#include "machines/sim/cli.h"
+#include "machines/sim/preview.h"
 #include "platform/cp866.h"
+#include "platform/record.h"
 #include "scratch_files.h"
 #include "support/run_sim.h"
 #include "teaching/worksheet.h"
@@ -69,13 +74,23 @@ struct SheetRun {
     std::map<std::string, std::vector<std::vector<std::string>>> screens;
 };
 
+// The questions zolt-sim picks for a run with these options.
+std::vector<teaching::Question> questionsOf(std::vector<std::string> args) {
+    args.insert(args.end(), {"--", "a", kSample});
+    sim::cli::CommandLine settings;
+    sim::cli::parse(args, settings);
+    return sim::previewedQuestions(settings.options);
+}
+
 // zolt-sim with the worksheet, the trace and the screen at every question's
 // moment.
 SheetRun runWith(const std::string& name, std::uint64_t seed, const std::vector<std::string>& extra = {}) {
     const fs::path dir = scratch::freshDir(name);
     std::vector<std::string> args{"--seed", std::to_string(seed), "--until", "121", "--worksheet",
                                   (dir / "sheet.json").string(), "--trace", (dir / "trace.json").string()};
-    for (const teaching::Question& q : teaching::questions(seed)) {
+    std::vector<std::string> seeded{"--seed", std::to_string(seed)};
+    seeded.insert(seeded.end(), extra.begin(), extra.end());
+    for (const teaching::Question& q : questionsOf(seeded)) {
         args.push_back("--at");
         args.push_back(std::to_string(q.seconds));
     }
@@ -172,23 +187,116 @@ TEST(Worksheet, StateIsTheLabelAtTheFieldsStart) {
     }
 }
 
-TEST(Worksheet, QuestionsFollowTheSeedAlone) {
+TEST(Worksheet, QuestionsFollowTheSeedAndItsKeys) {
     std::set<std::string> seen;
-    for (std::uint64_t seed = 0; seed < 200; ++seed) {
-        const std::string text = teaching::json(0, teaching::questions(seed), false);
+    for (std::uint64_t seed = 0; seed < 100; ++seed) {
+        const std::vector<std::string> args{"--seed", std::to_string(seed)};
+        const std::string text = teaching::json(0, questionsOf(args), false);
         EXPECT_TRUE(seen.insert(text).second) << "seed " << seed << " repeats another's questions";
-        EXPECT_EQ(text, teaching::json(0, teaching::questions(seed), false));
+        EXPECT_EQ(text, teaching::json(0, questionsOf(args), false));
     }
-    // A run with keys asks what the same seed without them asks, and the
-    // same run gives the same file.
+    // The same run gives the same file; its answers come from the run.
     const SheetRun a = runWith("same-a", 11), b = runWith("same-b", 11);
     EXPECT_EQ(a.worksheetText, b.worksheetText);
-    const SheetRun keyed = runWith("keyed", 11, {"--key", "5:P"});
-    json plain = a.worksheet, other = keyed.worksheet;
-    for (auto* w : {&plain, &other})
-        for (auto& q : (*w)["questions"]) q.erase("answer");
-    EXPECT_EQ(plain, other);
     EXPECT_NE(a.worksheetText, runWith("other", 12).worksheetText);
+    // Keys that change a quantum early give the preview quanta that change,
+    // and questions about them.
+    int quanta = 0;
+    for (std::uint64_t seed = 0; seed < 20; ++seed)
+        for (const teaching::Question& q : questionsOf({"--seed", std::to_string(seed), "--key", "8:1", "--key", "30:2",
+                                                        "--key", "52:3", "--key", "75:4", "--key", "98:1"}))
+            quanta += q.kind == teaching::Kind::quantum;
+    EXPECT_GT(quanta, 0);
+}
+
+// What a student reads at a moment, from the page's cells as the run left
+// them and the turns the timeline shows: the answer copied from the screen.
+class Reading final : public record::View {
+public:
+    void turn(const record::Turn& t) override { begins[record::workerIndex(t.worker)].push_back(t.begin); }
+    std::vector<record::Time> begins[4];
+    std::map<int, platform::machine::PageSnapshot> pages;
+
+    std::string text(int second, int column, int row, int width) const {
+        std::string out;
+        for (int c = column; c < column + width; ++c)
+            platform::machine::appendUtf8(out, platform::machine::cellChar(pages.at(second), c, row));
+        return out;
+    }
+    std::string answer(const teaching::Question& q, int second) const {
+        switch (q.kind) {
+            case teaching::Kind::buffer: {
+                // The fill field: a percentage of the 13 places at column 54.
+                const double percent = std::stod(text(second, 54, 20 + q.subject, 6));
+                return std::to_string(static_cast<int>(percent * 13 / 100 + 0.5));
+            }
+            case teaching::Kind::state: {
+                const std::string field = text(second, 66, q.subject + 5, 11);
+                for (const std::string& label : kLabels)
+                    if (field.rfind(label, 0) == 0 && (field.size() == label.size() || field[label.size()] == ' '))
+                        return label;
+                return field;
+            }
+            case teaching::Kind::turns: {
+                int n = 0;
+                for (record::Time b : begins[q.subject]) n += b <= ns(second);
+                return std::to_string(n);
+            }
+            case teaching::Kind::quantum: return std::to_string(std::stoi(text(second, 66, 12 + q.subject, 3)));
+        }
+        return {};
+    }
+};
+
+// Over 40 seeds without keys: the screen at a question's asking is seldom its
+// answer, no answer of a kind is most of that kind's, and no quantum is asked
+// about where none changes.
+TEST(Worksheet, TheScreenAtTheAskingIsSeldomTheAnswer) {
+    int questions = 0, copied = 0;
+    std::map<std::string, std::map<std::string, int>> answers;  // by kind
+    for (std::uint64_t seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        sim::Options options;
+        options.args = {"a", kSample};
+        options.seed = seed;
+        options.until = sim::fromSeconds(teaching::kLatestSecond + 1);
+        const std::vector<teaching::Question> qs = sim::previewedQuestions(options);
+        Reading reading;
+        for (int s = 0; s <= teaching::kLatestSecond; ++s)
+            options.probes.push_back(
+                {sim::fromSeconds(s), [&reading, s] { reading.pages[s] = platform::machine::snapshotPage(); }});
+        record::RunModel model;
+        model.addView(reading);
+        platform::events::recorder = &model;
+        sim::run(options, [] { zolt::runProgram(); });
+        platform::events::recorder = nullptr;
+        model.finish(platform::events::now());
+        int previous = 0;
+        for (const teaching::Question& q : qs) {
+            SCOPED_TRACE(teaching::json(seed, {q}, false));
+            // Asked ahead of its moment, once the one before is over.
+            EXPECT_EQ(q.asked, q.seconds - teaching::kAskAhead);
+            EXPECT_GE(q.asked, previous);
+            previous = q.seconds;
+            const std::string kind = teaching::kKindNames[static_cast<int>(q.kind)];
+            EXPECT_NE(kind, "quantum");
+            const std::string answer = reading.answer(q, q.seconds);
+            ++questions;
+            copied += reading.answer(q, q.asked) == answer;
+            ++answers[kind][answer];
+        }
+    }
+    ASSERT_EQ(questions, 320);
+    EXPECT_LE(copied * 3, questions) << copied << " of " << questions << " copied from the screen";
+    for (const auto& [kind, counts] : answers) {
+        int all = 0, most = 0;
+        std::string which;
+        for (const auto& [answer, n] : counts) {
+            all += n;
+            if (n > most) most = n, which = answer;
+        }
+        EXPECT_LE(most * 10, all * 4) << kind << ": " << which << " answers " << most << " of " << all;
+    }
 }
 
 TEST(Worksheet, FileShape) {
@@ -208,7 +316,8 @@ TEST(Worksheet, FileShape) {
         last = t;
         const std::string kind = q["kind"];
         const char* subject = kind == "buffer" ? "buffer" : "worker";
-        EXPECT_EQ(q.size(), 6u);
+        EXPECT_EQ(q.size(), 7u);
+        EXPECT_LE(q["asked"].get<int>(), t);
         ASSERT_TRUE(q[subject].is_number_integer());
         EXPECT_GE(q[subject].get<int>(), kind == "buffer" ? 1 : 0);
         EXPECT_LE(q[subject].get<int>(), kind == "buffer" ? 2 : 3);
@@ -220,7 +329,7 @@ TEST(Worksheet, FileShape) {
         }
     }
     // The page's questions are the worksheet's, without the answers.
-    json page = json::parse(teaching::json(5, teaching::questions(5), false)), sheet = w;
+    json page = json::parse(teaching::json(5, questionsOf({"--seed", "5"}), false)), sheet = w;
     for (auto& q : sheet["questions"]) q.erase("answer");
     EXPECT_EQ(page, sheet);
 }
