@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -19,6 +20,7 @@
 #include "platform/record.h"
 #include "scratch_files.h"
 #include "support/run_sim.h"
+#include "teaching/student_seed.h"
 #include "teaching/worksheet.h"
 #include "trace_check.h"
 
@@ -361,6 +363,180 @@ TEST(Worksheet, Refusals) {
         EXPECT_NE(r.err.find(c.message), std::string::npos);
         EXPECT_TRUE(scratch::namesIn(dir).empty());
     }
+}
+
+}  // namespace
+
+namespace {
+
+// zolt-sim with a question set written in `dir`.
+simtest::SimRun runSet(const fs::path& dir, const std::string& set, std::vector<std::string> args) {
+    std::ofstream(dir / "set.json") << set;
+    args.insert(args.begin(), {"--questions", (dir / "set.json").string(), "--worksheet", (dir / "out.json").string()});
+    args.insert(args.end(), {"--", "a", kSample});
+    return simtest::runSim(ZOLT_SIM_BINARY, args);
+}
+
+// The worksheet's questions without their answers: a set as a teacher
+// writes one.
+std::string withoutAnswers(json sheet) {
+    for (auto& q : sheet["questions"]) q.erase("answer");
+    return sheet.dump(1);
+}
+
+TEST(QuestionSet, AWorksheetWithoutAnswersIsGradedAsItWas) {
+    for (const std::vector<std::string>& keys : {std::vector<std::string>{}, {"--key", "6:1", "--key", "40:P"}}) {
+        const SheetRun generated = runWith("generated", 7, keys);
+        const fs::path dir = scratch::freshDir("set");
+        std::vector<std::string> args{"--until", "121"};
+        args.insert(args.end(), keys.begin(), keys.end());
+        const simtest::SimRun r = runSet(dir, withoutAnswers(generated.worksheet), args);
+        EXPECT_EQ(r.status, 3) << r.err;
+        EXPECT_EQ(scratch::readFile(dir / "out.json"), generated.worksheetText);
+    }
+}
+
+TEST(QuestionSet, ATeachersOwnMomentsKindsAndWords) {
+    const fs::path dir = scratch::freshDir("teacher");
+    const simtest::SimRun r = runSet(dir, R"({"id": "week-3", "seed": 3, "questions": [
+        {"t": 30, "kind": "quantum", "worker": 1},
+        {"asked": 32, "t": 50, "kind": "state", "worker": 3, "text_en": "Consumer 2 at 50 s?"},
+        {"t": 200, "kind": "turns", "worker": 0}, {"t": 201, "kind": "buffer", "buffer": 2}]})",
+                                     {"--until", "202", "--at", "50"});
+    ASSERT_EQ(r.status, 3) << r.err;
+    const json out = json::parse(scratch::readFile(dir / "out.json"));
+    EXPECT_EQ(out["id"], "week-3");
+    EXPECT_EQ(out["seed"], 3);
+    const json& qs = out["questions"];
+    ASSERT_EQ(qs.size(), 4u);
+    // Without "asked", as the generated ones are asked: ahead, after the one before.
+    EXPECT_EQ(qs[0]["asked"], 25);
+    EXPECT_EQ(qs[1]["asked"], 32);
+    EXPECT_EQ(qs[2]["asked"], 195);
+    EXPECT_EQ(qs[3]["asked"], 200);
+    EXPECT_EQ(qs[0]["answer"], 30);
+    EXPECT_EQ(qs[1]["text_en"], "Consumer 2 at 50 s?");
+    EXPECT_NE(qs[1]["text_ru"].get<std::string>().find("50"), std::string::npos);
+    const std::string field = cells(screens(r.out).at("50"), 8, 66, 11);
+    EXPECT_EQ(field.rfind(qs[1]["answer"].get<std::string>(), 0), 0u) << field;
+    EXPECT_TRUE(qs[2]["answer"].is_number_integer() && qs[3]["answer"].is_number_integer());
+}
+
+// A student's seed: the stated hash of the id and the name, another for
+// another name.
+TEST(QuestionSet, StudentsSeeds) {
+    EXPECT_EQ(teaching::studentSeed("questions", "Anna"), 6248572642984227094ull);
+    EXPECT_EQ(teaching::studentSeed("questions", "Аня"), 8045203233537800063ull);
+    EXPECT_EQ(teaching::studentSeed("week-3", "Anna"), 2677123827143016351ull);
+    const struct {
+        std::string set;  // empty: the generated questions
+        std::string student;
+        std::uint64_t seed;
+    } kCases[] = {
+        {"", "Anna", 6248572642984227094ull},
+        {"", "Аня", 8045203233537800063ull},
+        {R"({"id": "week-3", "seed": "per-student", "questions": [{"t": 9, "kind": "buffer", "buffer": 1}]})", "Anna",
+         2677123827143016351ull},
+        {R"({"id": "week-3", "seed": "any", "questions": [{"t": 9, "kind": "buffer", "buffer": 1}]})", "Anna",
+         6248572642984227094ull},
+        {R"({"seed": 5, "questions": [{"t": 9, "kind": "buffer", "buffer": 1}]})", "Anna", 5},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.set + " " + c.student);
+        const fs::path dir = scratch::freshDir("student");
+        const std::vector<std::string> args{"--until", "121", "--student", c.student};
+        simtest::SimRun r;
+        if (c.set.empty()) {
+            std::vector<std::string> line{"--worksheet", (dir / "out.json").string()};
+            line.insert(line.end(), args.begin(), args.end());
+            line.insert(line.end(), {"--", "a", kSample});
+            r = simtest::runSim(ZOLT_SIM_BINARY, line);
+        } else {
+            r = runSet(dir, c.set, args);
+        }
+        ASSERT_EQ(r.status, 3) << r.err;
+        EXPECT_EQ(json::parse(scratch::readFile(dir / "out.json"))["seed"], c.seed);
+    }
+}
+
+// Every fault is refused in one line that says what and where, with status 2
+// and no file written.
+TEST(QuestionSet, FaultsAreRefused) {
+    const std::string q = R"({"t": 9, "kind": "buffer", "buffer": 1})";
+    const struct {
+        std::string set;
+        std::vector<std::string> args;
+        const char* message;
+    } kCases[] = {
+        {"{\"questions\": [\n  " + q + ",\n  {\"t\": 20, kind}]}", {}, "parse error at line 3, column 13: syntax error"},
+        {"", {}, "parse error at line 1, column 1"},
+        {"[]", {}, "the set: expected an object with \"questions\""},
+        {R"({"questions": []})", {}, "the set \"questions\": expected a list of 1 to 100 questions"},
+        {R"({"questions": [{"t": 9, "kind": "size", "buffer": 1}]})", {},
+         "question 1 \"kind\": expected buffer, state, turns or quantum, not '\"size\"'"},
+        {R"({"questions": [{"kind": "state", "worker": 1}]})", {}, "question 1 \"t\": missing"},
+        {R"({"questions": [{"t": 9, "kind": "state"}]})", {}, "question 1 \"worker\": missing"},
+        {R"({"questions": [{"t": 9, "kind": "state", "worker": 4}]})", {},
+         "question 1 \"worker\": expected a whole number from 0 to 3, not '4'"},
+        {R"({"questions": [{"t": 9, "kind": "buffer", "buffer": 3}]})", {}, "question 1 \"buffer\": expected a whole number from 1 to 2"},
+        {R"({"questions": [{"t": 9, "kind": "buffer", "worker": 1}]})", {}, "question 1: unknown field 'worker'"},
+        {R"({"questions": [{"t": 9.5, "kind": "buffer", "buffer": 1}]})", {}, "question 1 \"t\": expected a whole number from 0 to 3600, not '9.5'"},
+        {R"({"questions": [{"t": 9, "asked": 10, "kind": "buffer", "buffer": 1}]})", {},
+         "question 1 \"asked\": expected a whole number from 0 to 9, not '10'"},
+        {"{\"questions\": [" + q + ", " + q + "]}", {}, "question 2 \"t\": expected a moment after the question before's (9 s), not 9"},
+        {R"({"questions": [{"t": 9, "kind": "buffer", "buffer": 1}, {"t": 20, "asked": 8, "kind": "turns", "worker": 0}]})",
+         {}, "question 2 \"asked\": expected a whole number from 9 to 20, not '8'"},
+        {R"({"questions": [{"t": 9, "kind": "buffer", "buffer": 1, "answer": 0}]})", {},
+         "question 1: a set has no answers: the run gives them"},
+        {R"({"questions": [{"t": 9, "kind": "state", "worker": 1, "text_en": ""}]})", {},
+         "question 1 \"text_en\": expected a text of 1 to 500 bytes"},
+        {"{\"questions\": [" + q + "], \"answers\": 1}", {}, "the set: unknown field 'answers'"},
+        {"{\"id\": \"week 3\", \"questions\": [" + q + "]}", {}, "the set \"id\": expected letters, digits"},
+        {"{\"seed\": \"per-student\", \"questions\": [" + q + "]}", {}, "the set \"seed\": \"per-student\" needs the set's \"id\""},
+        {"{\"seed\": -1, \"questions\": [" + q + "]}", {}, "the set \"seed\": expected a whole number from 0 to"},
+        {"{\"id\": \"w\", \"seed\": \"per-student\", \"questions\": [" + q + "]}", {}, "has a seed per student: give --student NAME"},
+        {"{\"seed\": 4, \"questions\": [" + q + "]}", {"--seed", "5"}, "--seed 5: the set '"},
+        {"{\"questions\": [" + q + "]}", {"--seed", "5", "--student", "Anna"}, "--seed and --student: the student's name"},
+        {"{\"questions\": [" + q + "]}", {"--student", ""}, "bad student '': --student takes a name of 1 to 100 bytes"},
+        {"{\"questions\": [" + q + "]}", {"--student", std::string(101, 'a')}, "--student takes a name of 1 to 100 bytes"},
+        {"{\"questions\": [" + q + "]}", {"--student", "a\tb"}, "bad student 'a^Ib'"},
+        {R"({"questions": [{"t": 130, "kind": "buffer", "buffer": 1}]})", {}, "--worksheet: t=130 is after the end of the run"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.set);
+        const fs::path dir = scratch::freshDir("faulty");
+        std::vector<std::string> args{"--until", "121"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const simtest::SimRun r = runSet(dir, c.set, args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_FALSE(fs::exists(dir / "out.json"));
+    }
+    // The set's file itself.
+    const fs::path dir = scratch::freshDir("files");
+    const std::string set = (dir / "set.json").string();
+    std::ofstream(dir / "set.json") << "{\"questions\": [" + q + "]}";
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } kFiles[] = {
+        {{"--questions", dir.string(), "--worksheet", (dir / "o").string()}, "' is a folder"},
+        {{"--questions", (dir / "none").string(), "--worksheet", (dir / "o").string()}, "cannot read '"},
+        {{"--questions", set, "--worksheet", set}, "--worksheet: '" },
+        {{"--questions", set}, "--questions needs --worksheet FILE"},
+        {{"--questions", set, "--questions", set, "--worksheet", (dir / "o").string()}, "--questions is given twice"},
+    };
+    for (const auto& c : kFiles) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--until", "121", "--", "a", kSample});
+        const simtest::SimRun r = simtest::runSim(ZOLT_SIM_BINARY, args);
+        SCOPED_TRACE(r.err);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(c.message), std::string::npos);
+        EXPECT_FALSE(fs::exists(dir / "o"));
+    }
+    EXPECT_EQ(scratch::readFile(dir / "set.json"), "{\"questions\": [" + q + "]}");
 }
 
 }  // namespace
