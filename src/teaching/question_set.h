@@ -28,14 +28,10 @@ struct QuestionSet {
     std::vector<Question> questions;
 };
 
-// What is wrong with a set, and where: one line.
-struct SetFault {
-    std::string message;
-};
-
 // The set in `text`, its questions in time order without answers; a
-// question without "asked" is asked as the generated ones are.
-QuestionSet readQuestionSet(std::string_view text);
+// question without "asked" is asked as the generated ones are. False with
+// what is wrong and where in `fault`, one line.
+bool readQuestionSet(std::string_view text, QuestionSet& set, std::string& fault);
 
 // The latest second the questions ask about.
 int latestSecond(const std::vector<Question>& questions);

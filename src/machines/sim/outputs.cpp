@@ -350,11 +350,7 @@ void Outputs::settleSeed(Options& options) {
         if (!worksheet_) fail("--questions needs --worksheet FILE, where the set is written with its answers");
         std::string text, why;
         if (!readSmallFile(questionsPath_, text, why)) fail("--questions: " + why);
-        try {
-            set = teaching::readQuestionSet(text);
-        } catch (const teaching::SetFault& e) {
-            fail("--questions: " + quoted(questionsPath_) + ": " + e.message);
-        }
+        if (!teaching::readQuestionSet(text, set, why)) fail("--questions: " + quoted(questionsPath_) + ": " + why);
         setId_ = set.id;
     }
     using Seed = teaching::QuestionSet::Seed;
