@@ -22,10 +22,12 @@ public:
         return false;
     }
     bool only(const Json& object, std::initializer_list<const char*> keys) const {
-        for (const auto& [key, value] : object.items())
-            if (std::find_if(keys.begin(), keys.end(), [&](const char* k) { return key == k; }) == keys.end())
+        for (const auto& item : object.items()) {
+            const std::string& key = item.key();
+            if (std::find_if(keys.begin(), keys.end(), [&key](const char* k) { return key == k; }) == keys.end())
                 return refuse("", key == "answer" ? "a set has no answers: the run gives them"
                                                   : "unknown field '" + platform::visibleValue(key, true) + "'");
+        }
         return true;
     }
     bool whole(const Json& object, const char* key, int lowest, int highest, int& out) const {
@@ -152,6 +154,14 @@ bool readQuestionSet(std::string_view text, QuestionSet& out, std::string& fault
         previous = out.questions.back().seconds;
     }
     return true;
+}
+
+std::string json(const QuestionSet& set) {
+    using Seed = QuestionSet::Seed;
+    const std::string seed = set.seedRule == Seed::fixed ? std::to_string(set.seed)
+                             : set.seedRule == Seed::any  ? "\"any\""
+                                                          : "\"per-student\"";
+    return jsonWithSeed(seed, set.questions, false, set.id);
 }
 
 int latestSecond(const std::vector<Question>& questions) {

@@ -33,6 +33,9 @@ struct QuestionSet {
 // what is wrong and where in `fault`, one line.
 bool readQuestionSet(std::string_view text, QuestionSet& set, std::string& fault);
 
+// The set as the worksheet has it without answers, its seed as the set says.
+std::string json(const QuestionSet& set);
+
 // The latest second the questions ask about.
 int latestSecond(const std::vector<Question>& questions);
 

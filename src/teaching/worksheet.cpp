@@ -268,13 +268,18 @@ void answerFromScreen(Question& q, const platform::machine::PageSnapshot& page) 
 }
 
 std::string json(std::uint64_t seed, const std::vector<Question>& questions, bool answers, const std::string& id) {
+    return jsonWithSeed(std::to_string(seed), questions, answers, id);
+}
+
+std::string jsonWithSeed(const std::string& seed, const std::vector<Question>& questions, bool answers,
+                         const std::string& id) {
     std::string out = "{";
     if (!id.empty()) {
         out += "\"id\": ";
         record::appendJsonString(out, id);
         out += ", ";
     }
-    out += "\"seed\": " + std::to_string(seed) + ", \"questions\": [";
+    out += "\"seed\": " + seed + ", \"questions\": [";
     for (std::size_t i = 0; i < questions.size(); ++i) {
         const Question& q = questions[i];
         out += i ? ",\n  " : "\n  ";

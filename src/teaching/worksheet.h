@@ -120,5 +120,8 @@ std::vector<Question> questions(std::uint64_t seed, const Preview& preview);
 // {"seed": N, "questions": [...]}, one question a line; with the answers or
 // without them. A set's id, if it has one, comes first.
 std::string json(std::uint64_t seed, const std::vector<Question>& questions, bool answers, const std::string& id = {});
+// The same with the seed as JSON text (a number, "any" or "per-student").
+std::string jsonWithSeed(const std::string& seed, const std::vector<Question>& questions, bool answers,
+                         const std::string& id = {});
 
 }  // namespace teaching

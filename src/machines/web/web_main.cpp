@@ -31,7 +31,6 @@
 #include "machines/sim/sim.h"
 #include "platform/timer_clock.h"
 #include "teaching/explain.h"
-#include "teaching/worksheet.h"
 #include "machines/web/web_questions.h"
 #include "machines/web/web_challenges.h"
 
@@ -386,15 +385,5 @@ EMSCRIPTEN_KEEPALIVE double zolt_key_release_seconds() { return sim::kKeyRelease
 EMSCRIPTEN_KEEPALIVE double zolt_latest_seconds() { return sim::kLatestSeconds; }
 
 EMSCRIPTEN_KEEPALIVE int zolt_tone_count() { return static_cast<int>(sim::speakerHistory().size()); }
-
-// The seed's worksheet questions, as zolt-sim's --worksheet asks them, without
-// the answers: the page finds those by running to each question's moment.
-// The text holds until the next call. A seed beyond 2^53 arrives rounded.
-EMSCRIPTEN_KEEPALIVE const char* zolt_questions(double seed) {
-    static std::string questions;
-    const std::uint64_t n = seed >= 0 && seed < 18446744073709551616.0 ? static_cast<std::uint64_t>(seed) : 0;
-    questions = teaching::json(n, teaching::questions(n), false);
-    return questions.c_str();
-}
 
 }  // extern "C"
