@@ -68,7 +68,7 @@ class Questions(PageTest):
 
     def test_the_worksheets_answers_grade_right_and_a_wrong_one_shows_the_right_answer(self):
         # (seed, the question answered wrong): a state's label, then a number.
-        for seed, bad in [(4, 1), (9, 3)]:
+        for seed, bad in [(4, 2), (9, 2)]:
             with self.subTest(seed=seed):
                 ws = worksheet(seed)
                 self.assertNotEqual(ws[bad]['kind'], 'turns')  # graded at its moment, before the next is asked
@@ -90,7 +90,7 @@ class Questions(PageTest):
 
     def test_a_number_field_refuses_what_is_not_a_whole_number(self):
         self.open_questions(4, 64)
-        self.assertEqual(self.next_question()['kind'], 'buffer')
+        self.assertNotEqual(self.next_question()['kind'], 'state')
         for text in ['', 'two', '-1', '1.5']:
             with self.subTest(text=text):
                 self.assertFalse(self.b.js('return zolt.answer(arguments[0])', text))
@@ -98,11 +98,13 @@ class Questions(PageTest):
         self.assertEqual(self.b.js(RESULT), 'The answer is a whole number.')
 
     def test_the_run_stands_while_a_question_waits(self):
-        # Seed 4 asks first about t = 14 s: the question comes 5 s before.
+        # The question comes at its "asked", before its moment.
+        first = worksheet(4)[0]
+        self.assertLess(first['asked'], first['t'])
         self.open_questions(4, 64)
         self.next_question()
         before = self.b.js('return [zolt.time(), zolt.tones().length, zolt.state()]')
-        self.assertEqual(before[0], 9)
+        self.assertEqual(before[0], first['asked'])
         self.assertEqual(before[2], 'paused')
         self.assertTrue(self.b.js('return document.getElementById("pause").disabled'))
         self.assertTrue(self.b.js('return document.getElementById("step").disabled'))
@@ -111,33 +113,39 @@ class Questions(PageTest):
         self.assertEqual(self.b.js('return [zolt.time(), zolt.tones().length, zolt.state()]'), before)
         self.assertTrue(self.b.js('return zolt.answer("1")'))
         self.assertEqual(self.b.js('return zolt.state()'), 'running')
-        self.b.wait_for('zolt.time() > 9.5')
+        self.b.wait_for('zolt.time() > %s' % (first['asked'] + 0.5))
 
     def test_a_question_passed_unanswered_counts_and_one_never_asked_does_not(self):
-        ws = worksheet(4)  # asked at 9, 23 and 35 s, about 14, 28 and 40 s
+        ws = worksheet(4)
+        # A seek between the first question's moment and the second's asking,
+        # and a moment between the second's and the third's asking.
+        beyond, later = ws[0]['t'] + 2, ws[1]['t'] + 3
+        self.assertLess(beyond, ws[1]['asked'])
+        self.assertLess(later, ws[2]['asked'])
         # A seek beyond the question that waits: it counts, without an answer.
         self.open_questions(4, 64)
-        self.assertEqual(self.next_question()['t'], 14)
-        self.b.js('zolt.seek(20)')
+        self.assertEqual(self.next_question()['t'], ws[0]['t'])
+        self.b.js('zolt.seek(%d)' % beyond)
         self.b.wait_for('zolt.grades().length === 1')
         self.assertEqual(self.b.js('return zolt.grades()'),
-                         [{'t': 14, 'kind': 'buffer', 'given': None, 'answer': str(ws[0]['answer']), 'right': False}])
+                         [{'t': ws[0]['t'], 'kind': ws[0]['kind'], 'given': None, 'answer': str(ws[0]['answer']),
+                           'right': False}])
         self.assertIsNone(self.b.js('return zolt.pendingQuestion()'))
-        self.assertIn('No answer: at t = 14 s it was %d.' % ws[0]['answer'], self.b.js(RESULT))
+        self.assertIn('No answer: at t = %d s it was %s.' % (ws[0]['t'], ws[0]['answer']), self.b.js(RESULT))
         self.b.js('zolt.resume()')
-        self.assertEqual(self.next_question()['t'], 28)
-        self.assertEqual(self.b.js('return zolt.time()'), 23)
-        # The mode switched on at 30 s: the questions before are not asked, nor counted.
-        self.paused_at('seed=4&speed=64', 30)
+        self.assertEqual(self.next_question()['t'], ws[1]['t'])
+        self.assertEqual(self.b.js('return zolt.time()'), ws[1]['asked'])
+        # The mode switched on later: the questions before are not asked, nor counted.
+        self.paused_at('seed=4&speed=64', later)
         self.b.driver.find_element(By.ID, 'questions').click()
         self.assertIsNone(self.b.js('return zolt.pendingQuestion()'))
         self.b.js('zolt.resume()')
-        self.assertEqual(self.next_question()['t'], 40)
-        self.assertEqual(self.b.js('return [zolt.time(), zolt.grades()]'), [35, []])
+        self.assertEqual(self.next_question()['t'], ws[2]['t'])
+        self.assertEqual(self.b.js('return [zolt.time(), zolt.grades()]'), [ws[2]['asked'], []])
 
     def test_typing_in_the_answer_field_does_not_reach_the_program_and_the_pointer_answers_too(self):
-        ws = worksheet(4)
-        self.open_questions(4, 64)
+        ws = worksheet(9)  # a number, then a state
+        self.open_questions(9, 64)
         self.next_question()
         # The question takes the keys from the screen: digits the program acts on.
         self.assertEqual(self.b.js('return document.activeElement.id'), 'question-number')

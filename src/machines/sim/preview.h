@@ -3,6 +3,9 @@
 // nothing of the student's (no draws by hand, no keys typed later).
 #pragma once
 
+#include <memory>
+#include <vector>
+
 #include "machines/sim/sim.h"
 #include "teaching/worksheet.h"
 
