@@ -65,7 +65,7 @@ bool question(const Json& q, const Place& at, int previous, Question& out) {
     const bool buffer = out.kind == Kind::buffer;
     const char* subject = buffer ? "buffer" : "worker";
     if (!at.only(q, {"asked", "t", "kind", subject, "text_ru", "text_en"}) || !at.needs(q, subject)) return false;
-    if (!at.whole(q, subject, buffer ? 1 : 0, buffer ? record::kBuffers : record::kWorkers - 1, out.subject)) return false;
+    if (!at.whole(q, subject, firstSubject(out.kind), lastSubject(out.kind), out.subject)) return false;
     if (!at.whole(q, "t", 0, kSetLatestSecond, out.seconds)) return false;
     if (out.seconds <= previous)
         return at.refuse("t", "expected a moment after the question before's (" + std::to_string(previous) +

@@ -100,11 +100,9 @@ std::vector<Question> questions(std::uint64_t seed, const Preview& preview) {
     std::set<std::string> hidden[kKinds];
     for (int t = kAskAhead; t <= kLatestSecond; ++t)
         for (int k = 0; k < kKinds; ++k)
-            for (int subject = 0; subject < record::kWorkers; ++subject) {
-                const Kind kind = static_cast<Kind>(k);
-                if (kind == Kind::buffer && (subject < 1 || subject > record::kBuffers)) continue;
-                const std::string answer = preview.answer(kind, subject, t);
-                if (answer != preview.answer(kind, subject, t - kAskAhead)) hidden[k].insert(answer);
+            for (int subject = firstSubject(static_cast<Kind>(k)); subject <= lastSubject(static_cast<Kind>(k)); ++subject) {
+                std::string answer = preview.answer(static_cast<Kind>(k), subject, t);
+                if (answer != preview.answer(static_cast<Kind>(k), subject, t - kAskAhead)) hidden[k].insert(std::move(answer));
             }
     int previous = 0;
     for (int i = 0; i < kQuestions; ++i) {
@@ -114,9 +112,7 @@ std::vector<Question> questions(std::uint64_t seed, const Preview& preview) {
                 const Kind kind = static_cast<Kind>(k);
                 // A quantum that nothing changed is the same on every screen.
                 if (kind == Kind::quantum && !preview.quantumChanged()) continue;
-                const int first = kind == Kind::buffer ? 1 : 0;
-                const int last = kind == Kind::buffer ? record::kBuffers : record::kWorkers - 1;
-                for (int subject = first; subject <= last; ++subject) {
+                for (int subject = firstSubject(kind); subject <= lastSubject(kind); ++subject) {
                     std::string answer = preview.answer(kind, subject, t);
                     const bool copyable = answer == preview.answer(kind, subject, t - kAskAhead);
                     all.push_back({t, kind, subject, std::move(answer), copyable});

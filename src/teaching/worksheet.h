@@ -27,6 +27,10 @@ enum class Kind : std::uint8_t {
 inline constexpr int kKinds = 4;
 inline constexpr const char* kKindNames[kKinds] = {"buffer", "state", "turns", "quantum"};
 
+// The buffers (1, 2) or the workers (0 to 3) a question of the kind is about.
+inline int firstSubject(Kind kind) { return kind == Kind::buffer ? 1 : 0; }
+inline int lastSubject(Kind kind) { return kind == Kind::buffer ? record::kBuffers : record::kWorkers - 1; }
+
 struct Question {
     int asked;    // the page asks it standing at this second, the screen as it is then
     int seconds;  // about the screen at this virtual second: after everything stamped then
