@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "outputs/record/run_model.h"
+#include "teaching/student_seed.h"
 
 namespace teaching {
 
@@ -108,11 +109,6 @@ private:
     bool closed_ = false;
 };
 
-// The seed a challenge played "per-student" gives a student: FNV-1a, 64
-// bits, of the challenge's id, a line feed and the student's name, in UTF-8.
-std::uint64_t studentSeed(std::string_view challenge, std::string_view student);
-// The longest name of a student, in characters.
-inline constexpr std::size_t kLongestStudent = 100;
 
 // The budget's own verdicts, before any run: a seed other than the
 // challenge's, more choices or keys than it allows.

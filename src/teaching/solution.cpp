@@ -137,9 +137,7 @@ Solution parseSolution(std::string_view json) {
             } else if (name == "student") {
                 if (in.peek() != '"') refuse("\"student\" must be a string");
                 s.student = in.string();
-                bool fit = !s.student.empty() && platform::utf8Characters(s.student) <= kLongestStudent;
-                for (const char c : s.student) fit = fit && static_cast<unsigned char>(c) >= 0x20 && c != 0x7F;
-                if (!fit)
+                if (!isStudentName(s.student))
                     refuse("\"student\" must be a name of 1 to " + std::to_string(kLongestStudent) +
                            " characters without control characters");
             } else if (name == "version") {

@@ -66,6 +66,7 @@ const Option kOptions[] = {
          const auto seed = platform::values::whole(v, 0, std::numeric_limits<std::uint64_t>::max());
          if (!seed) fail("bad seed " + sim::quoted(v) + ": --seed takes a whole number from 0 to 18446744073709551615");
          s.options.seed = *seed;
+         s.outputs.noteSeed();
      }},
     {"--key", "T:NAME", "press key NAME (Esc, 0-9, A-Z, 0xNN) at virtual second T",
      [](CommandLine& s, const std::string& v) { addKey(s.options, v); }},
@@ -105,6 +106,10 @@ const Option kOptions[] = {
      }},
     {"--worksheet", "FILE", "the seed's questions on the run with their answers (JSON)",
      [](CommandLine& s, const std::string& v) { s.outputs.setWorksheet(v); }},
+    {"--questions", "FILE", "a teacher's question set (JSON) for --worksheet",
+     [](CommandLine& s, const std::string& v) { s.outputs.setQuestions(v); }},
+    {"--student", "NAME", "the run's seed is the student's, made from NAME",
+     [](CommandLine& s, const std::string& v) { s.outputs.setStudent(v); }},
     {"--explain", "T", "why each worker is where it is at second T or end (JSON)",
      [](CommandLine& s, const std::string& v) { s.outputs.addExplanation(v); }},
     {"--draws", "LIST", "the scheduler's draws by hand: worker indexes 0-3, as 0,3,1",

@@ -96,33 +96,10 @@ int run(sim::cli::CommandLine& settings);
 // A solution or a challenge file is small; anything of more than a megabyte
 // is not one.
 bool readSolution(const std::string& path, std::string& text) {
-    // Opened without blocking, so that a FIFO nothing writes to cannot stall
-    // a grading loop; only a regular file can be a solution.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        throw teaching::NotASolution{sim::quoted(path) + (S_ISDIR(st.st_mode) ? " is a folder" : " is not a regular file")};
-    }
-    std::FILE* f = ::fdopen(fd, "rb");
-    if (!f) {
-        ::close(fd);
-        return false;
-    }
-    char chunk[4096];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0 && text.size() <= (1u << 20)) text.append(chunk, n);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
-    if (ok && text.size() > (1u << 20)) throw teaching::NotASolution{"the file is larger than a megabyte"};
-    return ok;
+    std::string why;
+    if (sim::readSmallFile(path, text, why)) return true;
+    if (errno == 0) throw teaching::NotASolution{why};
+    return false;
 }
 
 // --challenge: each file's challenge added, or one line and status 2.
