@@ -45,7 +45,7 @@ const std::vector<Row> kRule = {
     {"machines/sim", {"control/program.h", "state/controls.h", "teaching", "outputs", "platform"}},
     {"machines/terminal", {"control/program.h", "outputs", "platform"}},
     {"machines/web",
-     {"machines/sim/sim.h", "machines/sim/packed_draws.h", "control/program.h", "handlers/timer.h", "state/threads.h",
+     {"machines/sim/sim.h", "machines/sim/packed_draws.h", "machines/sim/preview.h", "control/program.h", "handlers/timer.h", "state/threads.h",
       "state/controls.h", "teaching", "outputs/record", "platform"}},
 };
 

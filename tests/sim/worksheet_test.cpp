@@ -497,8 +497,8 @@ TEST(QuestionSet, FaultsAreRefused) {
         {"{\"id\": \"w\", \"seed\": \"per-student\", \"questions\": [" + q + "]}", {}, "has a seed per student: give --student NAME"},
         {"{\"seed\": 4, \"questions\": [" + q + "]}", {"--seed", "5"}, "--seed 5: the set '"},
         {"{\"questions\": [" + q + "]}", {"--seed", "5", "--student", "Anna"}, "--seed and --student: the student's name"},
-        {"{\"questions\": [" + q + "]}", {"--student", ""}, "bad student '': --student takes a name of 1 to 100 bytes"},
-        {"{\"questions\": [" + q + "]}", {"--student", std::string(101, 'a')}, "--student takes a name of 1 to 100 bytes"},
+        {"{\"questions\": [" + q + "]}", {"--student", ""}, "bad student '': --student takes a name of 1 to 100 characters"},
+        {"{\"questions\": [" + q + "]}", {"--student", std::string(101, 'a')}, "--student takes a name of 1 to 100 characters"},
         {"{\"questions\": [" + q + "]}", {"--student", "a\tb"}, "bad student 'a^Ib'"},
         {R"({"questions": [{"t": 130, "kind": "buffer", "buffer": 1}]})", {}, "--worksheet: t=130 is after the end of the run"},
     };
