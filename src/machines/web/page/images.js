@@ -54,7 +54,8 @@ const SPAN_FIELDS = 4;
  * hold nothing but what a buffer that only grows held at both, at the same
  * address; and those in the room a buffer holds beyond what it uses, which it
  * writes before it reads (from the earlier image, or zero beyond it).
- * @param {Float64Array} now @param {Float64Array | null} before the spans of this image and of the earlier
+ * @param {Float64Array} now @param {Float64Array | null} before the spans of this image and of the earlier (none:
+ *   the room alone)
  * @param {number} count pages of this image
  * @returns {Uint8Array} 1 for each such page
  */
@@ -100,15 +101,18 @@ export function imageOf(mod, like) {
 }
 
 /**
- * Writes the image's pages back into the module's memory. The memory only
- * grows, so they always fit; above them is memory the image's run never
- * handed out.
+ * Writes the image's pages back into the module's memory, but for the room
+ * its buffers hold beyond what they use. The memory only grows, so they
+ * always fit; above them is memory the image's run never handed out.
  * @param {ZoltModule} mod @param {MachineImage} image
  */
 export function writeBack(mod, image) {
-  const heap = mod.HEAP32;
-  image.pages.forEach((page, p) => {
-    if (page === ZERO_PAGE) heap.fill(0, p * PAGE_WORDS, (p + 1) * PAGE_WORDS);
-    else heap.set(page, p * PAGE_WORDS);
-  });
+  const heap = mod.HEAP32, { pages } = image;
+  // The room of the image's buffers: what it holds does not matter.
+  const room = image.kept ? pagesTaken(image.kept, null, pages.length) : null;
+  for (let p = 0; p < pages.length; p++) {
+    if (room && room[p]) continue;
+    if (pages[p] === ZERO_PAGE) heap.fill(0, p * PAGE_WORDS, (p + 1) * PAGE_WORDS);
+    else heap.set(pages[p], p * PAGE_WORDS);
+  }
 }
