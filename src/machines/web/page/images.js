@@ -50,28 +50,38 @@ function zeroWords(heap, base) {
 const SPAN_FIELDS = 4;
 
 /**
- * The pages an image takes from the earlier one without a look: those that
- * hold nothing but what a buffer that only grows held at both, at the same
- * address; and those in the room a buffer holds beyond what it uses, which it
- * writes before it reads (from the earlier image, or zero beyond it).
- * @param {Float64Array} now @param {Float64Array | null} before the spans of this image and of the earlier (none:
- *   the room alone)
- * @param {number} count pages of this image
- * @returns {Uint8Array} 1 for each such page
+ * @param {Uint8Array} marks pages, 1 for each page that lies wholly in `from` to `to` (bytes)
+ * @param {number} from @param {number} to
  */
-function pagesTaken(now, before, count) {
-  const taken = new Uint8Array(count);
-  /** @param {number} from @param {number} to bytes */
-  const mark = (from, to) => {
-    for (let p = Math.ceil(from / IMAGE_PAGE_BYTES); (p + 1) * IMAGE_PAGE_BYTES <= to && p < count; p++) taken[p] = 1;
-  };
-  for (let i = 0; i + SPAN_FIELDS <= now.length; i += SPAN_FIELDS) {
-    const at = now[i];
-    mark(at + now[i + 2], at + now[i + 3]);
+function markPages(marks, from, to) {
+  for (let p = Math.ceil(from / IMAGE_PAGE_BYTES); (p + 1) * IMAGE_PAGE_BYTES <= to && p < marks.length; p++) marks[p] = 1;
+}
+
+/**
+ * Marks the room the buffers hold beyond what they use: they write it
+ * before they read it, so what it holds does not matter.
+ * @param {Uint8Array} marks @param {Float64Array} spans as zolt_kept_spans() has them
+ */
+function markRoom(marks, spans) {
+  for (let i = 0; i + SPAN_FIELDS <= spans.length; i += SPAN_FIELDS) markPages(marks, spans[i] + spans[i + 2], spans[i] + spans[i + 3]);
+}
+
+/**
+ * Marks the pages that hold nothing but what a buffer that only grows held
+ * both then and now, at the same address: unchanged in between.
+ * @param {Uint8Array} marks @param {Float64Array} now @param {Float64Array} then
+ */
+function markKept(marks, now, then) {
+  for (let i = 0; i + SPAN_FIELDS <= now.length && i + SPAN_FIELDS <= then.length; i += SPAN_FIELDS) {
     // Moved since: its old bytes may hold anything now.
-    if (before && i + SPAN_FIELDS <= before.length && before[i] === at) mark(at, at + Math.min(now[i + 1], before[i + 1]));
+    if (then[i] === now[i]) markPages(marks, now[i], now[i] + Math.min(now[i + 1], then[i + 1]));
   }
-  return taken;
+}
+
+/** @param {ZoltModule} mod @returns {Float64Array} the record's buffers as zolt_kept_spans() has them now */
+function spansOf(mod) {
+  const at = mod._zolt_kept_spans() / 8;
+  return mod.HEAPF64.slice(at, at + SPAN_FIELDS * mod._zolt_kept_span_count());
 }
 
 /**
@@ -82,8 +92,10 @@ function pagesTaken(now, before, count) {
  */
 export function imageOf(mod, like) {
   const heap = mod.HEAP32, count = Math.ceil(mod._zolt_memory_top() / IMAGE_PAGE_BYTES);
-  const at = mod._zolt_kept_spans() / 8, kept = mod.HEAPF64.slice(at, at + SPAN_FIELDS * mod._zolt_kept_span_count());
-  const taken = pagesTaken(kept, like && like.kept ? like.kept : null, count);
+  // Taken from `like` without a look: the room, and what stayed as it was.
+  const kept = spansOf(mod), taken = new Uint8Array(count);
+  markRoom(taken, kept);
+  if (like && like.kept) markKept(taken, kept, like.kept);
   /** @type {Int32Array[]} */
   const pages = new Array(count);
   for (let p = 0; p < count; p++) {
@@ -102,16 +114,21 @@ export function imageOf(mod, like) {
 
 /**
  * Writes the image's pages back into the module's memory, but for the room
- * its buffers hold beyond what they use. The memory only grows, so they
- * always fit; above them is memory the image's run never handed out.
+ * its buffers hold beyond what they use, and for the pages the memory holds
+ * as `resident` had them that are the image's own too. The memory only
+ * grows, so they always fit; above them is memory the image's run never
+ * handed out.
  * @param {ZoltModule} mod @param {MachineImage} image
+ * @param {MachineImage | null} resident the image the memory was last taken in or put back from, if the run in
+ *   it has only gone on since
  */
-export function writeBack(mod, image) {
-  const heap = mod.HEAP32, { pages } = image;
-  // The room of the image's buffers: what it holds does not matter.
-  const room = image.kept ? pagesTaken(image.kept, null, pages.length) : null;
+export function writeBack(mod, image, resident) {
+  const heap = mod.HEAP32, { pages } = image, room = new Uint8Array(pages.length);
+  if (image.kept) markRoom(room, image.kept);
+  const held = resident && resident.kept ? new Uint8Array(Math.min(pages.length, resident.pages.length)) : null;
+  if (held && resident && resident.kept) markKept(held, spansOf(mod), resident.kept);
   for (let p = 0; p < pages.length; p++) {
-    if (room && room[p]) continue;
+    if (room[p] || (held && held[p] && resident && resident.pages[p] === pages[p])) continue;
     if (pages[p] === ZERO_PAGE) heap.fill(0, p * PAGE_WORDS, (p + 1) * PAGE_WORDS);
     else heap.set(pages[p], p * PAGE_WORDS);
   }

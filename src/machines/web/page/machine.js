@@ -94,6 +94,8 @@ export class Machine {
     this.latestSeconds = mod._zolt_latest_seconds();
     /** Scheduler mode, as last set. */
     this.scheduler = false;
+    /** @type {MachineImage | null} the image the memory was last taken in or put back from; none in a new run */
+    this.resident = null;
   }
 
   // ---- Runs.
@@ -108,6 +110,7 @@ export class Machine {
     // The machine's folder holds the run's text file alone, if it has one.
     mod.zoltFiles = new Map(settings.bytes ? [[FOLDER + '/' + settings.name, settings.bytes.slice()]] : []);
     mod._zolt_reset();
+    this.resident = null;
     this.withString(mod._zolt_arg, settings.pos);
     this.withString(mod._zolt_arg, FOLDER + '/' + settings.name);
     this.withString(mod._zolt_seed, settings.seed);
@@ -128,8 +131,7 @@ export class Machine {
   step() { this.mod._zolt_step(); }
   /**
    * A scan-code byte at `clock`: into the script before a run, fed during one.
-   * @param {number} clock
-   * @param {number} byte
+   * @param {number} clock @param {number} byte
    */
   scan(clock, byte) { this.mod._zolt_scan(clock, byte); }
   /** @returns {number} the clock the program is at */
@@ -146,16 +148,16 @@ export class Machine {
    * @param {MachineImage | null} like an earlier image, whose pages it shares where unchanged
    * @returns {MachineImage}
    */
-  image(like) { return imageOf(this.mod, like); }
+  image(like) { return (this.resident = imageOf(this.mod, like)); }
   /**
    * Puts the machine back as the image has it, its run sleeping at the same
    * wait, with the draws' list `draws` and the scheduler mode as set now.
-   * @param {MachineImage} image
-   * @param {number[]} draws
+   * @param {MachineImage} image @param {number[]} draws
    */
   restore(image, draws) {
     const { mod } = this;
-    writeBack(mod, image);
+    writeBack(mod, image, this.resident);
+    this.resident = image;
     mod.zoltSleepAgain(image.sleep);
     mod._zolt_rewound();
     for (const w of draws) mod._zolt_draw(w);
