@@ -34,12 +34,17 @@ trap 'rm -rf "$work"' EXIT
 stage=$work/stage
 # The browser edition is built here, so that every package holds the same
 # one, and under web.sh's lock until it is installed, so that no build of it
-# meanwhile can leave half a site to pack.
+# meanwhile can leave half a site to pack. It is built where the build
+# installs it from, BUILD/site of a web build, and nowhere else.
+installs=$(sed -n 's/^ZOLT_WEB_DIR:PATH=//p' "$build/CMakeCache.txt")
+if [ "${installs%/site}" = "$installs" ]; then
+  echo "package.sh: $build installs the browser edition of $installs, not the site/ of a web build" >&2
+  exit 1
+fi
 exec 9<"$top/scripts/web.sh"
 flock 9
-ZOLT_SITE_LOCKED=1 "$top/scripts/web.sh" --build | tee "$work/web.log" >&2
+ZOLT_SITE_LOCKED=1 ZOLT_WEB_BUILD=${installs%/site} "$top/scripts/web.sh" --build | tee "$work/web.log" >&2
 site=$(sed -n 's/^site: //p' "$work/web.log")
-installs=$(sed -n 's/^ZOLT_WEB_DIR:PATH=//p' "$build/CMakeCache.txt")
 if [ "$installs" != "$site" ]; then
   echo "package.sh: $build installs the browser edition of $installs, not the site built in $site" >&2
   exit 1

@@ -1,6 +1,7 @@
 #include "control/program.h"
 #include "platform/record.h"
 #include "screen/layout.h"
+#include "state/controls.h"
 #include "state/run_state.h"
 #include "workers/turn.h"
 
@@ -14,10 +15,6 @@ static_assert(workerIndex(kTextProducer) == 0 && workerIndex(kTextConsumer) == 1
               workerIndex(kSquareProducer) == 2 && workerIndex(kSquareConsumer) == 3);
 
 constexpr unsigned bit(ThreadId worker) { return 1u << workerIndex(worker); }
-
-// What each draw can take, in the order of the generator's outcomes.
-constexpr std::uint8_t kRunDraw[kWorkers] = {0, 1, 2, 3};
-constexpr std::uint8_t kDrainDraw[] = {workerIndex(kTextConsumer), workerIndex(kSquareConsumer)};
 
 // A turn that took no time and saw no interrupt changed nothing that its next
 // turn depends on. Once every worker that can be drawn has had such a turn
@@ -54,7 +51,7 @@ void schedulerLoop() {
     IdleWatch watch(bit(kTextProducer) | bit(kTextConsumer) | bit(kSquareProducer) | bit(kSquareConsumer));
     for (;;) {
         if (runState.quitRequested) drainAndExit();
-        runState.currentWorker = platform::drawWorker(kRunDraw, platform::DrawKind::run);
+        runState.currentWorker = platform::drawWorker(controls::kRunDraw, platform::DrawKind::run);
         watch.run(runState.currentWorker);
     }
 }
@@ -78,7 +75,7 @@ void drainAndExit() {
     IdleWatch watch(bit(kTextConsumer) | bit(kSquareConsumer));
     while (s.textCount != 0 || s.squareCount != 0) {
         s.tickCount = 0;
-        watch.run(platform::drawWorker(kDrainDraw, platform::DrawKind::drain));
+        watch.run(platform::drawWorker(controls::kDrainDraw, platform::DrawKind::drain));
     }
 
     platform::setVector(platform::kKeyboardVector, s.savedKeyboardVector);

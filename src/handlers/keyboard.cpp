@@ -1,23 +1,31 @@
 #include "handlers/keyboard.h"
 
 #include "screen/status.h"
+#include "state/controls.h"
 
 namespace zolt {
 namespace {
 
+// The bounds are the controls' table's (state/controls.h); so is the switch
+// below, which keyboard_test holds to it byte by byte.
+static_assert(controls::kQuantum.min >= 0 && controls::kQuantum.max <= UINT8_MAX, "a quantum is one byte");
+static_assert(controls::kPace.min >= 1 && controls::kPace.max <= INT16_MAX, "a pace is a positive 16-bit word");
+// A time value's field has one blank after it for the digit a value drops.
+static_assert(controls::kQuantum.max <= 99 && controls::kPace.max <= 99, "time values have two digits at most");
+
 void lowerQuantum(ThreadId worker) {
     auto& q = runState.quantum[quantumSlot(worker)];
-    if (q > 0) q = static_cast<std::uint8_t>(q - 1);
+    if (q > controls::kQuantum.min) q = static_cast<std::uint8_t>(q - 1);
 }
 void raiseQuantum(ThreadId worker) {
     auto& q = runState.quantum[quantumSlot(worker)];
-    if (q < 70) q = static_cast<std::uint8_t>(q + 1);
+    if (q < controls::kQuantum.max) q = static_cast<std::uint8_t>(q + 1);
 }
 void lowerPeriod(Shared<std::int16_t>& period) {
-    if (period > 1) period = static_cast<std::int16_t>(period - 1);
+    if (period > controls::kPace.min) period = static_cast<std::int16_t>(period - 1);
 }
 void raisePeriod(Shared<std::int16_t>& period) {
-    if (period < 25) period = static_cast<std::int16_t>(period + 1);
+    if (period < controls::kPace.max) period = static_cast<std::int16_t>(period + 1);
 }
 
 }  // namespace

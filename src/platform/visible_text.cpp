@@ -59,6 +59,8 @@ std::string visibleValue(std::string_view value, bool utf8) {
     return visibleText(value.substr(0, cut), utf8) + "...";
 }
 
+std::string quoted(std::string_view value) { return "'" + visibleValue(value, true) + "'"; }
+
 std::string shownValue(const std::string& value) { return visibleValue(value, utf8Locale()); }
 
 bool isUtf8Codeset(const char* codeset) {

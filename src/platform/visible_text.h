@@ -23,6 +23,8 @@ std::string visibleText(std::string_view bytes, bool utf8Locale);
 // no input makes a message longer than a line or two.
 inline constexpr std::size_t kShownBytes = 200;
 std::string visibleValue(std::string_view value, bool utf8Locale);
+// A value the user gave, quoted for a message in UTF-8, its controls made visible.
+std::string quoted(std::string_view value);
 // The same in the locale of LC_CTYPE.
 std::string shownValue(const std::string& value);
 

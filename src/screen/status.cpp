@@ -43,16 +43,16 @@ void showThreadState(ThreadId id) {
     }
 }
 
-platform::String fillText(std::uint16_t count, std::uint8_t limit) {
+platform::String fillText(std::uint16_t count, std::uint8_t numberChars) {
     const long double v = static_cast<long double>(count) / static_cast<float>(kBufferCapacity) * 100.0f;
     platform::String number = platform::realToText(v, 2, 2);
-    if (number.length > limit) number.length = limit;
+    if (number.length > numberChars) number.length = numberChars;
     number.append(" % ");
     return number;
 }
 
-void writeFillField(int buffer, std::uint16_t count, std::uint8_t limit) {
-    putText(fillText(count, limit), 54, fillRow(buffer), kAttrPanelFill);
+void writeFillField(int buffer, std::uint16_t count, std::uint8_t numberChars) {
+    putText(fillText(count, numberChars), 54, fillRow(buffer), kAttrPanelFill);
 }
 
 void writeTimeValues(bool trailingBlank) {

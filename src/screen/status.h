@@ -15,10 +15,10 @@ void showLabel(ThreadId id, platform::events::Label label);
 void showThreadState(ThreadId id);
 
 // The fill text of a buffer holding `count` items, its number part cut to
-// `limit` characters (5, 8 or 255 by writer).
-platform::String fillText(std::uint16_t count, std::uint8_t limit);
+// `numberChars` characters (5, 8 or 255 by writer).
+platform::String fillText(std::uint16_t count, std::uint8_t numberChars);
 // The fill field of buffer 1 or 2.
-void writeFillField(int buffer, std::uint16_t count, std::uint8_t limit);
+void writeFillField(int buffer, std::uint16_t count, std::uint8_t numberChars);
 
 // The six time values; the keyboard handler's rewrites carry a trailing blank,
 // the initial display's do not.

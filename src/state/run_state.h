@@ -57,8 +57,8 @@ struct RunState {
     Shared<std::uint16_t> tickCount{0};
     std::array<Shared<ThreadState>, kLastThread + 1> threadState{};  // [1..6] by ThreadId
     std::uint8_t textRow = 0;
-    std::array<platform::String, kBufferCapacity + 1> textBuffer{};  // [1..13]
-    std::array<std::int32_t, kBufferCapacity + 1> squareBuffer{};   // [1..13]
+    std::array<platform::String, kBufferCapacity + 1> textBuffer{};  // [1..kBufferCapacity]
+    std::array<std::int32_t, kBufferCapacity + 1> squareBuffer{};   // [1..kBufferCapacity]
     Shared<std::uint16_t> textCount{0};
     Shared<std::uint16_t> squareCount{0};
     std::array<Shared<std::uint8_t>, kWorkers + 1> quantum{};  // [1..4] by quantumSlot

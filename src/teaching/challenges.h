@@ -102,16 +102,4 @@ struct NotASolution {
 // "version": 1}, members in any order, each once; throws NotASolution.
 Solution parseSolution(std::string_view json);
 
-// A replay that judges nothing: the program did not start (a missing or
-// unreadable text file, a bad position, another number of arguments) or its
-// run broke off with a run-time error.
-struct NotJudged {
-    std::string message;  // one line, the program's own words included
-};
-
-// Replays the solution on the program with `args` (its POSITION and TEXTFILE);
-// throws NotASolution for a key that zolt-sim --key would refuse, NotJudged
-// for a run that did not start (before any verdict, the budget's included).
-Verdict verify(const Challenge& challenge, const Solution& solution, const std::vector<std::string>& args);
-
 }  // namespace teaching

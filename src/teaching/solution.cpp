@@ -1,8 +1,8 @@
 // The solution file's reader: exactly one shape of JSON, nothing more.
 #include <set>
 
-#include "machines/sim/outputs.h"
 #include "platform/utf8.h"
+#include "platform/visible_text.h"
 #include "teaching/challenges.h"
 
 namespace teaching {
@@ -116,7 +116,7 @@ Solution parseSolution(std::string_view json) {
         do {
             if (in.peek() != '"') refuse("bad JSON: expected a member's name");
             const std::string name = in.string();
-            if (!seen.insert(name).second) refuse("member " + sim::quoted(name) + " appears twice");
+            if (!seen.insert(name).second) refuse("member " + platform::quoted(name) + " appears twice");
             in.expect(':');
             if (name == "challenge") {
                 if (in.peek() != '"') refuse("\"challenge\" must be a string");
@@ -137,7 +137,7 @@ Solution parseSolution(std::string_view json) {
             } else if (name == "version") {
                 if (in.number("\"version\"") != 1) refuse("\"version\" must be 1");
             } else {
-                refuse("unknown member " + sim::quoted(name));
+                refuse("unknown member " + platform::quoted(name));
             }
         } while (in.take(','));
         in.expect('}');
@@ -145,7 +145,7 @@ Solution parseSolution(std::string_view json) {
     if (!in.atEnd()) refuse("bad JSON: something follows the object");
     for (const char* member : {"challenge", "seed", "keys", "draws", "version"})
         if (!seen.count(member)) refuse(std::string("member \"") + member + "\" is missing");
-    if (!findChallenge(s.challenge)) refuse("unknown challenge " + sim::quoted(s.challenge) + " (see zolt-sim --challenges)");
+    if (!findChallenge(s.challenge)) refuse("unknown challenge " + platform::quoted(s.challenge) + " (see zolt-sim --challenges)");
     return s;
 }
 

@@ -38,7 +38,7 @@ void runTurn(const Worker& w) {
         w.itemStep();
         moved = true;
         events::bufferCount(buffer, w.count());
-        writeFillField(buffer, w.count(), w.fillLimit);
+        writeFillField(buffer, w.count(), w.fillNumberChars);
         platform::delay(kPauseMs);
     }
     const auto timeIsUp = [&] {

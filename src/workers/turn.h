@@ -12,7 +12,10 @@ struct Worker {
     bool (*blocked)();            // the buffer does not let the worker go on
     void (*itemStep)();           // one item; changes the buffer's count by one
     std::uint16_t (*count)();     // the buffer's count, for its fill field
-    std::uint8_t fillLimit;
+    // The fill text limit: the most characters of the fill field's number
+    // text this worker writes, the rest cut off (5 shows a full buffer as
+    // 100.0; 255 cuts nothing).
+    std::uint8_t fillNumberChars;
 };
 
 inline constexpr std::uint16_t kPauseMs = 10000;

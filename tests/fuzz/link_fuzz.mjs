@@ -48,7 +48,7 @@ if (corpusDirs.length === 0) corpusDirs.push(join(here, 'corpus', 'link'));
 // ---- The page's modules, with what they read of the browser at load.
 Object.defineProperty(globalThis, 'navigator', { value: { language: 'en' }, configurable: true });
 const { parseParams, faultList } = await import(join(PAGE, 'link.js'));
-const { MIN_SPEED, MAX_SPEED, toClock } = await import(join(PAGE, 'clock.js'));
+const { MIN_SPEED, MAX_SPEED, toClock } = await import(join(PAGE, 'pace.js'));
 const { MAX_TEXT_BYTES } = await import(join(PAGE, 'files.js'));
 
 // ---- The machine's KeyScript as the module gives it: the key names of the

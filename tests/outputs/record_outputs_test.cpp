@@ -142,7 +142,7 @@ TEST(Trace, IsATraceOfTheWholeRun) {
         ASSERT_EQ(e["args"].size(), 1u);
         const int n = e["args"][""];
         EXPECT_GE(n, 0);
-        EXPECT_LE(n, 13);
+        EXPECT_LE(n, kBufferCapacity);
         counters[e["name"]].push_back({ns(e["ts"]), n});
     }
     ASSERT_EQ(counters.size(), 2u);

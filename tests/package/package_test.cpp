@@ -52,6 +52,11 @@ TEST_F(Package, HoldsExactlyTheFilesAUserGets) {
         "usr/share", "usr/share/man", "usr/share/man/man1",
         "usr/share/man/man1/zolt.1.gz", "usr/share/man/man1/zolt-sim.1.gz",
         "usr/share/doc", "usr/share/doc/zolt", "usr/share/doc/zolt/README.md",
+        // The guides README links, where its links lead.
+        "usr/share/doc/zolt/doc", "usr/share/doc/zolt/doc/terminal.md", "usr/share/doc/zolt/doc/zolt-sim.md",
+        "usr/share/doc/zolt/doc/browser.md", "usr/share/doc/zolt/doc/teaching.md",
+        "usr/share/doc/zolt/doc/building-and-testing.md",
+        "usr/share/doc/zolt/doc/images", "usr/share/doc/zolt/doc/images/sample.png",
         "usr/share/doc/zolt/copyright", "usr/share/doc/zolt/changelog.gz",
         "usr/share/doc/zolt/samples", "usr/share/doc/zolt/samples/threads.txt",
         "usr/share/bash-completion", "usr/share/bash-completion/completions",

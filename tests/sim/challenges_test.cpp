@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "scratch_files.h"
+#include "machines/sim/replay.h"
 #include "support/run_sim.h"
 #include "teaching/challenges.h"
 
@@ -109,7 +110,7 @@ TEST(Challenges, EachHasASolutionAndNearMissesFail) {
         const teaching::Challenge* challenge = teaching::findChallenge(c.challenge);
         ASSERT_NE(challenge, nullptr);
         teaching::Solution s{c.challenge, c.seed, c.keys, c.draws};
-        const teaching::Verdict v = teaching::verify(*challenge, s, {"a", kSample});
+        const teaching::Verdict v = sim::replay(*challenge, s, {"a", kSample});
         EXPECT_EQ(v.passed, c.passes) << v.whyEn;
         EXPECT_NE(v.whyEn.find(c.why), std::string::npos) << v.whyEn;
         EXPECT_NE(v.whyRu.find(c.whyRu), std::string::npos) << v.whyRu;
@@ -131,7 +132,7 @@ TEST(Challenges, TheRecordOfTheRunAloneDecidesNotTheFile) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
         teaching::Solution s{c.challenge, c.seed, c.keys, c.draws};
-        EXPECT_EQ(teaching::verify(*teaching::findChallenge(c.challenge), s, {"b", other}).passed, c.passes);
+        EXPECT_EQ(sim::replay(*teaching::findChallenge(c.challenge), s, {"b", other}).passed, c.passes);
     }
 }
 

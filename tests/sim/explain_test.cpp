@@ -59,7 +59,7 @@ std::vector<Mismatch> compareAlong(sim::Options options, double step, double unt
                                           if (w.buffer != countOf(i)) add("buffer " + std::to_string(w.buffer));
                                           if (w.quantum != runState.quantum[quantumSlot(workerThread(i))])
                                               add("quantum " + std::to_string(w.quantum));
-                                          const bool blocks = isProducer(workerThread(i)) ? countOf(i) == 13 : countOf(i) == 0;
+                                          const bool blocks = isProducer(workerThread(i)) ? countOf(i) == kBufferCapacity : countOf(i) == 0;
                                           if (w.wouldBlock != blocks) add("would_block");
                                           if (w.whyRu.empty() || w.whyEn.empty()) add("no words");
                                       }

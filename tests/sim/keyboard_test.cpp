@@ -2,9 +2,12 @@
 // time values on every byte, and toggleThread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "sim_fixture.h"
 #include "handlers/keyboard.h"
 #include "screen/cells.h"
+#include "state/controls.h"
 
 namespace zolt::test {
 namespace {
@@ -75,6 +78,74 @@ TEST(KeyboardHandler, ScanCodeTableWithClamps) {
                       (std::to_string(c.after.q3) + " ").c_str(), (std::to_string(c.after.q4) + " ").c_str(),
                       (std::to_string(c.after.header) + " ").c_str(), (std::to_string(c.after.music) + " ").c_str());
         EXPECT_EQ(fields, expected) << std::hex << int(c.scan);
+    }
+}
+
+// What a key can change: the six time values, the six states, the request to end.
+struct Changeable {
+    int value[7] = {};  // by the time value's place, 1 to 6
+    ThreadState state[kLastThread + 1] = {};
+    bool quit = false;
+    bool operator==(const Changeable&) const = default;
+};
+
+void PrintTo(const Changeable& c, std::ostream* os) {
+    *os << "values";
+    for (int i = 1; i <= 6; ++i) *os << ' ' << c.value[i];
+    *os << ", states";
+    for (ThreadId id = kHeaderThread; id <= kLastThread; ++id) *os << ' ' << int(c.state[id]);
+    *os << (c.quit ? ", quit" : "");
+}
+
+Changeable changeable() {
+    const RunState& s = runState;
+    Changeable c;
+    for (int i = 1; i <= 4; ++i) c.value[i] = s.quantum[i];
+    c.value[controls::timeValuePlace(kHeaderThread)] = s.headerPeriod;
+    c.value[controls::timeValuePlace(kMusicThread)] = s.musicPeriod;
+    for (ThreadId id = kHeaderThread; id <= kLastThread; ++id) c.state[id] = s.threadState[id];
+    c.quit = s.quitRequested;
+    return c;
+}
+
+// Every byte goes through the handler from the middle of the ranges and from
+// either end of them; what it changes must be what the controls' table says
+// of it, and nothing else.
+TEST(KeyboardHandler, EveryByteDoesWhatTheControlsTableSays) {
+    using controls::Action;
+    enum class At { middle, min, max };
+    for (const At at : {At::middle, At::min, At::max}) {
+        for (int byte = 0; byte <= 0xFF; ++byte) {
+            Changeable before, after;
+            runPiece([&] {
+                startRun();
+                for (ThreadId id = kHeaderThread; id <= kLastThread; ++id) {
+                    const controls::Bounds b = controls::boundsOf(id);
+                    const int v = at == At::min ? b.min : at == At::max ? b.max : (b.min + b.max) / 2;
+                    if (isWorker(id)) runState.quantum[quantumSlot(id)] = static_cast<std::uint8_t>(v);
+                    else (id == kHeaderThread ? runState.headerPeriod : runState.musicPeriod) = static_cast<std::int16_t>(v);
+                }
+                before = changeable();
+                key(static_cast<std::uint8_t>(byte));
+                after = changeable();
+            });
+            Changeable expected = before;
+            if (const controls::Control* c = controls::forMakeCode(byte)) {
+                const controls::Bounds b = controls::boundsOf(c->thread);
+                int* value = c->thread ? &expected.value[controls::timeValuePlace(c->thread)] : nullptr;
+                switch (c->action) {
+                    case Action::quit: expected.quit = true; break;
+                    case Action::lower: *value = std::max(*value - 1, b.min); break;
+                    case Action::raise: *value = std::min(*value + 1, b.max); break;
+                    case Action::toggle:
+                        // toggleThread's own table is tested below; here: it is this thread's state that changes.
+                        EXPECT_NE(after.state[c->thread], before.state[c->thread]) << std::hex << byte;
+                        expected.state[c->thread] = after.state[c->thread];
+                        break;
+                }
+            }
+            EXPECT_EQ(after, expected) << "byte " << std::hex << byte << " at " << static_cast<int>(at);
+        }
     }
 }
 

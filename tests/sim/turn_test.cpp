@@ -118,7 +118,7 @@ TEST(TurnProtocol, ItemUpdatesTheFillFieldWithTheWritersLimit) {
 TEST(TurnProtocol, FillTextsForEveryCount) {
     const char* const expected[14] = {"0.00",  "7.69",  "15.38", "23.08", "30.77", "38.46", "46.15",
                                       "53.85", "61.54", "69.23", "76.92", "84.62", "92.31", "100.00"};
-    for (std::uint16_t n = 0; n <= 13; ++n) {
+    for (std::uint16_t n = 0; n < std::size(expected); ++n) {
         EXPECT_EQ(std::string(fillText(n, 255).view()), std::string(expected[n]) + " % ");
         EXPECT_EQ(std::string(fillText(n, 8).view()), std::string(expected[n]) + " % ");
     }

@@ -2,11 +2,13 @@
 
 #include <cstdio>
 #include <random>
+#include <vector>
 
 #include "control/program.h"
 #include "platform/pc_model.h"
 #include "machines/sim/sim.h"
 #include "sim_fixture.h"
+#include "state/controls.h"
 #include "state/run_state.h"
 
 namespace zolt::test {
@@ -78,10 +80,11 @@ struct Checker {
     void check() {
         ++report.checks;
         const RunState& s = runState;
-        if (s.textCount > 13 || s.squareCount > 13) fail("buffer count out of range");
+        if (s.textCount > kBufferCapacity || s.squareCount > kBufferCapacity) fail("buffer count out of range");
+        const auto within = [](int value, controls::Bounds b) { return value >= b.min && value <= b.max; };
         for (int k = 1; k <= 4; ++k)
-            if (s.quantum[k] > 70) fail("quantum out of range");
-        if (s.headerPeriod < 1 || s.headerPeriod > 25 || s.musicPeriod < 1 || s.musicPeriod > 25)
+            if (!within(s.quantum[k], controls::kQuantum)) fail("quantum out of range");
+        if (!within(s.headerPeriod, controls::kPace) || !within(s.musicPeriod, controls::kPace))
             fail("period out of range");
         if (s.headerColumn < 1 || s.headerColumn > 80) fail("headerColumn out of range");
         if (s.textRow > 9 || s.squareRow > 8 || s.squareColumn > 36 || s.squareColumn % 4 != 0)
@@ -105,16 +108,18 @@ SoakReport runSoak(double hours, std::uint64_t seed, const std::string& textFile
     SoakReport report;
     std::mt19937_64 random(seed);
     const double end = hours * 3600;
-    // Every key of the table, some without a function, some raw bytes.
-    const std::uint8_t keys[] = {0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A, 0x0B, 0x12, 0x13,
-                                 0x17, 0x18, 0x19, 0x24, 0x25, 0x26, 0x1E, 0x39, 0x1C, 0xE0};
+    // Every key of the controls but Esc, some without a function, some raw bytes.
+    std::vector<std::uint8_t> keys;
+    for (const controls::Control& c : controls::kControls)
+        if (c.action != controls::Action::quit) keys.push_back(c.makeCode);
+    keys.insert(keys.end(), {0x1E, 0x39, 0x1C, 0xE0});
     sim::Options options;
     options.seed = seed;
     options.args = {"a", textFile};
     double t = 1;
     const double esc = end - 300;  // late: the drain then runs into the last minutes
     while (t < esc - 1) {
-        const std::uint8_t k = keys[random() % std::size(keys)];
+        const std::uint8_t k = keys[random() % keys.size()];
         sim::pressKey(options, t, k);
         // Mostly calm, now and then a burst, as a held key repeats.
         t += (random() % 8 == 0) ? 0.05 : 1 + static_cast<double>(random() % 60000) / 1000.0;

@@ -332,8 +332,7 @@ class Challenges(PageTest):
                     self.assertEqual(axe_violations(self.b), [])
 
 def main():
-    page_test.need_axe()
-    page_test.main()
+    page_test.main(axe=True)
 
 
 if __name__ == '__main__':

@@ -98,8 +98,7 @@ class Explain(PageTest):
 
 
 def main():
-    page_test.need_axe()
-    page_test.main()
+    page_test.main(axe=True)
 
 
 if __name__ == '__main__':

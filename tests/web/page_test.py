@@ -9,6 +9,7 @@ Usage: page_test.py --site DIR --sim ZOLT_SIM [unittest arguments]
 """
 import argparse
 import base64
+import fcntl
 import gzip
 import hashlib
 import http.client
@@ -963,12 +964,30 @@ for (const e of document.querySelectorAll('[aria-label]'))
 return found;
 '''
 AXE = os.path.join(HERE, 'node_modules', 'axe-core', 'axe.min.js')
+NPM = None  # the build's folder for axe-core when tests/web has none
 
 
 def need_axe():
-    """axe-core, from npm at the version package-lock.json pins."""
-    if not os.path.exists(AXE):
-        subprocess.run(['npm', 'ci', '--no-audit', '--no-fund'], cwd=HERE, check=True)
+    """axe-core, from npm at the version package-lock.json pins: tests/web's
+    own (npm ci there), else one installed in the build's folder NPM."""
+    global AXE
+    if os.path.exists(AXE):
+        return
+    AXE = os.path.join(NPM, 'node_modules', 'axe-core', 'axe.min.js')
+    os.makedirs(NPM, exist_ok=True)
+    # One install at a time, and again whenever the lock file changes.
+    with open(os.path.join(NPM, '.lock'), 'w') as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        lock_file = os.path.join(NPM, 'package-lock.json')
+        with open(os.path.join(HERE, 'package-lock.json'), 'rb') as f:
+            pinned = f.read()
+        if os.path.exists(AXE) and os.path.exists(lock_file):
+            with open(lock_file, 'rb') as f:
+                if f.read() == pinned:
+                    return
+        shutil.copy(os.path.join(HERE, 'package.json'), NPM)
+        shutil.copy(os.path.join(HERE, 'package-lock.json'), NPM)
+        subprocess.run(['npm', 'ci', '--no-audit', '--no-fund'], cwd=NPM, check=True)
 
 
 def axe_violations(browser):
@@ -1252,8 +1271,13 @@ class Serving(unittest.TestCase):
         with socket.socket() as probe:
             probe.bind(('127.0.0.1', 0))
             port = probe.getsockname()[1]
+        # web.sh builds the site these tests drive (nothing to do) and serves it.
+        build = os.path.dirname(SITE)
+        if not os.path.exists(os.path.join(build, 'CMakeCache.txt')):
+            self.skipTest('the site %s is not the site/ of a web build' % SITE)
         proc = subprocess.Popen(['bash', os.path.join(TOP, 'scripts', 'web.sh')], stdout=subprocess.PIPE,
-                                stderr=subprocess.STDOUT, text=True, env={**os.environ, 'PORT': str(port)})
+                                stderr=subprocess.STDOUT, text=True,
+                                env={**os.environ, 'PORT': str(port), 'ZOLT_WEB_BUILD': build})
         try:
             address = 'http://127.0.0.1:%d/' % port
             for line in proc.stdout:
@@ -1984,15 +2008,19 @@ class Rewind(PageTest):
                 self.assertEqual(self.made_draws(), re.search(r'^draws: (.*)$', out, re.M).group(1))
 
 
-def main():
-    global SITE, SIM
+def main(axe=False):
+    global SITE, SIM, NPM
     ap = argparse.ArgumentParser()
     ap.add_argument('--site', required=True)
     ap.add_argument('--sim', required=True)
+    ap.add_argument('--npm', required=True)
     args, rest = ap.parse_known_args()
-    SITE, SIM = args.site, args.sim
+    SITE, SIM, NPM = args.site, args.sim, args.npm
     if not os.path.exists(os.path.join(SITE, 'zolt.wasm')):
-        sys.exit('no site in %s: build it with bash scripts/web.sh --build' % SITE)
+        sys.exit('no site in %s: build it with ZOLT_WEB_BUILD=%s bash scripts/web.sh --build'
+                 % (SITE, os.path.dirname(SITE)))
+    if axe:
+        need_axe()
     unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
 
 

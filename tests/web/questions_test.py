@@ -172,8 +172,7 @@ class Questions(PageTest):
 
 
 def main():
-    page_test.need_axe()
-    page_test.main()
+    page_test.main(axe=True)
 
 
 if __name__ == '__main__':

@@ -296,7 +296,8 @@ def main():
     args, rest = parser.parse_known_args()
     SITE = os.path.abspath(args.site)
     if not os.path.isfile(os.path.join(SITE, 'index.html')):
-        sys.exit('serve_test.py: no built site in %s (scripts/web.sh --build makes it)' % SITE)
+        sys.exit('serve_test.py: no built site in %s (ZOLT_WEB_BUILD=%s scripts/web.sh --build makes it)'
+                 % (SITE, os.path.dirname(SITE)))
     unittest.main(argv=[sys.argv[0], *rest])
 
 

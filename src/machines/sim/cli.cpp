@@ -11,6 +11,7 @@
 
 #include "platform/key_names.h"
 #include "platform/user_values.h"
+#include "state/controls.h"
 
 #ifndef ZOLT_VERSION
 #error "ZOLT_VERSION comes from the project's version in CMake"
@@ -48,6 +49,15 @@ std::pair<std::string, std::string> splitAt(const std::string& value, const char
     return {value.substr(0, colon), value.substr(colon + 1)};
 }
 
+}  // namespace
+
+void addKey(sim::Options& options, const std::string& value) {
+    const auto [t, name] = splitAt(value, "--key");
+    sim::pressKey(options, parseSeconds(t, "--key"), static_cast<std::uint8_t>(makeCode(name)));
+}
+
+namespace {
+
 // Adding an option is one row here and its handling where the settings are
 // used.
 const Option kOptions[] = {
@@ -58,10 +68,7 @@ const Option kOptions[] = {
          s.options.seed = *seed;
      }},
     {"--key", "T:NAME", "press key NAME (Esc, 0-9, A-Z, 0xNN) at virtual second T",
-     [](CommandLine& s, const std::string& v) {
-         const auto [t, name] = splitAt(v, "--key");
-         sim::pressKey(s.options, parseSeconds(t, "--key"), static_cast<std::uint8_t>(makeCode(name)));
-     }},
+     [](CommandLine& s, const std::string& v) { addKey(s.options, v); }},
     {"--scan", "T:0xNN", "one raw byte at port 60h at virtual second T",
      [](CommandLine& s, const std::string& v) {
          const auto [t, byte] = splitAt(v, "--scan");
@@ -145,14 +152,20 @@ void DrawList::set(const std::string& list) {
 }
 
 std::optional<std::uint8_t> DrawList::choose(const platform::machine::Draw& draw) {
+    namespace controls = zolt::controls;
+    // The run's draw takes every worker, the drain's one of the two consumers.
+    constexpr int kFirst = controls::kRunDraw[0], kLast = std::end(controls::kRunDraw)[-1];
+    static_assert(kLast - kFirst + 1 == std::size(controls::kRunDraw) && std::size(controls::kDrainDraw) == 2);
     std::optional<std::uint8_t> chosen;
     if (draw.place <= entries_.size()) {
         const std::string& entry = entries_[draw.place - 1];
-        const auto worker = platform::values::whole(entry, 0, 3);
+        const auto worker = platform::values::whole(entry, kFirst, kLast);
         if (!worker || std::find(draw.workers.begin(), draw.workers.end(), *worker) == draw.workers.end())
             fail("--draws: entry " + std::to_string(draw.place) + " (" + sim::quoted(entry) + ") cannot be taken " +
-                 (draw.kind == platform::DrawKind::drain ? "in the drain, which takes 1 or 3"
-                                                         : "in the run, which takes 0 to 3"));
+                 (draw.kind == platform::DrawKind::drain
+                      ? "in the drain, which takes " + std::to_string(controls::kDrainDraw[0]) + " or " +
+                            std::to_string(controls::kDrainDraw[1])
+                      : "in the run, which takes " + std::to_string(kFirst) + " to " + std::to_string(kLast)));
         chosen = static_cast<std::uint8_t>(*worker);
     }
     if (print_) {

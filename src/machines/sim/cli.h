@@ -85,6 +85,10 @@ struct UsageError {
 
 std::span<const Option> options();
 
+// A key as --key takes it, "T:NAME": pressed at virtual second T. Throws
+// UsageError. A challenge's solution names its keys so too.
+void addKey(sim::Options& options, const std::string& value);
+
 // Fills `settings` from argv (without argv[0]); throws UsageError.
 void parse(const std::vector<std::string>& args, CommandLine& settings);
 

@@ -52,8 +52,6 @@ std::string secondsText(Clock t) {
 
 }  // namespace
 
-std::string quoted(const std::string& value) { return "'" + platform::visibleValue(value, true) + "'"; }
-
 std::string afterTheEnd(const char* option, const std::string& label, Clock end) {
     return std::string(option) + ": t=" + platform::visibleValue(label, true) + " is after the end of the run at t=" +
            secondsText(end);

@@ -15,13 +15,13 @@
 #include "outputs/record/chart.h"
 #include "outputs/record/stats.h"
 #include "outputs/record/trace_output.h"
+#include "platform/visible_text.h"
 #include "teaching/explain.h"
 #include "teaching/worksheet.h"
 
 namespace sim {
 
-// A value the user gave, quoted for a message, its controls made visible.
-std::string quoted(const std::string& value);
+using platform::quoted;
 // The refusal of a screen's time (`label`, as typed) that lies beyond `end`.
 std::string afterTheEnd(const char* option, const std::string& label, Clock end);
 

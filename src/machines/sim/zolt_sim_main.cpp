@@ -16,6 +16,7 @@
 #include "platform/pc_model.h"
 #include "platform/record.h"
 #include "machines/sim/cli.h"
+#include "machines/sim/replay.h"
 #include "machines/sim/sim.h"
 #include "outputs/file/file.h"
 #include "platform/visible_text.h"
@@ -137,7 +138,7 @@ int verify(const sim::cli::CommandLine& settings) {
             throw teaching::NotASolution{"cannot read " + sim::quoted(settings.verify) + ": " + std::strerror(errno)};
         const teaching::Solution solution = teaching::parseSolution(text);
         const teaching::Challenge& challenge = *teaching::findChallenge(solution.challenge);
-        const teaching::Verdict verdict = teaching::verify(challenge, solution, settings.options.args);
+        const teaching::Verdict verdict = sim::replay(challenge, solution, settings.options.args);
         say(std::string(verdict.passed ? "pass: " : "fail: ") + challenge.id + "\n" + verdict.why(settings.english) +
             "\n");
         status = verdict.passed ? 0 : 1;
@@ -145,7 +146,7 @@ int verify(const sim::cli::CommandLine& settings) {
         std::fprintf(stderr, "zolt-sim: %s: not a solution: %s\n", platform::visibleText(settings.verify, true).c_str(),
                      e.message.c_str());
         return 2;
-    } catch (const teaching::NotJudged& e) {
+    } catch (const sim::NotJudged& e) {
         std::fprintf(stderr, "zolt-sim: %s\n", e.message.c_str());
         return 2;
     }

@@ -15,11 +15,13 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "control/program.h"
 #include "handlers/timer.h"
+#include "state/controls.h"
 #include "state/threads.h"
 #include "platform/key_names.h"
 #include "platform/palette.h"
@@ -32,7 +34,6 @@
 #include "machines/sim/sim.h"
 #include "platform/timer_clock.h"
 #include "teaching/explain.h"
-#include "teaching/worksheet.h"
 #include "machines/web/web_questions.h"
 #include "machines/web/web_challenges.h"
 
@@ -407,6 +408,39 @@ EMSCRIPTEN_KEEPALIVE double zolt_tone_divisor(int i) {
 // ---- What the page shows as the program and its record know it.
 EMSCRIPTEN_KEEPALIVE int zolt_page_bytes() { return platform::kPageBytes; }
 EMSCRIPTEN_KEEPALIVE int zolt_buffer_capacity() { return zolt::kBufferCapacity; }
+// The program's controls (state/controls.h), from 0: each key's make code,
+// its action (0 quit, 1 lower, 2 raise, 3 toggle), its ThreadId (0 for Esc)
+// and the place of the time value it changes among the panel's six (1 to 6;
+// 0 for the others); the bounds of the quanta and the paces; the workers that
+// a draw of the run (0) or of the drain (1) can take.
+namespace controls = zolt::controls;
+EMSCRIPTEN_KEEPALIVE int zolt_control_count() { return static_cast<int>(std::size(controls::kControls)); }
+static const controls::Control* controlAt(int i) {
+    return i >= 0 && i < zolt_control_count() ? &controls::kControls[i] : nullptr;
+}
+EMSCRIPTEN_KEEPALIVE int zolt_control_code(int i) { return controlAt(i) ? controlAt(i)->makeCode : -1; }
+EMSCRIPTEN_KEEPALIVE int zolt_control_action(int i) { return controlAt(i) ? static_cast<int>(controlAt(i)->action) : -1; }
+EMSCRIPTEN_KEEPALIVE int zolt_control_thread(int i) { return controlAt(i) ? controlAt(i)->thread : 0; }
+EMSCRIPTEN_KEEPALIVE int zolt_control_place(int i) {
+    const controls::Control* c = controlAt(i);
+    return c && (c->action == controls::Action::lower || c->action == controls::Action::raise)
+               ? controls::timeValuePlace(c->thread)
+               : 0;
+}
+EMSCRIPTEN_KEEPALIVE int zolt_quantum_min() { return controls::kQuantum.min; }
+EMSCRIPTEN_KEEPALIVE int zolt_quantum_max() { return controls::kQuantum.max; }
+EMSCRIPTEN_KEEPALIVE int zolt_pace_min() { return controls::kPace.min; }
+EMSCRIPTEN_KEEPALIVE int zolt_pace_max() { return controls::kPace.max; }
+static std::span<const std::uint8_t> drawSet(int kind) {
+    if (kind == static_cast<int>(platform::DrawKind::run)) return controls::kRunDraw;
+    if (kind == static_cast<int>(platform::DrawKind::drain)) return controls::kDrainDraw;
+    return {};
+}
+EMSCRIPTEN_KEEPALIVE int zolt_draw_set_count(int kind) { return static_cast<int>(drawSet(kind).size()); }
+EMSCRIPTEN_KEEPALIVE int zolt_draw_set_worker(int kind, int i) {
+    const auto set = drawSet(kind);
+    return i >= 0 && static_cast<std::size_t>(i) < set.size() ? set[static_cast<std::size_t>(i)] : -1;
+}
 // The CGA colours by colour number, as 0xRRGGBB.
 EMSCRIPTEN_KEEPALIVE int zolt_colour_count() { return static_cast<int>(std::size(platform::kCga)); }
 EMSCRIPTEN_KEEPALIVE int zolt_colour(int i) {
@@ -429,15 +463,5 @@ EMSCRIPTEN_KEEPALIVE double zolt_key_release_seconds() { return sim::kKeyRelease
 EMSCRIPTEN_KEEPALIVE double zolt_latest_seconds() { return sim::kLatestSeconds; }
 
 EMSCRIPTEN_KEEPALIVE int zolt_tone_count() { return static_cast<int>(sim::speakerHistory().size()); }
-
-// The seed's worksheet questions, as zolt-sim's --worksheet asks them, without
-// the answers: the page finds those by running to each question's moment.
-// The text holds until the next call. A seed beyond 2^53 arrives rounded.
-EMSCRIPTEN_KEEPALIVE const char* zolt_questions(double seed) {
-    static std::string questions;
-    const std::uint64_t n = seed >= 0 && seed < 18446744073709551616.0 ? static_cast<std::uint64_t>(seed) : 0;
-    questions = teaching::json(n, teaching::questions(n), false);
-    return questions.c_str();
-}
 
 }  // extern "C"

@@ -12,9 +12,11 @@ namespace {
 
 constexpr Time kMs = 1000000;
 
-// A buffer's count as one character: 0-9, then A-D for 10-13.
-constexpr std::string_view kCountDigits = "0123456789ABCD";
-static_assert(kCountDigits.size() == kBufferCapacity + 1);
+// A buffer's count as one character: 0-9, then letters from A for 10 up to
+// the capacity.
+constexpr std::string_view kAllDigits = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+static_assert(kBufferCapacity >= 10 && kBufferCapacity < kAllDigits.size());
+constexpr std::string_view kCountDigits = kAllDigits.substr(0, kBufferCapacity + 1);
 
 // Cell order of precedence when two activities fill a cell alike: what a
 // worker does beats what it waits for.
@@ -175,7 +177,8 @@ void ChartView::finish(Time duration) {
     text_ += row("", ticks);
     text_ += row("", labels);
     text_ += "Потоки: █ в своём ходе, · готов, ░ ждёт, × остановлен\n";
-    text_ += "Клавиши: её знак, * Esc, + несколько; буферы: элементов 0-9, A-D = 10-13\n";
+    text_ += "Клавиши: её знак, * Esc, + несколько; буферы: элементов 0-9, A-" + std::string(1, kCountDigits.back()) +
+             " = 10-" + std::to_string(kBufferCapacity) + "\n";
 }
 
 }  // namespace record

@@ -5,12 +5,44 @@
 // verdict, and the solution can be saved as the file zolt-sim --verify reads.
 
 import { download, put } from './dom.js';
+import { NAMES_LANG } from './languages.js';
 import { onLangChange, pageLang, words } from './texts.js';
 import { quoted } from './values.js';
 
 /** @typedef {import('./machine.js').Machine} Machine */
 /** @typedef {import('./machine.js').Challenge} Challenge */
 /** @typedef {import('./clock.js').Clock} Clock */
+/**
+ * What the page gives challenge mode.
+ * @typedef {object} ChallengeEls
+ * @property {HTMLSelectElement} picker
+ * @property {HTMLElement} pickerLabel
+ * @property {HTMLElement} panel
+ * @property {HTMLInputElement} seed the form's
+ * @property {(on: boolean) => void} setScheduler
+ * @property {(on: boolean) => void} hold whether the draw that waits is held back (the verdict is in)
+ * @property {() => void} restart the same run afresh
+ */
+/**
+ * The panel's parts.
+ * @typedef {object} ChallengePanel
+ * @property {HTMLElement} titleWords @property {HTMLElement} titleId @property {HTMLElement} goal
+ * @property {HTMLElement} left @property {HTMLElement} verdict @property {HTMLElement} offer
+ * @property {HTMLButtonElement} save @property {HTMLButtonElement} again
+ */
+/**
+ * Challenge mode's state.
+ * @typedef {object} Play
+ * @property {Machine} machine
+ * @property {Clock} clock
+ * @property {Challenge[]} table
+ * @property {ChallengeEls} els
+ * @property {ChallengePanel} ui
+ * @property {number} index the challenge played, -1 none
+ * @property {boolean} seen the verdict of the run has been seen (the run paused there, or it came before
+ *   the run's start or seek)
+ * @property {boolean} held the draw after the verdict is not asked
+ */
 
 /**
  * A challenge= of a link: the index in the table, -1 for none.
@@ -39,21 +71,14 @@ function keyNames(machine, presses) {
   });
 }
 
-/**
- * @param {Machine} machine
- * @param {Clock} clock
- * @param {{ picker: HTMLSelectElement, pickerLabel: HTMLElement, panel: HTMLElement, seed: HTMLInputElement,
- *   setScheduler: (on: boolean) => void, hold: (on: boolean) => void, restart: () => void }} els
- *   hold: whether the draw that waits is held back (the verdict is in); restart: the same run afresh
- */
-export function wireChallenge(machine, clock, { picker, pickerLabel, panel, seed, setScheduler, hold, restart }) {
-  const table = machine.challenges();
+/** @param {HTMLElement} panel @returns {ChallengePanel} */
+function buildPanel(panel) {
   const title = document.createElement('h2'), goal = document.createElement('p'), left = document.createElement('p');
   const verdict = document.createElement('p'), save = document.createElement('button');
   const offer = document.createElement('div'), again = document.createElement('button');
   const titleWords = document.createElement('span'), titleId = document.createElement('code');
   title.id = 'challenge-title';
-  titleId.lang = 'en';  // an id, the same in both languages
+  titleId.lang = NAMES_LANG;  // an id, the same in every language
   title.append(titleWords, titleId);
   verdict.setAttribute('role', 'status');
   save.type = 'button';
@@ -63,126 +88,148 @@ export function wireChallenge(machine, clock, { picker, pickerLabel, panel, seed
   offer.append(save, again);
   panel.setAttribute('aria-labelledby', title.id);
   panel.append(title, goal, left, verdict, offer);
-  let index = -1;
-  // The verdict of the run has been seen (the run paused there, or it came
-  // before the run's start or seek); held: the draw after it is not asked.
-  let seen = false, held = false;
+  return { titleWords, titleId, goal, left, verdict, offer, save, again };
+}
 
-  picker.add(new Option('', ''));
-  for (const c of table) picker.add(new Option(c.id, c.id));
+/** @param {Play} p @param {number} i the challenge played from the next start on, -1 none */
+function play(p, i) {
+  p.index = i;
+  p.els.picker.value = i < 0 ? '' : p.table[i].id;
+  p.machine.playChallenge(i);
+  if (i < 0) { show(p); return; }
+  p.els.setScheduler(true);
+  const fixed = p.table[i].seed;
+  if (fixed !== null) p.els.seed.value = fixed;
+  show(p);
+}
 
-  /** @param {number} i the challenge played from the next start on, -1 none */
-  function play(i) {
-    index = i;
-    picker.value = i < 0 ? '' : table[i].id;
-    machine.playChallenge(i);
-    if (i < 0) { show(); return; }
-    setScheduler(true);
-    const fixed = table[i].seed;
-    if (fixed !== null) seed.value = fixed;
-    show();
+/**
+ * What the run did up to the verdict's moment, all of it while undecided:
+ * what came after did not decide it.
+ * @param {Play} p
+ */
+function upToVerdict({ machine, clock }) {
+  const v = clock.run ? machine.challengeVerdict() : null;
+  const upTo = v ? Math.round(v.seconds * machine.hz) : Infinity;
+  const draws = clock.run ? machine.madeDraws(upTo) : [];
+  // A fail decided by an entry of the list that its draw cannot take: the
+  // entry is the solution's too, so that --verify fails it alike.
+  const d = v && !v.passed ? machine.pendingDraw() : null;
+  if (d && d.refused && d.place === draws.length + 1 && Math.abs(machine.now() - upTo) <= 1) {
+    draws.push(clock.draws[d.place - 1]);
   }
+  return { v, draws, presses: clock.keys.filter(([at, b]) => b < 0x80 && at <= upTo) };
+}
 
-  /**
-   * What the run did up to the verdict's moment, all of it while undecided:
-   * what came after did not decide it.
-   */
-  function upToVerdict() {
-    const v = clock.run ? machine.challengeVerdict() : null;
-    const upTo = v ? Math.round(v.seconds * machine.hz) : Infinity;
-    const draws = clock.run ? machine.madeDraws(upTo) : [];
-    // A fail decided by an entry of the list that its draw cannot take: the
-    // entry is the solution's too, so that --verify fails it alike.
-    const d = v && !v.passed ? machine.pendingDraw() : null;
-    if (d && d.refused && d.place === draws.length + 1 && Math.abs(machine.now() - upTo) <= 1) {
-      draws.push(clock.draws[d.place - 1]);
-    }
-    return { v, draws, presses: clock.keys.filter(([at, b]) => b < 0x80 && at <= upTo) };
+/** @param {Play} p @returns {ZoltChallenge | null} */
+function state(p) {
+  if (p.index < 0) return null;
+  const c = p.table[p.index], { v, draws, presses } = upToVerdict(p);
+  return { id: c.id, goal: c.goal[pageLang()],
+    left: { choices: Math.max(0, c.maxChoices - draws.length), keys: Math.max(0, c.maxKeys - presses.length),
+      seconds: Math.max(0, c.seconds - (v ? v.seconds : p.clock.time())) },
+    verdict: v && { passed: v.passed, why: v.why[pageLang()] } };
+}
+
+/** @param {Play} p @returns {string | null} the solution file of the run, as src/teaching/solution.cpp reads it */
+function solution(p) {
+  if (p.index < 0 || !p.clock.run) return null;
+  const c = p.table[p.index], { draws, presses } = upToVerdict(p);
+  return '{"challenge": ' + JSON.stringify(c.id) + ', "seed": ' + p.clock.run.seed + ', "keys": ' +
+    JSON.stringify(keyNames(p.machine, presses)) + ', "draws": ' + JSON.stringify(draws.slice(0, c.maxChoices)) +
+    ', "version": 1}\n';
+}
+
+/** @param {Play} p the picker's words and the panel, as the run stands */
+function show(p) {
+  const w = words().challenge, s = state(p), { picker, pickerLabel, panel } = p.els, ui = p.ui;
+  pickerLabel.textContent = w.pick;
+  put(/** @type {HTMLOptionElement} */ (picker.options[0]), 'textContent', w.none);
+  // Each challenge by its goal, the module's, and its id, which links name.
+  p.table.forEach((c, i) => put(/** @type {HTMLOptionElement} */ (picker.options[i + 1]), 'textContent',
+    c.goal[pageLang()] + ' (' + c.id + ')'));
+  put(panel, 'hidden', !s || !p.clock.run);
+  if (!s) return;
+  put(ui.titleWords, 'textContent', w.title + ' ');
+  put(ui.titleId, 'textContent', s.id);
+  put(ui.goal, 'textContent', s.goal);
+  put(ui.left, 'textContent', w.left(s.left.choices, s.left.keys, words().seconds(s.left.seconds)));
+  put(ui.verdict, 'textContent', s.verdict ? (s.verdict.passed ? w.passed : w.failed) + ': ' + s.verdict.why
+    : w.open);
+  put(ui.verdict, 'className', s.verdict ? (s.verdict.passed ? 'passed' : 'failed') : '');
+  put(ui.offer, 'hidden', !s.verdict);
+  put(ui.save, 'textContent', w.save);
+  put(ui.again, 'textContent', w.again);
+  // Resumed: the student goes on past the verdict, draws and all.
+  if (p.held && p.clock.state === 'running') setHeld(p, false);
+}
+
+/** @param {Play} p @param {boolean} on */
+function setHeld(p, on) {
+  p.held = on;
+  p.els.hold(on);
+}
+
+/** @param {Play} p a run started or sought: a verdict from before its moment is not paused at again */
+function started(p) {
+  const v = p.index >= 0 ? p.machine.challengeVerdict() : null;
+  p.seen = v !== null && v.seconds < p.clock.time();
+  setHeld(p, false);
+}
+
+/**
+ * After the machine has run on: at a verdict just in, the run pauses where
+ * it was decided (the machine went no further), and no draw is asked.
+ * @param {Play} p
+ */
+function follow(p) {
+  const { clock } = p;
+  if (p.seen || p.index < 0 || !clock.run || !p.machine.challengeVerdict()) return;
+  p.seen = true;
+  if (clock.state === 'running') {
+    const until = clock.untilClock;
+    clock.untilClock = Math.min(until, p.machine.reached());
+    clock.setPaused(true);
+    clock.untilClock = until;
   }
+  if (clock.state === 'paused') setHeld(p, true);
+  show(p);
+}
 
-  /** @returns {ZoltChallenge | null} */
-  function state() {
-    if (index < 0) return null;
-    const c = table[index], { v, draws, presses } = upToVerdict();
-    return { id: c.id, goal: c.goal[pageLang()],
-      left: { choices: Math.max(0, c.maxChoices - draws.length), keys: Math.max(0, c.maxKeys - presses.length),
-        seconds: Math.max(0, c.seconds - (v ? v.seconds : clock.time())) },
-      verdict: v && { passed: v.passed, why: v.why[pageLang()] } };
-  }
-
-  /** @returns {string | null} the solution file of the run, as src/teaching/solution.cpp reads it */
-  function solution() {
-    if (index < 0 || !clock.run) return null;
-    const c = table[index], { draws, presses } = upToVerdict();
-    return '{"challenge": ' + JSON.stringify(c.id) + ', "seed": ' + clock.run.seed + ', "keys": ' +
-      JSON.stringify(keyNames(machine, presses)) + ', "draws": ' + JSON.stringify(draws.slice(0, c.maxChoices)) +
-      ', "version": 1}\n';
-  }
-
-  function show() {
-    const w = words().challenge, s = state();
-    pickerLabel.textContent = w.pick;
-    put(/** @type {HTMLOptionElement} */ (picker.options[0]), 'textContent', w.none);
-    // Each challenge by its goal, the module's, and its id, which links name.
-    table.forEach((c, i) => put(/** @type {HTMLOptionElement} */ (picker.options[i + 1]), 'textContent',
-      c.goal[pageLang()] + ' (' + c.id + ')'));
-    put(panel, 'hidden', !s || !clock.run);
-    if (!s) return;
-    put(titleWords, 'textContent', w.title + ' ');
-    put(titleId, 'textContent', s.id);
-    put(goal, 'textContent', s.goal);
-    put(left, 'textContent', w.left(s.left.choices, s.left.keys, words().seconds(s.left.seconds)));
-    put(verdict, 'textContent', s.verdict ? (s.verdict.passed ? w.passed : w.failed) + ': ' + s.verdict.why
-      : w.open);
-    put(verdict, 'className', s.verdict ? (s.verdict.passed ? 'passed' : 'failed') : '');
-    put(offer, 'hidden', !s.verdict);
-    put(save, 'textContent', w.save);
-    put(again, 'textContent', w.again);
-    // Resumed: the student goes on past the verdict, draws and all.
-    if (held && clock.state === 'running') setHeld(false);
-  }
-
-  /** @param {boolean} on */
-  function setHeld(on) {
-    held = on;
-    hold(on);
-  }
-
-  /** A run started or sought: a verdict from before its moment is not paused at again. */
-  function started() {
-    const v = index >= 0 ? machine.challengeVerdict() : null;
-    seen = v !== null && v.seconds < clock.time();
-    setHeld(false);
-  }
-
-  /**
-   * After the machine has run on: at a verdict just in, the run pauses where
-   * it was decided (the machine went no further), and no draw is asked.
-   */
-  function follow() {
-    if (seen || index < 0 || !clock.run || !machine.challengeVerdict()) return;
-    seen = true;
-    if (clock.state === 'running') {
-      const until = clock.untilClock;
-      clock.untilClock = Math.min(until, machine.reached());
-      clock.setPaused(true);
-      clock.untilClock = until;
-    }
-    if (clock.state === 'paused') setHeld(true);
-    show();
-  }
-
-  picker.addEventListener('change', () => play(table.findIndex((c) => c.id === picker.value)));
+/** @param {Play} p the picker, the form's start and the panel's buttons */
+function wire(p) {
+  const { picker, seed, restart } = p.els;
+  picker.addEventListener('change', () => play(p, p.table.findIndex((c) => c.id === picker.value)));
   // Ahead of the form's start: a seed typed or drawn since gives way to the challenge's own.
   picker.form?.addEventListener('submit', () => {
-    const fixed = index < 0 ? null : table[index].seed;
+    const fixed = p.index < 0 ? null : p.table[p.index].seed;
     if (fixed !== null) seed.value = fixed;
   });
-  save.addEventListener('click', () => {
-    const text = solution();
-    if (text) download('zolt-' + table[index].id + '.json', new Blob([text], { type: 'application/json' }));
+  p.ui.save.addEventListener('click', () => {
+    const text = solution(p);
+    if (text) download('zolt-' + p.table[p.index].id + '.json', new Blob([text], { type: 'application/json' }));
   });
-  again.addEventListener('click', restart);
-  onLangChange(show);
-  return { play, show, state, solution, started, follow, fromLink: (/** @type {string} */ search) => challengeParam(search, table) };
+  p.ui.again.addEventListener('click', restart);
+}
+
+/** @param {Machine} machine @param {Clock} clock @param {ChallengeEls} els */
+export function wireChallenge(machine, clock, els) {
+  const table = machine.challenges();
+  /** @type {Play} */
+  const p = { machine, clock, table, els, ui: buildPanel(els.panel), index: -1, seen: false, held: false };
+  els.picker.add(new Option('', ''));
+  for (const c of table) els.picker.add(new Option(c.id, c.id));
+  wire(p);
+  onLangChange(() => show(p));
+  return {
+    /** @param {number} i */
+    play: (i) => play(p, i),
+    show: () => show(p),
+    state: () => state(p),
+    solution: () => solution(p),
+    started: () => started(p),
+    follow: () => follow(p),
+    /** @param {string} search */
+    fromLink: (search) => challengeParam(search, table),
+  };
 }

@@ -4,7 +4,8 @@
 // screen shows, by pointer, touch or the keys A S D F (which the program
 // leaves alone; they are taken before they reach it).
 
-import { shownState } from './explain.js';
+import { SCREEN_LANG } from './languages.js';
+import { FIRST_WORKER_THREAD, shownState } from './layout.js';
 import { onLangChange, words } from './texts.js';
 
 /** @typedef {import('./machine.js').Machine} Machine */
@@ -12,8 +13,106 @@ import { onLangChange, words } from './texts.js';
 
 // KeyboardEvent.code by worker index.
 export const CHOICE_KEYS = ['KeyA', 'KeyS', 'KeyD', 'KeyF'];
-// The threads of the states panel are the header, the music, then the workers.
-const FIRST_WORKER_THREAD = 3;
+
+/**
+ * Scheduler mode's state.
+ * @typedef {object} Choice
+ * @property {Machine} machine
+ * @property {Clock} clock
+ * @property {() => Uint8Array} page the page shown
+ * @property {HTMLElement} panel
+ * @property {HTMLInputElement} mode the switch
+ * @property {HTMLElement} modeLabel
+ * @property {HTMLElement} question what the draw asks
+ * @property {HTMLElement} buttons a button for each worker it can take
+ * @property {boolean} held the draw that waits is not asked (a challenge's verdict is in)
+ * @property {number} reserved the panel's height kept, so that nothing under it moves between draws
+ */
+
+/** @param {Choice} c @returns {import('./machine.js').PendingDraw | null} the draw asked, if one */
+const asked = (c) => (c.clock.choiceWake && !c.held ? c.machine.pendingDraw() : null);
+/** @param {Choice} c @param {number} worker @returns {boolean} */
+const choose = (c, worker) => (asked(c) ? c.clock.choose(worker) : false);
+
+/** @param {Choice} c @param {boolean} on */
+function setMode(c, on) {
+  c.mode.checked = on;
+  c.machine.setScheduler(on);
+  // Off with a draw waiting: the generator draws it.
+  const d = c.machine.pendingDraw();
+  if (!on && d && !d.refused) c.clock.choose(-1);
+  show(c);
+}
+
+/** @param {Choice} c the panel after a draw waits or is answered */
+function show(c) {
+  const w = words().choice, d = asked(c), { panel } = c;
+  c.modeLabel.textContent = w.mode;
+  panel.setAttribute('aria-label', w.group);
+  // In scheduler mode the box keeps its place between draws, unseen, so
+  // that nothing under it moves when the next draw comes; held, it goes.
+  panel.hidden = c.held || (!d && !c.mode.checked);
+  panel.classList.toggle('idle', !d);
+  if (!d) {
+    if (!c.mode.checked) c.buttons.replaceChildren();
+    return;
+  }
+  fill(c, w, d);
+  if (panel.offsetHeight > c.reserved) {
+    c.reserved = panel.offsetHeight;
+    panel.style.minHeight = c.reserved + 'px';
+  }
+}
+
+/**
+ * @param {Choice} c @param {ReturnType<typeof words>['choice']} w
+ * @param {import('./machine.js').PendingDraw} d
+ */
+function fill(c, w, d) {
+  const drain = d.kind === 'drain';
+  if (d.refused) {
+    const entry = c.clock.draws[d.place - 1];
+    c.question.textContent = w.refused(d.place, String(entry), drain);
+    c.buttons.replaceChildren();
+    return;
+  }
+  c.question.textContent = w.asks(d.place, drain);
+  const shown = c.page();
+  c.buttons.replaceChildren(...d.workers.map((i) => {
+    const b = document.createElement('button');
+    b.type = 'button';
+    b.dataset.worker = String(i);
+    // The key that chooses it (named in words for screen readers), its
+    // index, then the screen's words: its name and the label it shows.
+    const keyWord = document.createElement('span'), key = document.createElement('kbd');
+    const name = document.createElement('span');
+    keyWord.className = 'visually-hidden';
+    keyWord.textContent = w.key + ' ';
+    key.textContent = CHOICE_KEYS[i].replace(/^Key/, '');
+    name.lang = SCREEN_LANG;
+    name.textContent = c.machine.workerNames[i] + ' — ' + shownState(shown, FIRST_WORKER_THREAD + i);
+    b.append(keyWord, key, ' ' + i + ' · ', name);
+    b.addEventListener('click', () => choose(c, i));
+    return b;
+  }));
+}
+
+/** @param {Choice} c the switch, and the keys A S D F */
+function wire(c) {
+  c.mode.addEventListener('change', () => setMode(c, c.mode.checked));
+  // Ahead of keys.js's listeners on the document: a choice key never reaches
+  // the program in scheduler mode, going down or coming up.
+  /** @param {KeyboardEvent} e */
+  const take = (e) => {
+    const i = CHOICE_KEYS.indexOf(e.code);
+    if (i < 0 || !c.mode.checked || e.ctrlKey || e.altKey || e.metaKey) return;
+    e.preventDefault();
+    e.stopImmediatePropagation();
+    if (e.type === 'keydown' && !e.repeat) choose(c, i);
+  };
+  window.addEventListener('keydown', take, { capture: true });
+  window.addEventListener('keyup', take, { capture: true });
+}
 
 /**
  * @param {Machine} machine
@@ -26,99 +125,26 @@ const FIRST_WORKER_THREAD = 3;
  *   the draw asked offers
  */
 export function wireChoice(machine, clock, page, { panel, mode, modeLabel }) {
-  const question = document.createElement('p'), buttons = document.createElement('div');
-  panel.append(question, buttons);
-  let held = false, reserved = 0;
-
-  /** @returns {import('./machine.js').PendingDraw | null} the draw asked, if one */
-  const asked = () => (clock.choiceWake && !held ? machine.pendingDraw() : null);
-  /** @param {number} worker @returns {boolean} */
-  const choose = (worker) => (asked() ? clock.choose(worker) : false);
-
-  /** @param {boolean} on */
-  const setMode = (on) => {
-    mode.checked = on;
-    machine.setScheduler(on);
-    // Off with a draw waiting: the generator draws it.
-    const d = machine.pendingDraw();
-    if (!on && d && !d.refused) clock.choose(-1);
-    show();
+  /** @type {Choice} */
+  const c = { machine, clock, page, panel, mode, modeLabel, question: document.createElement('p'),
+    buttons: document.createElement('div'), held: false, reserved: 0 };
+  panel.append(c.question, c.buttons);
+  wire(c);
+  onLangChange(() => show(c));
+  show(c);
+  return {
+    show: () => show(c),
+    setMode: (on) => setMode(c, on),
+    hold: (on) => {
+      c.held = on;
+      show(c);
+    },
+    pending: () => {
+      const d = asked(c);
+      return d && !d.refused ? d.workers : null;
+    },
+    choose: (worker) => choose(c, worker),
   };
-
-  function show() {
-    const w = words().choice, d = asked();
-    modeLabel.textContent = w.mode;
-    panel.setAttribute('aria-label', w.group);
-    // In scheduler mode the box keeps its place between draws, unseen, so
-    // that nothing under it moves when the next draw comes; held, it goes.
-    panel.hidden = held || (!d && !mode.checked);
-    panel.classList.toggle('idle', !d);
-    if (!d) {
-      if (!mode.checked) buttons.replaceChildren();
-      return;
-    }
-    fill(w, d);
-    if (panel.offsetHeight > reserved) {
-      reserved = panel.offsetHeight;
-      panel.style.minHeight = reserved + 'px';
-    }
-  }
-
-  /** @param {ReturnType<typeof words>['choice']} w @param {import('./machine.js').PendingDraw} d */
-  function fill(w, d) {
-    const drain = d.kind === 'drain';
-    if (d.refused) {
-      const entry = clock.draws[d.place - 1];
-      question.textContent = w.refused(d.place, String(entry), drain);
-      buttons.replaceChildren();
-      return;
-    }
-    question.textContent = w.asks(d.place, drain);
-    const shown = page();
-    buttons.replaceChildren(...d.workers.map((i) => {
-      const b = document.createElement('button');
-      b.type = 'button';
-      b.dataset.worker = String(i);
-      // The key that chooses it (named in words for screen readers), its
-      // index, then the screen's words: its name and the label it shows.
-      const keyWord = document.createElement('span'), key = document.createElement('kbd');
-      const name = document.createElement('span');
-      keyWord.className = 'visually-hidden';
-      keyWord.textContent = w.key + ' ';
-      key.textContent = CHOICE_KEYS[i].replace(/^Key/, '');
-      name.lang = 'ru';
-      name.textContent = machine.workerNames[i] + ' — ' + shownState(shown, FIRST_WORKER_THREAD + i);
-      b.append(keyWord, key, ' ' + i + ' · ', name);
-      b.addEventListener('click', () => choose(i));
-      return b;
-    }));
-  }
-
-  mode.addEventListener('change', () => setMode(mode.checked));
-  // Ahead of keys.js's listeners on the document: a choice key never reaches
-  // the program in scheduler mode, going down or coming up.
-  /** @param {KeyboardEvent} e */
-  const take = (e) => {
-    const i = CHOICE_KEYS.indexOf(e.code);
-    if (i < 0 || !mode.checked || e.ctrlKey || e.altKey || e.metaKey) return;
-    e.preventDefault();
-    e.stopImmediatePropagation();
-    if (e.type === 'keydown' && !e.repeat) choose(i);
-  };
-  window.addEventListener('keydown', take, { capture: true });
-  window.addEventListener('keyup', take, { capture: true });
-  onLangChange(show);
-  show();
-  /** @param {boolean} on */
-  const hold = (on) => {
-    held = on;
-    show();
-  };
-  const pending = () => {
-    const d = asked();
-    return d && !d.refused ? d.workers : null;
-  };
-  return { show, setMode, hold, pending, choose };
 }
 
 // A key pressed while a draw waits. The draws of one moment move no virtual

@@ -22,6 +22,17 @@ export const input = (id) => byId(id, HTMLInputElement);
 /** @param {string} id */
 export const select = (id) => byId(id, HTMLSelectElement);
 
+/**
+ * A new element, of a class if one is given.
+ * @param {string} tag @param {string} [className]
+ * @returns {HTMLElement}
+ */
+export function make(tag, className) {
+  const e = document.createElement(tag);
+  if (className) e.className = className;
+  return e;
+}
+
 /** @param {string} text */
 export function showMessage(text) {
   const m = el('message');

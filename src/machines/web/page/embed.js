@@ -1,12 +1,12 @@
 // @ts-check
 // The page in another site's frame: it answers the embedding page's
-// messages (README, "In the browser"). Any origin may drive it; a message is
+// messages (doc/browser.md). Any origin may drive it; a message is
 // only ever data, checked field by field, and each answer goes back to the
 // window that asked, for its origin alone.
 
 import { MAX_SEEK_SECONDS } from './clock.js';
 import { fromBase64url } from './link_bytes.js';
-import { unpackText } from './link.js';
+import { unpackText } from './own_text.js';
 
 // A replay link is a query of a few keys a second; longer is not one.
 const MAX_LINK = 65536;

@@ -8,11 +8,23 @@
 /** @typedef {import('./clock.js').Clock} Clock */
 /** @typedef {{ press: number[], release: number[] }} KeyBytes */
 
+import { controls as programControls } from './program_controls.js';
 import { onLangChange, words } from './texts.js';
 
-// The keys the program acts on by their names in the key table, in rows as
-// they lie on the keyboard.
-const ROWS = [['Esc'], ['1', '2', '3', '4', '5', '6', '7', '8', '9', '0'], ['E', 'R', 'I', 'O', 'P'], ['J', 'K', 'L']];
+// The PC keyboard's rows by the make code of their first letter or digit
+// (Esc, 1, Q, A, Z); make codes run along each row.
+const ROW_STARTS = [0x01, 0x02, 0x10, 0x1E, 0x2C];
+/** @returns {string[][]} the names of the keys the program acts on, in rows as they lie on the keyboard */
+function rows() {
+  /** @type {string[][]} */
+  const out = ROW_STARTS.map(() => []);
+  for (const c of [...programControls().keys].sort((a, b) => a.code - b.code)) {
+    let row = 0;
+    while (row + 1 < ROW_STARTS.length && c.code >= ROW_STARTS[row + 1]) row++;
+    out[row].push(c.key);
+  }
+  return out.filter((r) => r.length);
+}
 // The PC keyboard's usual typematic delay and rate.
 const REPEAT_DELAY_MS = 500, REPEAT_MS = 100;
 // Keys a focused control (not the screen) keeps for itself: moving between
@@ -40,11 +52,7 @@ function typing(t) {
  */
 export function wireKeys(machine, clock, { screen, panel, indicator, controls }) {
   /** @type {Set<number>} the make codes the program acts on */
-  const used = new Set();
-  for (const name of ROWS.flat()) {
-    const k = machine.namedKey(name);
-    if (k) used.add(k.press[k.press.length - 1]);
-  }
+  const used = new Set(programControls().keys.map((c) => c.code));
   let pointerLast = false;
 
   /** @param {KeyboardEvent} e @param {'press' | 'release'} way */
@@ -73,7 +81,7 @@ export function wireKeys(machine, clock, { screen, panel, indicator, controls })
   controls.addEventListener('click', giveBack);
   controls.addEventListener('change', giveBack);
 
-  for (const row of ROWS) {
+  for (const row of rows()) {
     const line = document.createElement('div');
     for (const name of row) {
       const key = machine.namedKey(name);

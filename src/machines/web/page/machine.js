@@ -3,6 +3,7 @@
 // the only module that touches the wasm module and its memory; the rest of the
 // page sees named operations, plain values and copies.
 import { imageOf, writeBack } from './images.js';
+import { readControls } from './program_controls.js';
 /**
  * What the machine tells the page while it runs.
  * @typedef {object} MachineHooks
@@ -81,6 +82,7 @@ export class Machine {
     this.hz = mod._zolt_clock_hz();
     this.pageBytes = mod._zolt_page_bytes();
     this.bufferCapacity = mod._zolt_buffer_capacity();
+    readControls(mod);  // for the page's keys and words (program_controls.js)
     /** The CGA colours by colour number, as 0xRRGGBB. */
     this.palette = Array.from({ length: mod._zolt_colour_count() }, (_, i) => mod._zolt_colour(i));
     this.workerNames = Array.from({ length: mod._zolt_worker_count() },
@@ -122,10 +124,7 @@ export class Machine {
    * @param {number} clock
    */
   start(clock) { this.mod._zolt_start(clock); }
-  /**
-   * Lets the program run up to `clock` once it is woken.
-   * @param {number} clock
-   */
+  /** @param {number} clock lets the program run up to it once it is woken */
   target(clock) { this.mod._zolt_target(clock); }
   /** Lets the program run on to where the next turn begins. */
   step() { this.mod._zolt_step(); }

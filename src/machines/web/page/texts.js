@@ -1,13 +1,15 @@
 // @ts-check
-// The page's own words, in Russian and in English, and their place on the
-// page. The 80x25 screen, the statistics and the program's messages are the
-// program's and stay Russian whatever the page speaks; wherever the page names
-// a thing of the screen it quotes it, marked as Russian.
+// The page's own words, in the page's languages (languages.js), and their
+// place on the page. The 80x25 screen, the statistics and the program's
+// messages are the program's and stay Russian whatever the page speaks;
+// wherever the page names a thing of the screen it quotes it, marked as Russian.
 
-import { LANGS, STATE_WORDS, TIME_KEYS, WORDS, threadLabels } from './words.js';
+import { LANGUAGES, LANGS, NAMES_LANG, SCREEN_LANG, chooseLang } from './languages.js';
+import { timeKeys } from './program_controls.js';
+import { STATE_WORDS, WORDS, threadLabels } from './words.js';
 
-export { LANGS, STATE_WORDS };
-/** @typedef {import('./words.js').Lang} Lang */
+export { STATE_WORDS };
+/** @typedef {import('./languages.js').Lang} Lang */
 /** @typedef {import('./words.js').Rich} Rich */
 /** @typedef {import('./words.js').Region} Region */
 /** @typedef {import('./words.js').Facts} Facts */
@@ -20,21 +22,11 @@ export { LANGS, STATE_WORDS };
 export function regions(f) {
   const w = words(), labels = threadLabels(f), r = w.panels(f);
   labels.forEach((label, i) => { r['state' + (i + 1)] = w.stateField(i, w.who[i], label); });
-  TIME_KEYS.forEach(([down, up], i) => {
+  timeKeys().forEach(([down, up], i) => {
     r['time' + (i + 1)] = w.timeField(i, w.who[i + 2] || '', labels[i + 2] || '', down, up, f);
   });
   f.buffers.forEach((b, i) => { r['buffer' + (i + 1)] = w.bufferField(i, b, f.capacity); });
   return r;
-}
-
-/**
- * The page's language: the one asked for, else the browser's if Russian, else English.
- * @param {string | null} asked @param {string} browser navigator.language
- * @returns {Lang}
- */
-export function chooseLang(asked, browser) {
-  if (asked === 'ru' || asked === 'en') return asked;
-  return /^ru\b/i.test(browser) ? 'ru' : 'en';
 }
 
 let lang = chooseLang(null, navigator.language);
@@ -43,8 +35,11 @@ const listeners = [];
 
 /** @returns {Lang} */
 export const pageLang = () => lang;
+// A table of words for each of the page's languages, or the check of types fails.
+/** @type {Record<Lang, typeof WORDS.en>} */
+const TABLES = WORDS;
 /** @returns {typeof WORDS.en} the words in the page's language */
-export const words = () => WORDS[lang];
+export const words = () => TABLES[lang];
 
 /**
  * Puts `text` into `e` in place of what it holds; pieces in a language other
@@ -66,18 +61,18 @@ export const plain = (text) =>
   (typeof text === 'string' ? text : text.map((p) => (typeof p === 'string' ? p : p[1])).join(''));
 
 /**
- * The message box with a heading in the page's language and lines in English
- * (the link's parameter errors), each marked as such.
- * @param {string} heading @param {string[]} english
+ * The message box with a heading in the page's language and lines in
+ * NAMES_LANG (the link's parameter errors), each marked as such.
+ * @param {string} heading @param {string[]} named
  */
-export function showMessage(heading, english) {
+export function showMessage(heading, named) {
   const m = document.getElementById('message');
   if (!m) return;
   m.lang = lang;
   /** @type {Array<[Lang, string]>} */
-  const lines = english.map((line, i) => ['en', (i || heading ? '\n' : '') + line]);
+  const lines = named.map((line, i) => [NAMES_LANG, (i || heading ? '\n' : '') + line]);
   fill(m, [heading, ...lines]);
-  m.hidden = !heading && !english.length;
+  m.hidden = !heading && !named.length;
 }
 
 /** @param {string} selector */
@@ -131,8 +126,8 @@ function apply() {
   const labelled = [['#slider', w.time], ['#screen', w.screen], ['#timeline', w.timeline],
     ['#words-lang', w.langGroup]];
   for (const [sel, text] of labelled) $(sel)?.setAttribute('aria-label', text);
-  // The program's own words are Russian on a page of either language.
-  for (const sel of ['#stats', '#stdout']) $(sel)?.setAttribute('lang', 'ru');
+  // The program's own words are Russian on a page of any language.
+  for (const sel of ['#stats', '#stdout']) $(sel)?.setAttribute('lang', SCREEN_LANG);
   for (const l of LANGS) $('#lang-' + l)?.setAttribute('aria-pressed', String(l === lang));
 }
 
@@ -153,8 +148,24 @@ export function setLang(to) {
 }
 
 /**
+ * The language switch: a button for each of the page's languages, named in
+ * itself; initTexts makes them work.
+ */
+export function paintLangSwitch() {
+  const group = $('#words-lang');
+  group?.replaceChildren(...LANGUAGES.flatMap(({ code, name }, i) => {
+    const b = document.createElement('button');
+    b.type = 'button';
+    b.id = 'lang-' + code;
+    b.lang = code;
+    b.textContent = name;
+    return i ? [' ', b] : [b];
+  }));
+}
+
+/**
  * The page in the language the link asks for (else the browser's), and the
- * switch between the two.
+ * switch between its languages.
  * @param {string | null} asked
  * @param {() => void} changed redraws what the page writes as it runs
  */

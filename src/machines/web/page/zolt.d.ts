@@ -99,6 +99,20 @@ interface ZoltModule {
   // What the page shows as the program knows it.
   _zolt_page_bytes(): number;
   _zolt_buffer_capacity(): number;
+  // The program's controls (state/controls.h).
+  _zolt_control_count(): number;
+  _zolt_control_code(i: number): number;
+  /** 0 quit, 1 lower, 2 raise, 3 toggle. */
+  _zolt_control_action(i: number): number;
+  _zolt_control_thread(i: number): number;
+  _zolt_control_place(i: number): number;
+  _zolt_quantum_min(): number;
+  _zolt_quantum_max(): number;
+  _zolt_pace_min(): number;
+  _zolt_pace_max(): number;
+  /** kind: 0 the run's draws, 1 the drain's. */
+  _zolt_draw_set_count(kind: number): number;
+  _zolt_draw_set_worker(kind: number, i: number): number;
   _zolt_colour_count(): number;
   _zolt_colour(i: number): number;
   _zolt_worker_count(): number;

@@ -1,0 +1,27 @@
+// A challenge's solution replayed on the virtual-time machine: the program
+// run with the solution's seed, keys and draws, its record handed to the
+// challenge's judge.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "teaching/challenges.h"
+
+namespace sim {
+
+// A replay that judges nothing: the program did not start (a missing or
+// unreadable text file, a bad position, another number of arguments) or its
+// run broke off with a run-time error.
+struct NotJudged {
+    std::string message;  // one line, the program's own words included
+};
+
+// Replays the solution on the program with `args` (its POSITION and TEXTFILE);
+// throws teaching::NotASolution for a key that zolt-sim --key would refuse,
+// NotJudged for a run that did not start (before any verdict, the budget's
+// included).
+teaching::Verdict replay(const teaching::Challenge& challenge, const teaching::Solution& solution,
+                         const std::vector<std::string>& args);
+
+}  // namespace sim

@@ -1,0 +1,193 @@
+// @ts-check
+// The page's parts, made and joined once the machine, the glyphs and the
+// samples are there, and the start the link asks for. The machine runs until
+// it would wait beyond the moment the page's clock allows and then sleeps
+// until the clock (or a key) wakes it.
+
+import { publishApi } from './api.js';
+import { wireChallenge } from './challenge.js';
+import { keyAtDraw, wireChoice } from './choice.js';
+import { Clock } from './clock.js';
+import { showSpeed, wireControls } from './controls.js';
+import { byId, el, input, select, showMessage } from './dom.js';
+import { initExplain } from './explain.js';
+import { figuresOf, fitScreen, runStarted, settled, showStatus } from './figures.js';
+import { wireForm } from './form.js';
+import { wireKeys } from './keys.js';
+import { faultList, parseParams, randomSeed } from './link.js';
+import { openOwnText } from './own_text.js';
+import { toClock } from './pace.js';
+import { wireQuestions } from './questions.js';
+import { Screen } from './screen.js';
+import { Sound } from './sound.js';
+import { initTexts, showMessage as showWords, words } from './texts.js';
+import { Timeline } from './timeline.js';
+
+/** @typedef {import('./machine.js').Machine} Machine */
+/** @typedef {import('./machine.js').RunSettings} RunSettings */
+/** @typedef {import('./figures.js').Figures} Figures */
+/** @typedef {import('./form.js').Form} Form */
+/**
+ * The page's parts, made once.
+ * @typedef {object} Parts
+ * @property {Machine} machine
+ * @property {Clock} clock
+ * @property {HTMLCanvasElement} canvas the screen's
+ * @property {() => Uint8Array} shownPage the page the screen shows
+ * @property {Screen} screen
+ * @property {Sound} sound
+ * @property {Timeline} timeline
+ * @property {ReturnType<typeof wireKeys>} keys
+ * @property {ReturnType<typeof wireChoice>} choice
+ * @property {ReturnType<typeof wireQuestions>} quest
+ * @property {ReturnType<typeof wireChallenge>} challenge
+ * @property {(settings: RunSettings, scripted: Array<[number, number]>, draws?: number[]) => void} begin
+ *   a run started and shown; draws: the scheduler's first draws
+ * @property {() => RunSettings} current the settings of the run shown
+ * @property {() => import('./replay.js').Played} played what a replay link carries of the run's draws and modes
+ */
+
+/**
+ * @param {Parts} parts @param {RunSettings} settings @param {Array<[number, number]>} scripted
+ * @param {number[]} draws
+ */
+function begin(parts, settings, scripted, draws) {
+  const { clock, screen, quest, canvas } = parts;
+  if (clock.failure) { location.reload(); return; }
+  const shown = !el('run').hidden;
+  el('setup').hidden = true;
+  el('run').hidden = false;
+  el('seed-shown').textContent = settings.seed;
+  input('seed').value = settings.seed;
+  screen.forget();
+  clock.furthest = 0;
+  // A view just shown is fitted by the ResizeObserver once it has its
+  // layout: asked for here, the layout would hold up the first picture.
+  if (shown) fitScreen(parts);
+  quest.restart();
+  clock.startRun(settings, 0, scripted, false, draws);
+  // The screen at the top of the view, after the first picture: it is
+  // fitted so that the controls under it are in view too.
+  requestAnimationFrame(() => setTimeout(() => {
+    canvas.focus({ preventScroll: true });
+    el('screen-box').scrollIntoView({ block: 'start' });
+  }, 0));
+}
+
+/**
+ * The start the link asks for: its settings in the form, and a run started
+ * at once if it says so (or waits for its own text); or the faults it has.
+ * @param {Parts} parts @param {Figures} figures @param {Form} form
+ */
+function startFromLink(parts, figures, form) {
+  const { machine, clock, choice, quest, challenge, canvas } = parts, { samples, sampleBytes } = form;
+  const { p, errors } = parseParams(location.search, samples, machine, location.hash);
+  initTexts(p.lang, () => showStatus(figures));
+  choice.setMode(p.scheduler);
+  quest.setMode(p.questions);
+  const played = challenge.fromLink(location.search);
+  if (played.error) errors.push(played.error);
+  // The figures call the explanations' speakSoon and showWhy from now on.
+  Object.assign(figures, initExplain({ canvas, page: parts.shownPage,
+    running: () => clock.state !== 'setup', why: () => machine.explain(),
+    timeline: byId('timeline', HTMLCanvasElement), whyPanel: el('why'),
+    headerRow: () => (clock.run && /^[bB]$/.test(clock.run.pos) ? 25 : 1),
+    // A timer tick is 65536 clocks: the PC's timer left at its slowest rate.
+    facts: { capacity: machine.bufferCapacity, workers: machine.workerNames, buffers: machine.bufferNames,
+      ticks: (machine.hz / 65536).toFixed(1) } }));
+  select('pos').value = p.pos.toLowerCase();
+  select('sample').value = p.sample;
+  input('seed').value = p.seed || randomSeed();
+  challenge.play(played.index);  // its fixed seed over the link's
+  showSpeed(p.speed);
+  clock.speed = p.speed;
+  window.zolt.ready = true;
+  if (errors.length) {
+    showWords(words().cannotStart, faultList(errors).split('\n'));
+    el('setup').hidden = false;
+    return;
+  }
+  if (p.until !== null) clock.untilClock = toClock(p.until, machine.hz);
+  const own = p.own;
+  if (own) {
+    openOwnText(own, (bytes) => parts.begin({ pos: p.pos, name: own.name, bytes, sample: null,
+      seed: input('seed').value }, p.keys, p.draws));
+    return;
+  }
+  if (p.autostart) {
+    parts.begin({ pos: p.pos, name: samples[p.sample], bytes: sampleBytes[p.sample], sample: p.sample,
+      seed: input('seed').value }, p.keys, p.draws);
+  } else {
+    form.pendingKeys = p.keys;
+    form.pendingDraws = p.draws;
+    el('setup').hidden = false;
+  }
+}
+
+/**
+ * The page once the machine, the glyphs and the samples are there.
+ * @param {Machine} machine
+ * @param {Uint8Array} glyphs
+ * @param {Record<string, string>} samples name to file name
+ * @param {Record<string, Uint8Array>} sampleBytes
+ */
+export function page(machine, glyphs, samples, sampleBytes) {
+  const canvas = byId('screen', HTMLCanvasElement);
+  /** @type {Clock} */
+  const clock = new Clock(machine, {
+    silence: () => sound.silence(),
+    sound: () => sound.sync(),
+    started: () => {
+      sound.rewind();
+      timeline.reset();
+      runStarted(figures);
+      challenge.started();
+    },
+    advanced: () => sound.play(),
+    settled: (later) => {
+      screen.update();
+      settled(figures, later);
+      quest.follow();
+      challenge.follow();
+    },
+    status: () => showStatus(figures),
+    choice: () => { choice.show(); challenge.show(); },
+    failed: () => {
+      showStatus(figures);
+      showMessage('The run stopped: ' + clock.failure + '.');
+    },
+  });
+  const shownPage = () => (clock.state === 'setup' ? new Uint8Array(machine.pageBytes) : machine.page());
+  const screen = new Screen(canvas, glyphs, machine.palette, machine.pageBytes, shownPage,
+    (shown) => machine.pageDiffers(shown));
+  /** @type {Sound} */
+  const sound = new Sound(machine, clock);
+  const timeline = new Timeline(byId('timeline', HTMLCanvasElement), machine);
+  timeline.paintLegend(el('legend'));
+  const keys = wireKeys(machine, clock, { screen: canvas, panel: el('keys'), indicator: el('keys-to'),
+    controls: el('controls') });
+  screen.paintText(document.documentElement);
+  const choice = wireChoice(machine, clock, shownPage, { panel: el('choice'), mode: input('scheduler'),
+    modeLabel: el('scheduler-label') });
+  const quest = wireQuestions(machine, clock, { panel: el('question'), mode: input('questions'),
+    modeLabel: el('questions-label'), screen: canvas });
+  const challenge = wireChallenge(machine, clock, { picker: select('challenge'), pickerLabel: el('challenge-label'),
+    panel: el('challenge-panel'), seed: input('seed'), setScheduler: choice.setMode, hold: choice.hold,
+    restart: () => parts.begin(parts.current(), []) });
+  // A key at a waiting draw takes its moment, but not once the verdict is in: it would come before it.
+  clock.keyAtDraw = (bytes) => !challenge.state()?.verdict && keyAtDraw(clock, bytes);
+  /** @type {Parts} */
+  const parts = { machine, clock, canvas, shownPage, screen, sound, timeline, keys, choice, quest, challenge,
+    begin: (settings, scripted, draws = []) => begin(parts, settings, scripted, draws),
+    current: () => {
+      if (!clock.run) throw new Error('no run');
+      return clock.run;
+    },
+    played: () => ({ list: clock.drawsMade(), scheduler: input('scheduler').checked, questions: quest.on(),
+      challenge: challenge.state()?.id ?? null }) };
+  const figures = figuresOf(parts);
+  publishApi(parts);
+  const form = wireForm(parts, samples, sampleBytes);
+  wireControls(parts);
+  startFromLink(parts, figures, form);
+}
