@@ -35,6 +35,9 @@ Verdict judged(bool passed, std::string whyRu, std::string whyEn) {
     return {passed, std::move(whyRu), std::move(whyEn)};
 }
 
+// The memory of a judge whose goal is a moment: whether it came (at `at`).
+std::string reached(Time at) { return at >= 0 ? "1" : "0"; }
+
 // The buffers' counts as the record shows them, moment by moment.
 class BufferJudge : public Judge {
 public:
@@ -63,6 +66,7 @@ class FillBuffer1 final : public BufferJudge {
         return judged(false, "в буфере 1 было " + atMostItemsRu(most_),
                                  "buffer 1 held at most " + itemsEn(most_));
     }
+    std::optional<std::string> memory() const override { return reached(full_); }
     int most_ = 0;
     Time full_ = -1;
 };
@@ -87,6 +91,7 @@ class BothFull final : public BufferJudge {
                                  "at best buffer 1 held " + itemsEn(best_[0]) + " while buffer 2 held " +
                                      itemsEn(best_[1]));
     }
+    std::optional<std::string> memory() const override { return reached(full_); }
     Time full_ = -1;
     int best_[2] = {0, 0};
 };
@@ -109,6 +114,10 @@ public:
     }
     Time longest() const { return longest_; }
     Time start() const { return start_; }
+    // Whether a span of `goal` came, and where the open one began.
+    std::string memory(Time goal) const {
+        return (longest_ >= goal ? "1:" : "0:") + std::to_string(from_) + ";";
+    }
 
 private:
     Time from_ = -1, longest_ = 0, start_ = 0;
@@ -139,6 +148,7 @@ class ProducerWaits final : public Judge {
                                  workerEn(who) + " waited " + secondsEn(s.longest()) + " from " +
                                      secondsEn(s.start()) + " (the goal is " + secondsEn(kWaitGoal) + ")");
     }
+    std::optional<std::string> memory() const override { return first_.memory(kWaitGoal) + second_.memory(kWaitGoal); }
     Span first_, second_;
 };
 
@@ -163,6 +173,9 @@ class StarveConsumer2 final : public Judge {
                                      workerRu(who) + " не начинал хода (цель — " + secondsRu(kStarveGoal) + ")",
                                  "buffer 2 held items for " + secondsEn(span_.longest()) + " on end with no turn of " +
                                      workerEn(who) + " (the goal is " + secondsEn(kStarveGoal) + ")");
+    }
+    std::optional<std::string> memory() const override {
+        return span_.memory(kStarveGoal) + (items_ ? "1" : "0") + (inTurn_ ? "1" : "0");
     }
     Span span_;
     bool items_ = false, inTurn_ = false;
@@ -213,6 +226,7 @@ class DrainHeld final : public Judge {
         return judged(false, "завершение шло, и ни один остановленный потребитель его не задержал",
                                  "the drain went on without being held up by a stopped consumer");
     }
+    std::optional<std::string> memory() const override { return reached(held_); }
     bool draining_ = false, ended_ = false;
     bool stopped_[2] = {false, false};
     int count_[2] = {0, 0};
@@ -244,6 +258,7 @@ class EmptyTurn final : public Judge {
                                      ru(keys_, "клавиша", "клавиши", "клавиш") + ")",
                                  "every turn moved its item or was blocked (" + en(keys_, "key", "keys") + " seen)");
     }
+    std::optional<std::string> memory() const override { return reached(at_); }
     Time at_ = -1;
     int worker_ = 0, keys_ = 0;
 };

@@ -31,6 +31,12 @@ struct Verdict {
 class Judge : public record::View {
 public:
     virtual Verdict verdict() const = 0;
+    // What a pass on the rest of the run still depends on of the record seen
+    // so far, beyond the run's state at this moment: two judges of runs in
+    // the same state at the same moment, with equal memories, pass or fail
+    // alike whatever follows. The solver drops a run whose state and memory
+    // it has seen; std::nullopt (cannot tell) makes it tell every record apart.
+    virtual std::optional<std::string> memory() const { return std::nullopt; }
 };
 
 struct Limits {
@@ -101,6 +107,8 @@ struct NotASolution {
 // Exactly {"challenge": ID, "seed": N, "keys": [...], "draws": [...],
 // "version": 1}, members in any order, each once; throws NotASolution.
 Solution parseSolution(std::string_view json);
+// The file parseSolution reads, on one line.
+std::string solutionJson(const Solution& solution);
 
 // A replay that judges nothing: the program did not start (a missing or
 // unreadable text file, a bad position, another number of arguments) or its

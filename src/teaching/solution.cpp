@@ -2,6 +2,7 @@
 #include <set>
 
 #include "machines/sim/outputs.h"
+#include "outputs/record/text.h"
 #include "platform/utf8.h"
 #include "teaching/challenges.h"
 
@@ -147,6 +148,19 @@ Solution parseSolution(std::string_view json) {
         if (!seen.count(member)) refuse(std::string("member \"") + member + "\" is missing");
     if (!findChallenge(s.challenge)) refuse("unknown challenge " + sim::quoted(s.challenge) + " (see zolt-sim --challenges)");
     return s;
+}
+
+std::string solutionJson(const Solution& solution) {
+    std::string out = "{\"challenge\": ";
+    record::appendJsonString(out, solution.challenge);
+    out += ", \"seed\": " + std::to_string(solution.seed) + ", \"keys\": [";
+    for (std::size_t i = 0; i < solution.keys.size(); ++i) {
+        if (i) out += ", ";
+        record::appendJsonString(out, solution.keys[i]);
+    }
+    out += "], \"draws\": [";
+    for (std::size_t i = 0; i < solution.draws.size(); ++i) out += (i ? "," : "") + std::to_string(solution.draws[i]);
+    return out + "], \"version\": 1}\n";
 }
 
 }  // namespace teaching

@@ -56,6 +56,7 @@ const Option kOptions[] = {
          const auto seed = platform::values::whole(v, 0, std::numeric_limits<std::uint64_t>::max());
          if (!seed) fail("bad seed " + sim::quoted(v) + ": --seed takes a whole number from 0 to 18446744073709551615");
          s.options.seed = *seed;
+         ++s.seedsGiven;
      }},
     {"--key", "T:NAME", "press key NAME (Esc, 0-9, A-Z, 0xNN) at virtual second T",
      [](CommandLine& s, const std::string& v) {
@@ -114,6 +115,11 @@ const Option kOptions[] = {
      [](CommandLine& s, const std::string& v) {
          if (v.empty()) fail("--verify needs a file name");
          s.verify = v;
+     }},
+    {"--solve", "ID", "search challenge ID's shortest solution and print it as a file --verify reads",
+     [](CommandLine& s, const std::string& v) {
+         if (v.empty()) fail("--solve needs a challenge's id");
+         s.solve = v;
      }},
     {"--lang", "ru|en", "the language of --verify's reason: ru or en (default en)",
      [](CommandLine& s, const std::string& v) {
@@ -241,6 +247,8 @@ void parse(const std::vector<std::string>& args, CommandLine& settings) {
         fail(std::string(settings.listChallenges ? "--challenges" : "--verify") + " takes no other option" +
              (settings.listChallenges ? "" : " but --lang"));
     if (settings.listChallenges && !settings.options.args.empty()) fail("--challenges takes no arguments");
+    if (!settings.solve.empty() && settings.optionsGiven - settings.seedsGiven > 1)
+        fail("--solve takes no other option but --seed");
 }
 
 std::string helpText() {

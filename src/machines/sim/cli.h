@@ -65,6 +65,8 @@ struct CommandLine {
     // else on the line but the program's arguments).
     bool listChallenges = false;
     std::string verify;
+    std::string solve;  // a challenge's id: search its shortest solution
+    std::size_t seedsGiven = 0;
     // The language of --verify's reason (--lang), the one option it takes.
     bool english = true;
     std::size_t langGiven = 0;

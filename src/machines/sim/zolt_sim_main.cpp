@@ -17,6 +17,7 @@
 #include "platform/record.h"
 #include "machines/sim/cli.h"
 #include "machines/sim/sim.h"
+#include "machines/sim/solve.h"
 #include "outputs/file/file.h"
 #include "platform/visible_text.h"
 #include "teaching/challenges.h"
@@ -152,6 +153,63 @@ int verify(const sim::cli::CommandLine& settings) {
     return closeStdout(status);
 }
 
+// --solve: 0 and the solution file on standard output, 1 none within the
+// challenge's limits, 2 an unknown challenge or a run that did not start.
+int solve(const sim::cli::CommandLine& settings) {
+    const teaching::Challenge* challenge = teaching::findChallenge(settings.solve);
+    if (!challenge) {
+        std::fprintf(stderr, "zolt-sim: unknown challenge %s (see zolt-sim --challenges)\n",
+                     sim::quoted(settings.solve).c_str());
+        return 2;
+    }
+    if (settings.options.args.empty()) {
+        std::fprintf(stderr, "zolt-sim: --solve needs the program's arguments: --solve ID POSITION TEXTFILE "
+                             "(see zolt-sim --help)\n");
+        return 2;
+    }
+    if (challenge->seed && settings.seedsGiven > 0 && settings.options.seed != *challenge->seed) {
+        std::fprintf(stderr, "zolt-sim: %s is played with seed %llu only\n", challenge->id,
+                     static_cast<unsigned long long>(*challenge->seed));
+        return 2;
+    }
+    // A line that a terminal shows in place, one line each time otherwise.
+    const bool terminal = ::isatty(STDERR_FILENO) == 1;
+    bool shown = false;
+    const auto searched = [](const sim::solve::Searched& s) {
+        char line[160];
+        std::snprintf(line, sizeof line, "%llu states, depth %zu, %.1f s", static_cast<unsigned long long>(s.states),
+                      s.depth, s.seconds);
+        return std::string(line);
+    };
+    const auto progress = [&](const sim::solve::Searched& s) {
+        std::fprintf(stderr, terminal ? "\rzolt-sim: searching %s: %s\x1b[K" : "zolt-sim: searching %s: %s\n",
+                     challenge->id, searched(s).c_str());
+        shown = terminal;
+    };
+    sim::solve::Result result;
+    try {
+        result = sim::solve::solve(*challenge, settings.options.seed, settings.options.args, progress);
+    } catch (const teaching::NotJudged& e) {
+        if (shown) std::fputs("\n", stderr);
+        std::fprintf(stderr, "zolt-sim: %s\n", e.message.c_str());
+        return 2;
+    }
+    if (shown) std::fputs("\r\x1b[K", stderr);
+    const teaching::Limits& limits = challenge->limits;
+    if (!result.solution) {
+        char line[200];
+        std::snprintf(line, sizeof line, "none within the limits of %s: %zu choices, %zu keys, %g s (searched %s)\n",
+                      challenge->id, limits.maxChoices, limits.maxKeys, limits.seconds,
+                      searched(result.searched).c_str());
+        say(line);
+        return closeStdout(1);
+    }
+    say(teaching::solutionJson(*result.solution));
+    std::fprintf(stderr, "zolt-sim: %s: %zu choices, %zu keys (searched %s)\n", challenge->id,
+                 result.solution->draws.size(), result.solution->keys.size(), searched(result.searched).c_str());
+    return closeStdout(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -169,6 +227,7 @@ int main(int argc, char** argv) {
         say(settings.help ? sim::cli::helpText() : sim::cli::versionText());
         return closeStdout(0);
     }
+    if (!settings.solve.empty()) return solve(settings);
     if (settings.listChallenges) say(teaching::listing());
     if (settings.listChallenges || !settings.verify.empty()) {
         if (!settings.verify.empty()) return verify(settings);
