@@ -1,10 +1,16 @@
 #include "machines/sim/solve.h"
 
+#include <poll.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <unordered_map>
 
 #include "control/program.h"
@@ -19,36 +25,78 @@ namespace {
 
 using platform::keys::named;
 
-constexpr std::uint8_t kKeys[] = {named("Esc"), named("1"), named("2"), named("3"), named("4"), named("5"),
-                                  named("6"),   named("7"), named("8"), named("P"), named("J"), named("K"),
-                                  named("L")};
+// By worker index, as the keyboard handler takes them.
+constexpr std::uint8_t kLower[record::kWorkers] = {named("1"), named("3"), named("5"), named("7")};
+constexpr std::uint8_t kRaise[record::kWorkers] = {named("2"), named("4"), named("6"), named("8")};
+constexpr std::uint8_t kToggle[record::kWorkers] = {named("P"), named("J"), named("K"), named("L")};
+constexpr std::uint8_t kEsc = platform::keys::kEsc;
+constexpr std::uint8_t kKeys[] = {kEsc,      kLower[0],  kRaise[0],  kLower[1],  kRaise[1],
+                                  kLower[2], kRaise[2],  kLower[3],  kRaise[3],  kToggle[0],
+                                  kToggle[1], kToggle[2], kToggle[3]};
+
+// What can be done at a draw's moment, in the order the search tries them
+// at one moment: Esc; a worker's quantum lowered to 0 in one go, or raised
+// from 0 to 1; a worker stopped or restarted. A turn moves its one item
+// with any quantum from 1 to 70 (its pause is longer than 70 ticks) and
+// none with 0, so the other quanta make the same run.
+enum class Act : std::uint8_t { esc, lower, raise, toggle };
+struct Move {
+    Act act;
+    int worker;
+};
+constexpr Move kMoves[] = {{Act::esc, 0},    {Act::lower, 0},  {Act::lower, 1},  {Act::lower, 2},  {Act::lower, 3},
+                           {Act::raise, 0},  {Act::raise, 1},  {Act::raise, 2},  {Act::raise, 3},  {Act::toggle, 0},
+                           {Act::toggle, 1}, {Act::toggle, 2}, {Act::toggle, 3}};
+constexpr int kNoMove = -1;
 
 struct Press {
     Clock time;
     std::uint8_t code;
 };
 
-// A prefix, and what its replay found at the draw after it.
-struct Node {
-    std::vector<std::uint8_t> draws;
-    std::vector<Press> presses;
-    Clock time = 0;
-    std::vector<std::uint8_t> workers;  // what that draw can take
+struct Hash {
+    std::uint64_t a = 0, b = 0;
+    bool operator==(const Hash&) const = default;
+};
+struct HashOf {
+    std::size_t operator()(const Hash& h) const { return static_cast<std::size_t>(h.a); }
 };
 
+// What a replay found at the draw after its prefix. Plain data: a replay on
+// another process hands it over as it is.
 struct Replayed {
     bool reached = false;  // the draw after the prefix came
     bool passed = false;
     bool judged = true;    // false: the program did not start or broke off
+    bool firstNow = true;  // the first draw at its moment
+    bool quitting = false;
+    std::uint8_t choices = 0;  // what the draw can take
+    std::uint8_t workers[4] = {};
+    std::uint8_t quanta[record::kWorkers] = {};
     Clock time = 0;
-    std::vector<std::uint8_t> workers;
-    std::string state;
+    Hash state;
+};
+
+struct Node {
+    std::vector<std::uint8_t> draws;
+    std::vector<Press> presses;
+    int lastMove = kNoMove;  // the last move made at the node's moment
+    Replayed at;
+    std::size_t cost() const { return draws.size() + presses.size(); }
 };
 
 void put(std::string& out, const void* data, std::size_t n) { out.append(static_cast<const char*>(data), n); }
 template <class T>
 void put(std::string& out, T value) {
     put(out, &value, sizeof value);
+}
+
+Hash hashOf(const std::string& s) {
+    // Two different 64-bit hashes: a collision of both in a search of
+    // millions of states is beyond all odds.
+    std::uint64_t h = 14695981039346656037ull;
+    for (const char c : s) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+    return {std::hash<std::string>{}(s), h};
 }
 
 // What the record holds of each worker that its future depends on: the
@@ -96,30 +144,39 @@ private:
     std::string seen_;
 };
 
+// The processes a batch of replays is shared among: as many as the CPUs
+// this process may run on, up to 8.
+int processes() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int cpus = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+    return std::clamp(cpus, 1, 8);
+}
+
 class Search {
 public:
     Search(const teaching::Challenge& c, std::uint64_t seed, const std::vector<std::string>& args)
         : challenge_(c), seed_(seed), args_(args), until_(static_cast<long long>(c.limits.seconds)) {}
 
     Replayed replay(const Node& node) {
-        ++runs;
         Options options;
         options.args = args_;
         options.seed = seed_;
         options.until = fromSeconds(static_cast<double>(until_));
-        // Keeping no sound beyond the last changes: a replay needs none.
-        options.keepSoundUntil = 0;
-        for (const Press& p : node.presses) pressKey(options, *platform::values::seconds(secondsText(p.time), kLatestSeconds), p.code);
+        options.keepSoundUntil = 0;  // a replay needs none
+        // Each key's moment as the solution file gives it.
+        for (const Press& p : node.presses)
+            pressKey(options, *platform::values::seconds(secondsText(p.time), kLatestSeconds), p.code);
 
         const std::unique_ptr<teaching::Judge> judge = challenge_.judge();
-        const std::optional<std::string> memory0 = judge->memory();
         teaching::Window window(*judge, until_ * record::kSecond);
-        Watch watch(!memory0);
+        Watch watch(!judge->memory());
         record::RunModel model;
         model.addView(window);
         model.addView(watch);
 
         Replayed r;
+        bool refused = false;
         Clock clock = -1;
         std::uint8_t drawnNow = 0;  // the draws at this clock, by kind and worker
         options.choose = [&](const platform::machine::Draw& draw) -> std::optional<std::uint8_t> {
@@ -131,13 +188,24 @@ public:
             const int kind = draw.kind == platform::DrawKind::drain ? 4 : 0;
             if (draw.place <= node.draws.size()) {
                 const std::uint8_t w = node.draws[draw.place - 1];
+                // Never so for a prefix the search makes; a guard against
+                // the program's abort.
+                if (std::find(draw.workers.begin(), draw.workers.end(), w) == draw.workers.end()) {
+                    refused = true;
+                    stop();
+                }
                 drawnNow = static_cast<std::uint8_t>(drawnNow | 1u << (kind + w));
                 return w;
             }
             r.reached = true;
             r.time = t;
-            r.workers.assign(draw.workers.begin(), draw.workers.end());
-            r.state = state(t, kind, drawnNow, options, *judge, watch);
+            r.firstNow = drawnNow == 0;
+            r.choices = static_cast<std::uint8_t>(std::min<std::size_t>(draw.workers.size(), 4));
+            std::copy_n(draw.workers.begin(), r.choices, r.workers);
+            const zolt::RunState& s = zolt::runState;
+            for (int w = 0; w < record::kWorkers; ++w) r.quanta[w] = s.quantum[zolt::quantumSlot(zolt::workerThread(w))];
+            r.quitting = s.quitRequested || kind != 0;
+            r.state = hashOf(state(t, kind, drawnNow, options, *judge, watch));
             window.close(platform::events::now());
             model.finish(platform::events::now());
             r.passed = judge->verdict().passed;
@@ -146,6 +214,7 @@ public:
         platform::events::recorder = &model;
         const Outcome outcome = run(options, [] { zolt::runProgram(); });
         platform::events::recorder = nullptr;
+        if (refused) return {};
         if (!outcome.stderrText.empty() || (outcome.exited && outcome.vectorChanges.empty())) r.judged = false;
         if (!r.reached) {
             model.finish(platform::events::now());
@@ -154,19 +223,112 @@ public:
         return r;
     }
 
+    // Every node's replay, in order; shared among processes when there are
+    // enough of them to pay for the processes.
+    std::vector<Replayed> replay(const std::vector<Node>& nodes) {
+        runs += nodes.size();
+        const std::size_t n = std::min<std::size_t>(processes_, nodes.size() / 32);
+        std::vector<Replayed> out(nodes.size());
+        if (n <= 1 || !shared(nodes, n, out))
+            for (std::size_t i = 0; i < nodes.size(); ++i) out[i] = replay(nodes[i]);
+        return out;
+    }
+
     // Whether the state is new, or seen only with fewer choices or keys left.
-    bool fresh(const std::string& state, std::size_t choices, std::size_t keys) {
-        auto& seen = seen_[Hash{std::hash<std::string>{}(state), fnv(state)}];
+    bool fresh(const Hash& state, std::size_t choices, std::size_t keys) {
+        auto& seen = seen_[state];
         for (const auto& [c, k] : seen)
             if (c <= choices && k <= keys) return false;
         seen.emplace_back(static_cast<std::uint16_t>(choices), static_cast<std::uint16_t>(keys));
-        ++states;
+        if (seen.size() == 1) ++states;
         return true;
     }
 
     std::uint64_t runs = 0, states = 0;
 
 private:
+    // Process k replays nodes k, k + n, k + 2n... and writes what each found
+    // to its pipe. False when a process cannot be made or did not finish:
+    // the caller replays them all itself.
+    bool shared(const std::vector<Node>& nodes, std::size_t n, std::vector<Replayed>& out) {
+        std::vector<pid_t> pids;
+        std::vector<int> fds;
+        bool whole = true;
+        std::fflush(nullptr);
+        for (std::size_t k = 0; k < n && whole; ++k) {
+            int fd[2];
+            if (::pipe(fd) != 0) {
+                whole = false;
+                break;
+            }
+            const pid_t pid = ::fork();
+            if (pid == 0) {
+                ::close(fd[0]);
+                for (std::size_t i = k; i < nodes.size(); i += n) {
+                    const Replayed r = replay(nodes[i]);
+                    const char* p = reinterpret_cast<const char*>(&r);
+                    for (std::size_t left = sizeof r; left > 0;) {
+                        const ssize_t w = ::write(fd[1], p, left);
+                        if (w < 0 && errno == EINTR) continue;
+                        if (w <= 0) ::_exit(1);
+                        p += w;
+                        left -= static_cast<std::size_t>(w);
+                    }
+                }
+                ::_exit(0);
+            }
+            ::close(fd[1]);
+            if (pid < 0) {
+                ::close(fd[0]);
+                whole = false;
+                break;
+            }
+            pids.push_back(pid);
+            fds.push_back(fd[0]);
+        }
+        // Every pipe read as it fills, so that no process waits on a full one.
+        std::vector<std::string> got(fds.size());
+        std::vector<pollfd> polled;
+        for (const int fd : fds) polled.push_back({fd, POLLIN, 0});
+        for (std::size_t open = fds.size(); open > 0;) {
+            if (::poll(polled.data(), polled.size(), -1) < 0) {
+                if (errno == EINTR) continue;
+                whole = false;
+                break;
+            }
+            for (std::size_t k = 0; k < polled.size(); ++k) {
+                if (polled[k].fd < 0 || !(polled[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+                char chunk[1 << 14];
+                const ssize_t r = ::read(polled[k].fd, chunk, sizeof chunk);
+                if (r < 0 && errno == EINTR) continue;
+                if (r > 0) {
+                    got[k].append(chunk, static_cast<std::size_t>(r));
+                    continue;
+                }
+                if (r < 0) whole = false;
+                ::close(polled[k].fd);
+                polled[k].fd = -1;
+                --open;
+            }
+        }
+        for (const pollfd& p : polled)
+            if (p.fd >= 0) ::close(p.fd);
+        for (const pid_t pid : pids) {
+            int status = 0;
+            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            whole = whole && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        }
+        if (!whole || pids.size() != n) return false;
+        for (std::size_t k = 0; k < n; ++k) {
+            const std::size_t count = (nodes.size() - k + n - 1) / n;
+            if (got[k].size() != count * sizeof(Replayed)) return false;
+            for (std::size_t j = 0; j < count; ++j)
+                std::memcpy(&out[k + j * n], got[k].data() + j * sizeof(Replayed), sizeof(Replayed));
+        }
+        return true;
+    }
+
     std::string state(Clock t, int kind, std::uint8_t drawnNow, const Options& options, const teaching::Judge& judge,
                       const Watch& watch) {
         const zolt::RunState& s = zolt::runState;
@@ -182,42 +344,74 @@ private:
         put(out, s.squareCount.load());
         put(out, s.currentWorker.load());
         put(out, s.quitRequested.load());
-        // The releases still to come, as time from now.
+        // When the releases still to come fall, from now: a release changes
+        // nothing but when a wait for an interrupt ends.
+        std::vector<Clock> releases;
         for (const ScanByte& b : options.scanBytes)
-            if (b.time > t) {
-                put(out, b.time - t);
-                put(out, b.byte);
-            }
+            if (b.time > t) releases.push_back(b.time - t);
+        std::sort(releases.begin(), releases.end());
+        releases.erase(std::unique(releases.begin(), releases.end()), releases.end());
+        for (const Clock r : releases) put(out, r);
         watch.append(out);
         if (const auto memory = judge.memory()) out += *memory;
         return out;
-    }
-
-    struct Hash {
-        std::size_t a;
-        std::uint64_t b;
-        bool operator==(const Hash&) const = default;
-    };
-    struct HashOf {
-        std::size_t operator()(const Hash& h) const { return h.a; }
-    };
-    static std::uint64_t fnv(const std::string& s) {
-        std::uint64_t h = 14695981039346656037ull;
-        for (const char c : s) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-        return h;
     }
 
     const teaching::Challenge& challenge_;
     std::uint64_t seed_;
     const std::vector<std::string>& args_;
     long long until_;
+    std::size_t processes_ = static_cast<std::size_t>(processes());
     std::unordered_map<Hash, std::vector<std::pair<std::uint16_t, std::uint16_t>>, HashOf> seen_;
 };
 
 teaching::Solution solutionOf(const teaching::Challenge& c, std::uint64_t seed, const Node& node) {
     teaching::Solution s{c.id, seed, {}, node.draws};
-    for (const Press& p : node.presses) s.keys.push_back(secondsText(p.time) + ":" + std::string(platform::keys::nameOf(p.code)));
+    for (const Press& p : node.presses)
+        s.keys.push_back(secondsText(p.time) + ":" + std::string(platform::keys::nameOf(p.code)));
     return s;
+}
+
+// The node's children: a draw for each worker its draw can take, and at
+// the first draw of a moment, each move (after the moves made at it, in
+// their order) that the budget's keys allow.
+std::vector<Node> childrenOf(const Node& node, const teaching::Limits& limits) {
+    std::vector<Node> out;
+    if (node.draws.size() < limits.maxChoices)
+        for (std::size_t i = 0; i < node.at.choices; ++i) {
+            Node child{node.draws, node.presses, kNoMove, {}};
+            child.draws.push_back(node.at.workers[i]);
+            out.push_back(std::move(child));
+        }
+    if (!node.at.firstNow) return out;
+    const std::size_t keysLeft = limits.maxKeys - node.presses.size();
+    for (int m = std::max(node.lastMove, 0); m < static_cast<int>(std::size(kMoves)); ++m) {
+        const Move move = kMoves[m];
+        const int q = node.at.quanta[move.worker];
+        std::uint8_t code = 0;
+        std::size_t presses = 1;
+        switch (move.act) {
+            case Act::esc:
+                if (node.at.quitting) continue;
+                code = kEsc;
+                break;
+            case Act::lower:
+                if (q == 0) continue;
+                code = kLower[move.worker];
+                presses = static_cast<std::size_t>(q);
+                break;
+            case Act::raise:
+                if (q != 0) continue;
+                code = kRaise[move.worker];
+                break;
+            case Act::toggle: code = kToggle[move.worker]; break;
+        }
+        if (presses > keysLeft) continue;
+        Node child{node.draws, node.presses, m, {}};
+        child.presses.insert(child.presses.end(), presses, Press{node.at.time, code});
+        out.push_back(std::move(child));
+    }
+    return out;
 }
 
 }  // namespace
@@ -241,71 +435,67 @@ Result solve(const teaching::Challenge& challenge, std::uint64_t seed, const std
     if (challenge.seed) seed = *challenge.seed;
     Search search(challenge, seed, args);
     Result result;
-    const auto searched = [&](std::size_t depth) {
+    std::size_t depth = 0;
+    const auto searched = [&] {
         result.searched = {search.states, search.runs, depth,
                            std::chrono::duration<double>(Steady::now() - started).count()};
         return result.searched;
     };
-    // A run that cannot be judged: the replay of the file says why.
+    const auto tell = [&] {
+        if (progress && Steady::now() - told >= std::chrono::seconds(1)) {
+            told = Steady::now();
+            progress(searched());
+        }
+    };
+    // A run that cannot be judged: the replay of its file says why.
     const auto notJudged = [&](const Node& node) {
         teaching::verify(challenge, solutionOf(challenge, seed, node), args);
         throw teaching::NotJudged{"the run broke off"};
     };
 
-    Node root;
-    const Replayed first = search.replay(root);
-    if (!first.judged) notJudged(root);
-    if (first.passed) {
-        result.solution = solutionOf(challenge, seed, root);
-        searched(0);
+    // The nodes by their cost, choices and keys together: a move of many
+    // presses goes that many buckets on, so the first pass taken out of
+    // the lowest bucket is a shortest solution.
+    std::vector<std::vector<Node>> buckets(limits.maxChoices + limits.maxKeys + 1);
+    std::vector<std::optional<Node>> passes(buckets.size());  // the first of each cost
+    const auto passed = [&](const Node& node) {
+        result.solution = solutionOf(challenge, seed, node);
+        searched();
         return result;
-    }
-    std::vector<Node> level;
-    if (first.reached && search.fresh(first.state, 0, 0)) level.push_back({{}, {}, first.time, first.workers});
-    for (std::size_t depth = 1; !level.empty(); ++depth) {
-        std::vector<Node> next;
-        for (const Node& node : level) {
+    };
+    Node root;
+    root.at = search.replay(std::vector<Node>{root}).front();
+    if (!root.at.judged) notJudged(root);
+    if (root.at.passed) return passed(root);
+    if (root.at.reached && search.fresh(root.at.state, 0, 0)) buckets[0].push_back(root);
+    for (std::size_t cost = 0; cost < buckets.size(); ++cost) {
+        if (passes[cost]) return passed(*passes[cost]);
+        std::vector<Node> level = std::move(buckets[cost]);
+        // In pieces, so that a pass one step on ends the search soon.
+        constexpr std::size_t kPiece = 4096;
+        for (std::size_t from = 0; from < level.size(); from += kPiece) {
             std::vector<Node> children;
-            if (node.draws.size() < limits.maxChoices)
-                for (const std::uint8_t w : node.workers) {
-                    Node child{node.draws, node.presses, 0, {}};
-                    child.draws.push_back(w);
-                    children.push_back(std::move(child));
+            for (std::size_t i = from; i < std::min(level.size(), from + kPiece); ++i)
+                for (Node& child : childrenOf(level[i], limits)) children.push_back(std::move(child));
+            const std::vector<Replayed> replayed = search.replay(children);
+            for (std::size_t i = 0; i < children.size(); ++i) {
+                Node& child = children[i];
+                child.at = replayed[i];
+                depth = std::max(depth, child.cost());
+                if (!child.at.judged) notJudged(child);
+                if (child.at.passed) {
+                    // Nothing cheaper is left once the next cost has one.
+                    if (child.cost() == cost + 1 && !passes[cost + 1]) return passed(child);
+                    if (!passes[child.cost()]) passes[child.cost()] = child;
+                    continue;
                 }
-            // Keys at one moment in the table's order: any other order
-            // leaves the program as it does.
-            if (node.presses.size() < limits.maxKeys)
-                for (const std::uint8_t code : kKeys) {
-                    if (!node.presses.empty() && node.presses.back().time == node.time &&
-                        std::find(std::begin(kKeys), std::end(kKeys), node.presses.back().code) >
-                            std::find(std::begin(kKeys), std::end(kKeys), code))
-                        continue;
-                    Node child{node.draws, node.presses, 0, {}};
-                    child.presses.push_back({node.time, code});
-                    children.push_back(std::move(child));
-                }
-            for (Node& child : children) {
-                const Replayed r = search.replay(child);
-                if (!r.judged) notJudged(child);
-                if (r.passed) {
-                    result.solution = solutionOf(challenge, seed, child);
-                    searched(depth);
-                    return result;
-                }
-                if (r.reached && search.fresh(r.state, child.draws.size(), child.presses.size())) {
-                    child.time = r.time;
-                    child.workers = r.workers;
-                    next.push_back(std::move(child));
-                }
-                if (progress && Steady::now() - told >= std::chrono::seconds(1)) {
-                    told = Steady::now();
-                    progress(searched(depth));
-                }
+                if (child.at.reached && search.fresh(child.at.state, child.draws.size(), child.presses.size()))
+                    buckets[child.cost()].push_back(std::move(child));
             }
+            tell();
         }
-        level = std::move(next);
-        searched(depth);
     }
+    searched();
     return result;
 }
 
