@@ -20,7 +20,9 @@
 #include "machines/sim/solve.h"
 #include "outputs/file/file.h"
 #include "platform/visible_text.h"
+#include "outputs/record/text.h"
 #include "teaching/challenges.h"
+#include "teaching/words.h"
 
 namespace {
 
@@ -156,6 +158,7 @@ int verify(const sim::cli::CommandLine& settings) {
 // --solve: 0 and the solution file on standard output, 1 none within the
 // challenge's limits, 2 an unknown challenge or a run that did not start.
 int solve(const sim::cli::CommandLine& settings) {
+    using teaching::words::en;
     const teaching::Challenge* challenge = teaching::findChallenge(settings.solve);
     if (!challenge) {
         std::fprintf(stderr, "zolt-sim: unknown challenge %s (see zolt-sim --challenges)\n",
@@ -172,41 +175,42 @@ int solve(const sim::cli::CommandLine& settings) {
                      static_cast<unsigned long long>(*challenge->seed));
         return 2;
     }
-    // A line that a terminal shows in place, one line each time otherwise.
+    const auto searched = [](const sim::solve::Searched& s) {
+        return en(static_cast<long long>(s.states), "state", "states") + " to depth " + std::to_string(s.depth) +
+               " in " + record::fixed(s.seconds, 1) + " s";
+    };
+    // The progress in place on a terminal, a line each time elsewhere.
     const bool terminal = ::isatty(STDERR_FILENO) == 1;
     bool shown = false;
-    const auto searched = [](const sim::solve::Searched& s) {
-        char line[160];
-        std::snprintf(line, sizeof line, "%llu states, depth %zu, %.1f s", static_cast<unsigned long long>(s.states),
-                      s.depth, s.seconds);
-        return std::string(line);
-    };
     const auto progress = [&](const sim::solve::Searched& s) {
-        std::fprintf(stderr, terminal ? "\rzolt-sim: searching %s: %s\x1b[K" : "zolt-sim: searching %s: %s\n",
-                     challenge->id, searched(s).c_str());
+        const std::string line = "zolt-sim: searching " + std::string(challenge->id) + ": " + searched(s);
+        std::fprintf(stderr, terminal ? "\r%s\x1b[K" : "%s\n", line.c_str());
         shown = terminal;
     };
     sim::solve::Result result;
     try {
         result = sim::solve::solve(*challenge, settings.options.seed, settings.options.args, progress);
     } catch (const teaching::NotJudged& e) {
-        if (shown) std::fputs("\n", stderr);
+        if (shown) std::fputs("\r\x1b[K", stderr);
         std::fprintf(stderr, "zolt-sim: %s\n", e.message.c_str());
         return 2;
     }
     if (shown) std::fputs("\r\x1b[K", stderr);
     const teaching::Limits& limits = challenge->limits;
+    const auto size = [](std::size_t choices, std::size_t keys) {
+        return en(static_cast<long long>(choices), "choice", "choices") + ", " +
+               en(static_cast<long long>(keys), "key", "keys");
+    };
     if (!result.solution) {
-        char line[200];
-        std::snprintf(line, sizeof line, "none within the limits of %s: %zu choices, %zu keys, %g s (searched %s)\n",
-                      challenge->id, limits.maxChoices, limits.maxKeys, limits.seconds,
-                      searched(result.searched).c_str());
-        say(line);
+        say("none within the limits of " + std::string(challenge->id) + ": " +
+            size(limits.maxChoices, limits.maxKeys) + ", " + record::fixed(limits.seconds, 0) + " s (searched " +
+            searched(result.searched) + ")\n");
         return closeStdout(1);
     }
     say(teaching::solutionJson(*result.solution));
-    std::fprintf(stderr, "zolt-sim: %s: %zu choices, %zu keys (searched %s)\n", challenge->id,
-                 result.solution->draws.size(), result.solution->keys.size(), searched(result.searched).c_str());
+    std::fprintf(stderr, "zolt-sim: %s: shortest solution %s (searched %s)\n", challenge->id,
+                 size(result.solution->draws.size(), result.solution->keys.size()).c_str(),
+                 searched(result.searched).c_str());
     return closeStdout(0);
 }
 
