@@ -116,7 +116,7 @@ const Option kOptions[] = {
          if (v.empty()) fail("--verify needs a file name");
          s.verify = v;
      }},
-    {"--solve", "ID", "search challenge ID's shortest solution and print it as a file --verify reads",
+    {"--solve", "ID", "search challenge ID's shortest solution: 0 found, 1 none",
      [](CommandLine& s, const std::string& v) {
          if (v.empty()) fail("--solve needs a challenge's id");
          s.solve = v;
