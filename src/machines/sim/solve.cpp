@@ -385,7 +385,10 @@ std::vector<Node> childrenOf(const Node& node, const teaching::Limits& limits) {
         }
     if (!node.at.firstNow) return out;
     const std::size_t keysLeft = limits.maxKeys - node.presses.size();
-    for (int m = std::max(node.lastMove, 0); m < static_cast<int>(std::size(kMoves)); ++m) {
+    // A key can put the next draw off (a quantum lowered to 0 in the turn it
+    // ends makes that turn pause again): the order holds at its own moment.
+    const bool sameMoment = !node.presses.empty() && node.presses.back().time == node.at.time;
+    for (int m = sameMoment ? std::max(node.lastMove, 0) : 0; m < static_cast<int>(std::size(kMoves)); ++m) {
         const Move move = kMoves[m];
         const int q = node.at.quanta[move.worker];
         std::uint8_t code = 0;
