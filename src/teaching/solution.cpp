@@ -1,6 +1,7 @@
 // The solution file's reader: exactly one shape of JSON, nothing more.
 #include <set>
 
+#include "outputs/record/text.h"
 #include "platform/utf8.h"
 #include "platform/visible_text.h"
 #include "teaching/challenges.h"
@@ -153,6 +154,24 @@ Solution parseSolution(std::string_view json) {
         if (!seen.count(member)) refuse(std::string("member \"") + member + "\" is missing");
     if (!findChallenge(s.challenge)) refuse("unknown challenge " + platform::quoted(s.challenge) + " (see zolt-sim --challenges)");
     return s;
+}
+
+std::string solutionJson(const Solution& solution) {
+    std::string out = "{\"challenge\": ";
+    record::appendJsonString(out, solution.challenge);
+    out += ", \"seed\": " + std::to_string(solution.seed) + ", \"keys\": [";
+    for (std::size_t i = 0; i < solution.keys.size(); ++i) {
+        if (i) out += ", ";
+        record::appendJsonString(out, solution.keys[i]);
+    }
+    out += "], \"draws\": [";
+    for (std::size_t i = 0; i < solution.draws.size(); ++i) out += (i ? "," : "") + std::to_string(solution.draws[i]);
+    out += "]";
+    if (!solution.student.empty()) {
+        out += ", \"student\": ";
+        record::appendJsonString(out, solution.student);
+    }
+    return out + ", \"version\": 1}\n";
 }
 
 }  // namespace teaching

@@ -67,6 +67,7 @@ const Option kOptions[] = {
          if (!seed) fail("bad seed " + sim::quoted(v) + ": --seed takes a whole number from 0 to 18446744073709551615");
          s.options.seed = *seed;
          s.outputs.noteSeed();
+         ++s.seedsGiven;
      }},
     {"--key", "T:NAME", "press key NAME (Esc, 0-9, A-Z, 0xNN) at virtual second T",
      [](CommandLine& s, const std::string& v) { addKey(s.options, v); }},
@@ -131,6 +132,11 @@ const Option kOptions[] = {
      [](CommandLine& s, const std::string& v) {
          if (v.empty()) fail("--verify needs a file name");
          s.verify = v;
+     }},
+    {"--solve", "ID", "search challenge ID's shortest solution: 0 found, 1 none",
+     [](CommandLine& s, const std::string& v) {
+         if (v.empty()) fail("--solve needs a challenge's id");
+         s.solve = v;
      }},
     {"--lang", "ru|en", "the language of --verify's reason: ru or en (default en)",
      [](CommandLine& s, const std::string& v) {
@@ -265,6 +271,8 @@ void parse(const std::vector<std::string>& args, CommandLine& settings) {
         fail(std::string(settings.listChallenges ? "--challenges" : "--verify") + " takes no other option but " +
              (settings.listChallenges ? "--challenge" : "--lang and --challenge"));
     if (settings.listChallenges && !settings.options.args.empty()) fail("--challenges takes no arguments");
+    if (!settings.solve.empty() && settings.optionsGiven - settings.seedsGiven - settings.challengeFiles.size() > 1)
+        fail("--solve takes no other option but --seed and --challenge");
 }
 
 std::string helpText() {

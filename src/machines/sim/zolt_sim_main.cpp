@@ -18,9 +18,12 @@
 #include "machines/sim/cli.h"
 #include "machines/sim/replay.h"
 #include "machines/sim/sim.h"
+#include "machines/sim/solve.h"
 #include "outputs/file/file.h"
 #include "platform/visible_text.h"
+#include "outputs/record/text.h"
 #include "teaching/challenges.h"
+#include "teaching/words.h"
 
 namespace {
 
@@ -152,6 +155,65 @@ int verify(const sim::cli::CommandLine& settings) {
     return closeStdout(status);
 }
 
+// --solve: 0 and the solution file on standard output, 1 none within the
+// challenge's limits, 2 an unknown challenge or a run that did not start.
+int solve(const sim::cli::CommandLine& settings) {
+    using teaching::words::en;
+    const teaching::Challenge* challenge = teaching::findChallenge(settings.solve);
+    if (!challenge) {
+        std::fprintf(stderr, "zolt-sim: unknown challenge %s (see zolt-sim --challenges)\n",
+                     sim::quoted(settings.solve).c_str());
+        return 2;
+    }
+    if (settings.options.args.empty()) {
+        std::fprintf(stderr, "zolt-sim: --solve needs the program's arguments: --solve ID POSITION TEXTFILE "
+                             "(see zolt-sim --help)\n");
+        return 2;
+    }
+    if (challenge->seed && settings.seedsGiven > 0 && settings.options.seed != *challenge->seed) {
+        std::fprintf(stderr, "zolt-sim: %s is played with seed %llu only\n", challenge->id.c_str(),
+                     static_cast<unsigned long long>(*challenge->seed));
+        return 2;
+    }
+    const auto searched = [](const sim::solve::Searched& s) {
+        return en(static_cast<long long>(s.states), "state", "states") + " to depth " + std::to_string(s.depth) +
+               " in " + record::fixed(s.seconds, 1) + " s";
+    };
+    // The progress in place on a terminal, a line each time elsewhere.
+    const bool terminal = ::isatty(STDERR_FILENO) == 1;
+    bool shown = false;
+    const auto progress = [&](const sim::solve::Searched& s) {
+        const std::string line = "zolt-sim: searching " + std::string(challenge->id) + ": " + searched(s);
+        std::fprintf(stderr, terminal ? "\r%s\x1b[K" : "%s\n", line.c_str());
+        shown = terminal;
+    };
+    sim::solve::Result result;
+    try {
+        result = sim::solve::solve(*challenge, settings.options.seed, settings.options.args, progress);
+    } catch (const sim::NotJudged& e) {
+        if (shown) std::fputs("\r\x1b[K", stderr);
+        std::fprintf(stderr, "zolt-sim: %s\n", e.message.c_str());
+        return 2;
+    }
+    if (shown) std::fputs("\r\x1b[K", stderr);
+    const teaching::Limits& limits = challenge->limits;
+    const auto size = [](std::size_t choices, std::size_t keys) {
+        return en(static_cast<long long>(choices), "choice", "choices") + ", " +
+               en(static_cast<long long>(keys), "key", "keys");
+    };
+    if (!result.solution) {
+        say("none within the limits of " + std::string(challenge->id) + ": " +
+            size(limits.maxChoices, limits.maxKeys) + ", " + record::fixed(limits.seconds, 0) + " s (searched " +
+            searched(result.searched) + ")\n");
+        return closeStdout(1);
+    }
+    say(teaching::solutionJson(*result.solution));
+    std::fprintf(stderr, "zolt-sim: %s: shortest solution %s (searched %s)\n", challenge->id.c_str(),
+                 size(result.solution->draws.size(), result.solution->keys.size()).c_str(),
+                 searched(result.searched).c_str());
+    return closeStdout(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -170,6 +232,7 @@ int main(int argc, char** argv) {
         return closeStdout(0);
     }
     if (!addChallenges(settings)) return 2;
+    if (!settings.solve.empty()) return solve(settings);
     if (settings.listChallenges) say(teaching::listing());
     if (settings.listChallenges || !settings.verify.empty()) {
         if (!settings.verify.empty()) return verify(settings);
