@@ -62,6 +62,7 @@ TEST(Solver, FindsTheShortestSolutionOfEachChallengeAndNoneWithOneStepLess) {
         {"starve-consumer-2", 6, 0},
         {"drain-held", 3, 2},
         {"empty-turn", 1, 30},
+        {"both-waiting", 3, 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
