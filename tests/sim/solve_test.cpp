@@ -51,7 +51,7 @@ void expectPasses(const teaching::Challenge& c, const teaching::Solution& s) {
     EXPECT_EQ(back.draws, s.draws);
 }
 
-// both-full (26 choices) is searched by zolt-sim below.
+// both-full (26 choices, ten seconds of search) is timed in bench/solve_bench.cpp.
 TEST(Solver, FindsTheShortestSolutionOfEachChallengeAndNoneWithOneStepLess) {
     const struct {
         const char* id;
@@ -199,12 +199,13 @@ simtest::SimRun sim(const std::vector<std::string>& args) { return simtest::runS
 
 TEST(Solver, SolvePrintsAFileThatVerifyPasses) {
     const std::filesystem::path dir = scratch::freshDir("solve-file");
-    // Long enough for the progress: plain lines on a standard error that is
-    // not a terminal.
-    const simtest::SimRun r = sim({"--solve", "both-full", "--seed", "5", "a", kSample});
+    // About a second and a half here, so that its progress may show: plain
+    // lines on a standard error that is not a terminal. (both-full, ten times
+    // as long, is timed in bench/solve_bench.cpp.)
+    const simtest::SimRun r = sim({"--solve", "producer-waits", "a", kSample});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "{\"challenge\": \"both-full\", \"seed\": 5, \"keys\": [], \"draws\": "
-                     "[0,0,0,0,0,0,0,0,0,0,0,0,0,2,2,2,2,2,2,2,2,2,2,2,2,2], \"version\": 1}\n");
+    EXPECT_EQ(r.out, "{\"challenge\": \"producer-waits\", \"seed\": 1, \"keys\": [], \"draws\": "
+                     "[0,0,0,0,0,0,0,0,0,0,0,0,0,0,1,1], \"version\": 1}\n");
     EXPECT_EQ(r.err.find('\r'), std::string::npos);
     std::size_t lines = 0;
     for (std::size_t from = 0; from < r.err.size(); ++lines) {
@@ -213,9 +214,9 @@ TEST(Solver, SolvePrintsAFileThatVerifyPasses) {
         const std::string line = r.err.substr(from, end - from);
         from = end + 1;
         if (from < r.err.size())
-            EXPECT_EQ(line.rfind("zolt-sim: searching both-full: ", 0), 0u) << line;
+            EXPECT_EQ(line.rfind("zolt-sim: searching producer-waits: ", 0), 0u) << line;
         else
-            EXPECT_EQ(line.rfind("zolt-sim: both-full: shortest solution 26 choices, 0 keys (searched ", 0), 0u)
+            EXPECT_EQ(line.rfind("zolt-sim: producer-waits: shortest solution 16 choices, 0 keys (searched ", 0), 0u)
                 << line;
     }
     EXPECT_GE(lines, 1u);
@@ -223,7 +224,7 @@ TEST(Solver, SolvePrintsAFileThatVerifyPasses) {
     std::ofstream(file) << r.out;
     const simtest::SimRun v = sim({"--verify", file, "a", kSample});
     EXPECT_EQ(v.status, 0) << v.out << v.err;
-    EXPECT_EQ(v.out.rfind("pass: both-full\n", 0), 0u);
+    EXPECT_EQ(v.out.rfind("pass: producer-waits\n", 0), 0u);
 }
 
 TEST(Solver, SolveRefusesWhatItCannotSearch) {
@@ -237,7 +238,7 @@ TEST(Solver, SolveRefusesWhatItCannotSearch) {
         {{"--solve", "fill-buffer-1", "a", missing},
          "zolt-sim: the program did not start with 'a' '"},
         {{"--solve", "producer-waits", "--seed", "2", "a", kSample}, "zolt-sim: producer-waits is played with seed 1 only\n"},
-        {{"--solve", "fill-buffer-1", "--until", "5", "a", kSample}, "--solve takes no other option but --seed"},
+        {{"--solve", "fill-buffer-1", "--until", "5", "a", kSample}, "--solve takes no other option but --seed and --challenge"},
         {{"--solve", "fill-buffer-1", "--verify", "x.json", "a", kSample}, "takes no other option"},
         {{"--solve", "", "a", kSample}, "--solve needs a challenge's id"},
     };
