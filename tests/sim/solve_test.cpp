@@ -227,6 +227,34 @@ TEST(Solver, SolvePrintsAFileThatVerifyPasses) {
     EXPECT_EQ(v.out.rfind("pass: producer-waits\n", 0), 0u);
 }
 
+// A teacher's challenge played per student: the search runs on the
+// student's seed and the file names the student; another student's name on
+// it fails.
+TEST(Solver, SolvesATeachersChallengeForOneStudent) {
+    const std::filesystem::path dir = scratch::freshDir("solve-student");
+    const std::string challenge = (dir / "mine.json").string();
+    std::ofstream(challenge) << R"({"id": "fill-mine", "goal": {"ru": "-", "en": "-"}, "seed": "per-student",
+        "limits": {"choices": 13, "keys": 0, "seconds": 600}, "when": "eventually buffer1 == 13"})";
+    const simtest::SimRun none = sim({"--challenge", challenge, "--solve", "fill-mine", "a", kSample});
+    EXPECT_EQ(none.status, 2);
+    EXPECT_NE(none.err.find("--solve it with --student NAME"), std::string::npos) << none.err;
+
+    const simtest::SimRun r = sim({"--challenge", challenge, "--student", "Anna", "--solve", "fill-mine", "a", kSample});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("\"student\": \"Anna\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"seed\": " + std::to_string(teaching::studentSeed("fill-mine", "Anna")) + ","),
+              std::string::npos)
+        << r.out;
+    const std::string file = (dir / "anna.json").string();
+    std::ofstream(file) << r.out;
+    EXPECT_EQ(sim({"--challenge", challenge, "--verify", file, "a", kSample}).status, 0);
+    std::string copied = r.out;
+    copied.replace(copied.find("\"Anna\""), 6, "\"Boris\"");
+    const std::string other = (dir / "boris.json").string();
+    std::ofstream(other) << copied;
+    EXPECT_EQ(sim({"--challenge", challenge, "--verify", other, "a", kSample}).status, 1);
+}
+
 TEST(Solver, SolveRefusesWhatItCannotSearch) {
     const std::string missing = (scratch::freshDir("solve-refused") / "missing.txt").string();
     const struct {
@@ -238,7 +266,7 @@ TEST(Solver, SolveRefusesWhatItCannotSearch) {
         {{"--solve", "fill-buffer-1", "a", missing},
          "zolt-sim: the program did not start with 'a' '"},
         {{"--solve", "producer-waits", "--seed", "2", "a", kSample}, "zolt-sim: producer-waits is played with seed 1 only\n"},
-        {{"--solve", "fill-buffer-1", "--until", "5", "a", kSample}, "--solve takes no other option but --seed and --challenge"},
+        {{"--solve", "fill-buffer-1", "--until", "5", "a", kSample}, "--solve takes no other option but --seed, --challenge and --student"},
         {{"--solve", "fill-buffer-1", "--verify", "x.json", "a", kSample}, "takes no other option"},
         {{"--solve", "", "a", kSample}, "--solve needs a challenge's id"},
     };

@@ -271,8 +271,10 @@ void parse(const std::vector<std::string>& args, CommandLine& settings) {
         fail(std::string(settings.listChallenges ? "--challenges" : "--verify") + " takes no other option but " +
              (settings.listChallenges ? "--challenge" : "--lang and --challenge"));
     if (settings.listChallenges && !settings.options.args.empty()) fail("--challenges takes no arguments");
-    if (!settings.solve.empty() && settings.optionsGiven - settings.seedsGiven - settings.challengeFiles.size() > 1)
-        fail("--solve takes no other option but --seed and --challenge");
+    if (!settings.solve.empty() && settings.optionsGiven - settings.seedsGiven - settings.challengeFiles.size() -
+                                           (settings.outputs.student().empty() ? 0 : 1) >
+                                       1)
+        fail("--solve takes no other option but --seed, --challenge and --student");
 }
 
 std::string helpText() {

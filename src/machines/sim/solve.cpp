@@ -366,8 +366,10 @@ private:
     std::unordered_map<Hash, std::vector<std::pair<std::uint16_t, std::uint16_t>>, HashOf> seen_;
 };
 
-teaching::Solution solutionOf(const teaching::Challenge& c, std::uint64_t seed, const Node& node) {
+teaching::Solution solutionOf(const teaching::Challenge& c, std::uint64_t seed, const std::string& student,
+                              const Node& node) {
     teaching::Solution s{c.id, seed, {}, node.draws};
+    s.student = student;
     for (const Press& p : node.presses)
         s.keys.push_back(secondsText(p.time) + ":" + std::string(platform::keys::nameOf(p.code)));
     return s;
@@ -431,12 +433,13 @@ std::string secondsText(std::int64_t clock) {
 }
 
 Result solve(const teaching::Challenge& challenge, std::uint64_t seed, const std::vector<std::string>& args,
-             const std::function<void(const Searched&)>& progress) {
+             const std::function<void(const Searched&)>& progress, const std::string& student) {
     using Steady = std::chrono::steady_clock;
     const auto started = Steady::now();
     auto told = started;
     const teaching::Limits& limits = challenge.limits;
     if (challenge.seed) seed = *challenge.seed;
+    if (challenge.perStudent) seed = teaching::studentSeed(challenge.id, student);
     Search search(challenge, seed, args);
     Result result;
     std::size_t depth = 0;
@@ -453,7 +456,7 @@ Result solve(const teaching::Challenge& challenge, std::uint64_t seed, const std
     };
     // A run that cannot be judged: the replay of its file says why.
     const auto notJudged = [&](const Node& node) {
-        sim::replay(challenge, solutionOf(challenge, seed, node), args);
+        sim::replay(challenge, solutionOf(challenge, seed, student, node), args);
         throw sim::NotJudged{"the run broke off"};
     };
 
@@ -463,7 +466,7 @@ Result solve(const teaching::Challenge& challenge, std::uint64_t seed, const std
     std::vector<std::vector<Node>> buckets(limits.maxChoices + limits.maxKeys + 1);
     std::vector<std::optional<Node>> passes(buckets.size());  // the first of each cost
     const auto passed = [&](const Node& node) {
-        result.solution = solutionOf(challenge, seed, node);
+        result.solution = solutionOf(challenge, seed, student, node);
         searched();
         return result;
     };

@@ -44,11 +44,12 @@ struct Result {
 std::span<const std::uint8_t> keys();
 
 // A shortest solution of `challenge` (fewest choices and keys together) on
-// the program with `args` and `seed`, the challenge's own if it fixes one.
-// `progress` is told about once a second. Throws sim::NotJudged for a
-// run that does not start or breaks off.
+// the program with `args` and `seed`, the challenge's own if it fixes one,
+// or `student`'s for a challenge played per student (the solution names
+// the student then). `progress` is told about once a second. Throws
+// sim::NotJudged for a run that does not start or breaks off.
 Result solve(const teaching::Challenge& challenge, std::uint64_t seed, const std::vector<std::string>& args,
-             const std::function<void(const Searched&)>& progress = {});
+             const std::function<void(const Searched&)>& progress = {}, const std::string& student = {});
 
 // The text of a key's moment for a solution file: the fewest decimals that
 // zolt-sim's --key reads back as exactly `clock`.

@@ -175,6 +175,12 @@ int solve(const sim::cli::CommandLine& settings) {
                      static_cast<unsigned long long>(*challenge->seed));
         return 2;
     }
+    const std::string& student = settings.outputs.student();
+    if (challenge->perStudent && student.empty()) {
+        std::fprintf(stderr, "zolt-sim: %s is played with each student's seed: --solve it with --student NAME\n",
+                     challenge->id.c_str());
+        return 2;
+    }
     const auto searched = [](const sim::solve::Searched& s) {
         return en(static_cast<long long>(s.states), "state", "states") + " to depth " + std::to_string(s.depth) +
                " in " + record::fixed(s.seconds, 1) + " s";
@@ -189,7 +195,8 @@ int solve(const sim::cli::CommandLine& settings) {
     };
     sim::solve::Result result;
     try {
-        result = sim::solve::solve(*challenge, settings.options.seed, settings.options.args, progress);
+        result = sim::solve::solve(*challenge, settings.options.seed, settings.options.args, progress,
+                                   challenge->perStudent ? student : std::string());
     } catch (const sim::NotJudged& e) {
         if (shown) std::fputs("\r\x1b[K", stderr);
         std::fprintf(stderr, "zolt-sim: %s\n", e.message.c_str());
