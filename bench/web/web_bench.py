@@ -7,26 +7,37 @@ Usage: web_bench.py SITE [SECONDS]   (SECONDS of the CPU measure, default 30)
 - transferred: the bytes serve.py sends (headers included, compressed as the
   browser asks) on a first visit with a fresh profile until the service
   worker, with its copy of the site, controls the page: the files (200) and
-  the worker's revalidations of them (304); and on a visit after that;
+  the worker's revalidations of them (304), together against the goal of
+  100000 bytes; and on a visit after that;
 - first picture: from the click on Start to the first frame that shows the
-  program's screen (polled every animation frame);
+  program's screen (polled every animation frame), and the layouts the
+  page's scripts force before it (from a chromium trace; goal: none);
 - CPU at x1: the page's main-thread busy time (CDP TaskDuration) and every
   chromium process's CPU time from /proc, each as a share of one core;
 - seek to one virtual hour: zolt.seek(3600) timed in the page, median of 7;
 - seeks in a day: the first zolt.seek(86400) (from the start-up, taking the
-  checkpoints on its way), then 41 seeks to random moments of that day (a
-  fixed sequence), median and max, and the bytes the checkpoints hold; then
-  the same 41 to the moments of the checkpoints they start from (the floor:
-  the memory put back, nothing run);
+  checkpoints on its way; goal: at most 400 ms), then 41 seeks to random
+  moments of that day (a fixed sequence), median and max (goals: at most 3 and
+  10 ms), and the bytes the checkpoints hold; then the same 41 to the moments
+  of the checkpoints they start from (the floor: the memory put back, nothing
+  run);
 - a still day: every worker stopped at 1 s (some 13 M draws a virtual day),
   zolt.seek(86400) timed, and the module's memory and the checkpoints' after it.
 """
 import gzip
+import json
 import os
 import random
 import statistics
 import sys
 import time
+import urllib.request
+
+try:
+    import trio
+    from trio_websocket import open_websocket_url
+except ImportError:  # no trace then
+    trio = None
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, '..', '..', 'tests', 'web'))
@@ -114,6 +125,40 @@ def transferred(b):
     return first[200], first[304], sum(CountingHandler.sent.values())
 
 
+def traced(b, action, seconds=1.0):
+    """The chromium trace events (devtools.timeline) while `action` runs and `seconds` after; None without trio."""
+    if trio is None:
+        return None
+    address = b.driver.capabilities['goog:chromeOptions']['debuggerAddress']
+    pages = json.load(urllib.request.urlopen('http://%s/json' % address))
+    url = [p for p in pages if p['type'] == 'page'][0]['webSocketDebuggerUrl']
+
+    async def run():
+        events = []
+        async with open_websocket_url(url, max_message_size=2**28) as conn:
+            await conn.send_message(json.dumps({'id': 1, 'method': 'Tracing.start', 'params': {
+                'transferMode': 'ReportEvents', 'traceConfig': {'includedCategories': [
+                    'devtools.timeline', 'disabled-by-default-devtools.timeline.stack', 'blink.user_timing']}}}))
+            await trio.sleep(0.2)
+            action()
+            await trio.sleep(seconds)
+            await conn.send_message(json.dumps({'id': 2, 'method': 'Tracing.end'}))
+            while True:
+                m = json.loads(await conn.get_message())
+                if m.get('method') == 'Tracing.dataCollected':
+                    events += m['params']['value']
+                elif m.get('method') == 'Tracing.tracingComplete':
+                    return events
+    return trio.run(run)
+
+
+def forced_layouts(events):
+    """Layouts a script asked for (they carry its stack) before the mark 'picture'."""
+    picture = min((e['ts'] for e in events if e.get('name') == 'picture'), default=float('inf'))
+    return sum(1 for e in events if e.get('name') == 'Layout' and e.get('ts', 0) < picture
+               and (e.get('args', {}).get('beginData') or {}).get('stackTrace'))
+
+
 def first_picture(b):
     b.open('')
     b.js('''window.benchStart = 0; window.benchPicture = 0;
@@ -123,13 +168,16 @@ def first_picture(b):
           const poll = () => {
             // Column 1 of row 2 is the first panel's frame once the screen is built.
             const p = ctx.getImageData(0, 24, 1, 1).data;
-            if (p[0] || p[1] || p[2]) benchPicture = performance.now(); else requestAnimationFrame(poll);
+            if (p[0] || p[1] || p[2]) {
+              benchPicture = performance.now();
+              performance.mark('picture');
+            } else requestAnimationFrame(poll);
           };
           requestAnimationFrame(poll);
         }, { capture: true });''')
-    b.js('document.getElementById("start").click()')
+    events = traced(b, lambda: b.js('document.getElementById("start").click()'))
     b.wait_for('window.benchPicture > 0')
-    return b.js('return benchPicture - benchStart')
+    return b.js('return benchPicture - benchStart'), None if events is None else forced_layouts(events)
 
 
 def cpu_at_x1(b, seconds):
@@ -162,8 +210,10 @@ def seeks_in_a_day(b):
     moments = random.Random(1).sample(range(86400 * 10), 41)
     times = [b.js(timed, m / 10) for m in moments]
     facts = b.js('return zolt.checkpoints()')
+    every = b.driver.execute_async_script(
+        'const done = arguments[0]; import("./checkpoints.js").then((m) => done(m.CHECKPOINT_SECONDS))')
     # The floor of those: the same seeks to the checkpoint each started from, nothing to run on.
-    floor = [b.js(timed, m / 10 // 1800 * 1800) for m in moments]
+    floor = [b.js(timed, m / 10 // every * every) for m in moments]
     return (first, statistics.median(times), max(times), len(facts['seconds']), facts['bytes'],
             statistics.median(floor), max(floor))
 
@@ -188,17 +238,21 @@ def main():
     try:
         whole, revalidated, again = transferred(b)
         print('transferred on a first visit: %.1f KB of files (headers included), %.1f KB of the service worker\'s'
-              ' revalidations; %.1f KB on the next visit' % (whole / 1024, revalidated / 1024, again / 1024))
-        print('first picture after Start: %.0f ms' % first_picture(b))
+              ' revalidations, %d bytes together (goal: at most 100000); %.1f KB on the next visit'
+              % (whole / 1024, revalidated / 1024, whole + revalidated, again / 1024))
+        took, forced = first_picture(b)
+        print('first picture after Start: %.0f ms, %s layouts forced by the scripts before it (goal: none)'
+              % (took, 'no trace:' if forced is None else forced))
         main_thread, processes = cpu_at_x1(b, seconds)
         print('CPU at x1 over %.0f s: page main thread %.2f %%, all chromium processes %.2f %% of a core'
               % (seconds, 100 * main_thread, 100 * processes))
         median, worst = seek_hour(b)
         print('seek to one virtual hour: median %.0f ms, max %.0f ms' % (median, worst))
         first, median, worst, count, held, floor, floor_worst = seeks_in_a_day(b)
-        print('seek to 24 h the first time: %.0f ms; then to random moments of the day: median %.1f ms, max %.1f ms;'
-              ' %d checkpoints holding %.1f MB; the same seeks to their checkpoints\' own moments: median %.1f ms,'
-              ' max %.1f ms' % (first, median, worst, count, held / 2**20, floor, floor_worst))
+        print('seek to 24 h the first time: %.0f ms (goal: at most 400); then to random moments of the day: median'
+              ' %.1f ms, max %.1f ms (goals: at most 3 and 10); %d checkpoints holding %.1f MB; the same seeks to'
+              ' their checkpoints\' own moments: median %.1f ms, max %.1f ms'
+              % (first, median, worst, count, held / 2**20, floor, floor_worst))
         took, draws, memory, held = still_day(b)
         print('a still day: seek to 24 h %.0f ms, %d draws, the module\'s memory %.1f MB, the checkpoints %.1f MB,'
               ' together %.1f MB' % (took, draws, memory / 1e6, held / 1e6, (memory + held) / 1e6))

@@ -83,20 +83,6 @@ void Window::value(int field, int v, Time t) {
 }
 void Window::finish(Time t) { judge_.finish(std::min(t, limit_)); }
 
-std::uint64_t studentSeed(std::string_view challenge, std::string_view student) {
-    std::uint64_t h = 14695981039346656037u;
-    const auto add = [&h](std::string_view bytes) {
-        for (const char c : bytes) {
-            h ^= static_cast<unsigned char>(c);
-            h *= 1099511628211u;
-        }
-    };
-    add(challenge);
-    add("\n");
-    add(student);
-    return h;
-}
-
 std::optional<Verdict> overBudget(const Challenge& challenge, std::uint64_t seed, std::size_t choices,
                                   std::size_t keys, std::string_view student) {
     const Limits& limits = challenge.limits;

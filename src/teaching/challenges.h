@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "outputs/record/run_model.h"
+#include "teaching/student_seed.h"
 
 namespace teaching {
 
@@ -35,6 +36,12 @@ public:
     // The moment from which the pass its verdict gives can no longer be
     // undone (it is told a little later, at the next moment); -1 for none.
     virtual record::Time passedAt() const { return -1; }
+    // What a pass on the rest of the run still depends on of the record seen
+    // so far, beyond the run's state at this moment: two judges of runs in
+    // the same state at the same moment, with equal memories, pass or fail
+    // alike whatever follows. The solver drops a run whose state and memory
+    // it has seen; std::nullopt (cannot tell) makes it tell every record apart.
+    virtual std::optional<std::string> memory() const { return std::nullopt; }
 };
 
 struct Limits {
@@ -114,11 +121,6 @@ private:
     bool closed_ = false;
 };
 
-// The seed a challenge played "per-student" gives a student: FNV-1a, 64
-// bits, of the challenge's id, a line feed and the student's name, in UTF-8.
-std::uint64_t studentSeed(std::string_view challenge, std::string_view student);
-// The longest name of a student, in characters.
-inline constexpr std::size_t kLongestStudent = 100;
 
 // The budget's own verdicts, before any run: a seed other than the
 // challenge's, more choices or keys than it allows.
@@ -152,5 +154,7 @@ struct NotASolution {
 // "version": 1}, and "student": NAME if any, members in any order, each
 // once; throws NotASolution.
 Solution parseSolution(std::string_view json);
+// The file parseSolution reads, on one line.
+std::string solutionJson(const Solution& solution);
 
 }  // namespace teaching

@@ -386,6 +386,28 @@ public:
     Verdict verdict() const override;
     record::Time passedAt() const override { return passedAt_; }
 
+    // What the rest of the run's verdict depends on beyond the run's state
+    // now: the temporal operators' progress, the counts the formula reads
+    // (they are history), a refused key.
+    std::optional<std::string> memory() const override {
+        std::string m = refusedKey_ >= 0 ? "k" : "-";
+        const std::vector<Node>& ns = f_->nodes;
+        for (std::size_t i = 0; i < ns.size(); ++i) {
+            const Node& n = ns[i];
+            const State& s = nodes_[i];
+            switch (n.kind) {
+                case Kind::eventually: m += s.on ? " e1" : " e0"; break;
+                case Kind::always: m += s.from < 0 ? " a1" : " a0"; break;
+                case Kind::held: m += " h" + std::to_string(s.from); break;
+                case Kind::turns: m += " t" + std::to_string(turns_[n.arg]); break;
+                case Kind::items: m += " i" + std::to_string(items_[n.arg]); break;
+                case Kind::timedOut: m += timedOut_[n.arg] ? " o1" : " o0"; break;
+                default: break;
+            }
+        }
+        return m;
+    }
+
 private:
     struct State {
         bool on = false;

@@ -1,6 +1,7 @@
 // The solution file's reader: exactly one shape of JSON, nothing more.
 #include <set>
 
+#include "outputs/record/text.h"
 #include "platform/utf8.h"
 #include "platform/visible_text.h"
 #include "teaching/challenges.h"
@@ -137,9 +138,7 @@ Solution parseSolution(std::string_view json) {
             } else if (name == "student") {
                 if (in.peek() != '"') refuse("\"student\" must be a string");
                 s.student = in.string();
-                bool fit = !s.student.empty() && platform::utf8Characters(s.student) <= kLongestStudent;
-                for (const char c : s.student) fit = fit && static_cast<unsigned char>(c) >= 0x20 && c != 0x7F;
-                if (!fit)
+                if (!isStudentName(s.student))
                     refuse("\"student\" must be a name of 1 to " + std::to_string(kLongestStudent) +
                            " characters without control characters");
             } else if (name == "version") {
@@ -155,6 +154,24 @@ Solution parseSolution(std::string_view json) {
         if (!seen.count(member)) refuse(std::string("member \"") + member + "\" is missing");
     if (!findChallenge(s.challenge)) refuse("unknown challenge " + platform::quoted(s.challenge) + " (see zolt-sim --challenges)");
     return s;
+}
+
+std::string solutionJson(const Solution& solution) {
+    std::string out = "{\"challenge\": ";
+    record::appendJsonString(out, solution.challenge);
+    out += ", \"seed\": " + std::to_string(solution.seed) + ", \"keys\": [";
+    for (std::size_t i = 0; i < solution.keys.size(); ++i) {
+        if (i) out += ", ";
+        record::appendJsonString(out, solution.keys[i]);
+    }
+    out += "], \"draws\": [";
+    for (std::size_t i = 0; i < solution.draws.size(); ++i) out += (i ? "," : "") + std::to_string(solution.draws[i]);
+    out += "]";
+    if (!solution.student.empty()) {
+        out += ", \"student\": ";
+        record::appendJsonString(out, solution.student);
+    }
+    return out + ", \"version\": 1}\n";
 }
 
 }  // namespace teaching

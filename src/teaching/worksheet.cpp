@@ -1,6 +1,7 @@
 #include "teaching/worksheet.h"
 
 #include <algorithm>
+#include <set>
 
 #include "outputs/record/text.h"
 #include "state/threads.h"
@@ -22,13 +23,16 @@ struct Draws {
 
 constexpr int kQuestions = 8;
 constexpr int kSlot = kLatestSecond / kQuestions;  // one question in each slot of seconds
-constexpr int kKinds = 4;
-constexpr const char* kKindNames[kKinds] = {"buffer", "state", "turns", "quantum"};
+// One question in this many may be one the screen at its asking already
+// answers, so that "never what the screen shows" is no rule to answer by.
+constexpr std::uint64_t kCopyableOneIn = 6;
+// A kind whose answers the screen does not already show take fewer values
+// than this over a run is no choice: its shown ones join them.
+constexpr std::size_t kFewestAnswers = 3;
+constexpr std::size_t kShownOnlyWeight = 4;
 constexpr const char* kEnglishNames[record::kWorkers] = {"Producer 1", "Consumer 1", "Producer 2", "Consumer 2"};
 
-// The state panel's labels without their trailing blanks, as the logic
-// writes them at column 66.
-constexpr const char* kLabels[] = {"Не запущен", "Активен", "Ожидание", "Остановлен", "Время вышло"};
+// The state and time panels' fields begin at column 66.
 constexpr int kFieldColumn = 66;
 constexpr int kStateWidth = 11;
 constexpr int kFirstQuantumRow = 12;
@@ -69,25 +73,141 @@ std::string englishText(const Question& q) {
 
 record::Time at(int seconds) { return static_cast<record::Time>(seconds) * record::kSecond; }
 
+// One possible question: its moment, kind and subject, and whether the
+// screen at its asking already holds its answer.
+struct Candidate {
+    int seconds;
+    Kind kind;
+    int subject;
+    std::string answer;
+    bool copyable;
+};
+
+template <class T>
+const T& pick(Draws& draws, const std::vector<const T*>& from) {
+    return *from[draws.next() % from.size()];
+}
+
 }  // namespace
 
-std::vector<Question> questions(std::uint64_t seed) {
+std::vector<Question> questions(std::uint64_t seed, const Preview& preview) {
     Draws draws{seed};
     std::vector<Question> qs;
+    int kindsAsked[kKinds] = {};
+    std::vector<std::string> answersGiven[kKinds];
+    // The answers of each kind the screen at the asking does not show, over
+    // the whole preview.
+    std::set<std::string> hidden[kKinds];
+    for (int t = kAskAhead; t <= kLatestSecond; ++t)
+        for (int k = 0; k < kKinds; ++k)
+            for (int subject = firstSubject(static_cast<Kind>(k)); subject <= lastSubject(static_cast<Kind>(k)); ++subject) {
+                std::string answer = preview.answer(static_cast<Kind>(k), subject, t);
+                if (answer != preview.answer(static_cast<Kind>(k), subject, t - kAskAhead)) hidden[k].insert(std::move(answer));
+            }
+    int previous = 0;
     for (int i = 0; i < kQuestions; ++i) {
-        Question q;
-        q.seconds = i * kSlot + 1 + static_cast<int>(draws.next() % kSlot);
-        q.kind = static_cast<Kind>(draws.next() % kKinds);
-        q.subject = q.kind == Kind::buffer ? 1 + static_cast<int>(draws.next() % record::kBuffers)
-                                           : static_cast<int>(draws.next() % record::kWorkers);
-        qs.push_back(q);
+        std::vector<Candidate> all;
+        for (int t = std::max(i * kSlot + 1, previous + kAskAhead); t <= (i + 1) * kSlot; ++t) {
+            for (int k = 0; k < kKinds; ++k) {
+                const Kind kind = static_cast<Kind>(k);
+                // A quantum that nothing changed is the same on every screen.
+                if (kind == Kind::quantum && !preview.quantumChanged()) continue;
+                for (int subject = firstSubject(kind); subject <= lastSubject(kind); ++subject) {
+                    std::string answer = preview.answer(kind, subject, t);
+                    const bool copyable = answer == preview.answer(kind, subject, t - kAskAhead);
+                    all.push_back({t, kind, subject, std::move(answer), copyable});
+                }
+            }
+        }
+        // The kind asked least so far.
+        int fewest = kQuestions;
+        for (const Candidate& c : all) fewest = std::min(fewest, kindsAsked[static_cast<int>(c.kind)]);
+        std::vector<const Candidate*> least;
+        for (const Candidate& c : all)
+            if (kindsAsked[static_cast<int>(c.kind)] == fewest) least.push_back(&c);
+        const Kind kind = pick(draws, least).kind;
+        // Its answers that the screen at the asking does not show; now and
+        // then, or when those are too few to choose among, those it does show
+        // too, so that "never what the screen shows" is no rule to answer by.
+        const bool copyableToo = draws.next() % kCopyableOneIn == 0;
+        const auto answersOf = [&](bool copies) {
+            std::vector<std::string> out;
+            for (const Candidate* c : least)
+                if (c->kind == kind && (copies || !c->copyable) && std::find(out.begin(), out.end(), c->answer) == out.end())
+                    out.push_back(c->answer);
+            return out;
+        };
+        std::vector<std::string> answers = answersOf(copyableToo || hidden[static_cast<int>(kind)].size() < kFewestAnswers);
+        if (answers.empty()) answers = answersOf(true);
+        // The one this worksheet has given least for the kind: the answers
+        // spread over what the run offers rather than over what it shows most.
+        std::vector<std::string>& given = answersGiven[static_cast<int>(kind)];
+        const auto timesGiven = [&given](const std::string& a) { return std::count(given.begin(), given.end(), a); };
+        long fewestGiven = kQuestions;
+        for (const std::string& a : answers) fewestGiven = std::min(fewestGiven, static_cast<long>(timesGiven(a)));
+        std::erase_if(answers, [&](const std::string& a) { return timesGiven(a) > fewestGiven; });
+        // An answer the screen always shows before it is asked (a worker
+        // still waiting, say) stands more often in the draw: only copies
+        // offer it, and only early in a run, too seldom for a spread.
+        std::vector<const std::string*> drawn;
+        for (const std::string& a : answers) {
+            drawn.push_back(&a);
+            if (!hidden[static_cast<int>(kind)].count(a)) drawn.insert(drawn.end(), kShownOnlyWeight - 1, &a);
+        }
+        const std::string answer = pick(draws, drawn);
+        given.push_back(answer);
+        // A question with that answer, one whose screen at the asking shows
+        // another where there is one.
+        std::vector<const Candidate*> withAnswer, notShown;
+        for (const Candidate* c : least) {
+            if (c->kind != kind || c->answer != answer) continue;
+            withAnswer.push_back(c);
+            if (!c->copyable) notShown.push_back(c);
+        }
+        const Candidate& c = pick(draws, notShown.empty() || copyableToo ? withAnswer : notShown);
+        ++kindsAsked[static_cast<int>(c.kind)];
+        qs.push_back({askedFor(c.seconds, previous), c.seconds, c.kind, c.subject, {}, {}, {}});
+        previous = c.seconds;
     }
     return qs;
 }
 
+void Preview::look(int second, const platform::machine::PageSnapshot& page) {
+    Fields& f = seconds_.at(static_cast<std::size_t>(second));
+    for (int w = 0; w < record::kWorkers; ++w) {
+        f.state[w] = stateShown(page, w);
+        f.quantum[w] = quantumShown(page, w);
+    }
+    f.seen = true;
+}
+
+const Preview::Fields& Preview::at(int second) const {
+    for (int s = second; s > 0; --s)
+        if (seconds_[s].seen) return seconds_[s];
+    return seconds_[0];
+}
+
+std::string Preview::answer(Kind kind, int subject, int second) const {
+    Question q{second, second, kind, subject, {}, {}, {}};
+    if (kind == Kind::buffer || kind == Kind::turns) {
+        answerFromRecord(q, record_);
+    } else if (kind == Kind::state) {
+        record::appendJsonString(q.answer, at(second).state[subject]);
+    } else {
+        q.answer = std::to_string(at(second).quantum[subject]);
+    }
+    return q.answer;
+}
+
+bool Preview::quantumChanged() const {
+    for (const Fields& f : seconds_)
+        if (f.seen && f.quantum != seconds_[0].quantum) return true;
+    return false;
+}
+
 std::string stateShown(const platform::machine::PageSnapshot& page, int worker) {
     const std::string field = cellsText(page, zolt::stateRow(zolt::workerThread(worker)), kStateWidth);
-    for (const std::string label : kLabels) {
+    for (const std::string label : kStateLabels) {
         if (field.compare(0, label.size(), label) == 0 && (field.size() == label.size() || field[label.size()] == ' '))
             return label;
     }
@@ -109,11 +229,11 @@ int quantumShown(const platform::machine::PageSnapshot& page, int worker) {
 // Nothing after the last question is asked about: the record stays as small
 // however long the run goes on.
 void RecordAnswers::turn(const record::Turn& turn) {
-    if (turn.begin <= at(kLatestSecond)) begins_[record::workerIndex(turn.worker)].push_back(turn.begin);
+    if (turn.begin <= at(latest_)) begins_[record::workerIndex(turn.worker)].push_back(turn.begin);
 }
 
 void RecordAnswers::buffer(std::uint8_t buffer, std::uint16_t count, record::Time time) {
-    if (time <= at(kLatestSecond)) counts_[record::bufferIndex(buffer)].push_back({time, count});
+    if (time <= at(latest_)) counts_[record::bufferIndex(buffer)].push_back({time, count});
 }
 
 int RecordAnswers::turnsBegun(int worker, int seconds) const {
@@ -143,17 +263,29 @@ void answerFromScreen(Question& q, const platform::machine::PageSnapshot& page) 
     if (q.kind == Kind::quantum) q.answer = std::to_string(quantumShown(page, q.subject));
 }
 
-std::string json(std::uint64_t seed, const std::vector<Question>& questions, bool answers) {
-    std::string out = "{\"seed\": " + std::to_string(seed) + ", \"questions\": [";
+std::string json(std::uint64_t seed, const std::vector<Question>& questions, bool answers, const std::string& id) {
+    return jsonWithSeed(std::to_string(seed), questions, answers, id);
+}
+
+std::string jsonWithSeed(const std::string& seed, const std::vector<Question>& questions, bool answers,
+                         const std::string& id) {
+    std::string out = "{";
+    if (!id.empty()) {
+        out += "\"id\": ";
+        record::appendJsonString(out, id);
+        out += ", ";
+    }
+    out += "\"seed\": " + seed + ", \"questions\": [";
     for (std::size_t i = 0; i < questions.size(); ++i) {
         const Question& q = questions[i];
         out += i ? ",\n  " : "\n  ";
-        out += "{\"t\": " + std::to_string(q.seconds) + ", \"kind\": \"" + kKindNames[static_cast<int>(q.kind)] + "\", ";
+        out += "{\"asked\": " + std::to_string(q.asked) + ", \"t\": " + std::to_string(q.seconds) + ", \"kind\": \"" +
+               kKindNames[static_cast<int>(q.kind)] + "\", ";
         out += q.kind == Kind::buffer ? "\"buffer\": " : "\"worker\": ";
         out += std::to_string(q.subject) + ", \"text_ru\": ";
-        record::appendJsonString(out, russianText(q));
+        record::appendJsonString(out, q.textRu.empty() ? russianText(q) : q.textRu);
         out += ", \"text_en\": ";
-        record::appendJsonString(out, englishText(q));
+        record::appendJsonString(out, q.textEn.empty() ? englishText(q) : q.textEn);
         if (answers) out += ", \"answer\": " + q.answer;
         out += "}";
     }

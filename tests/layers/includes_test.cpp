@@ -28,6 +28,8 @@ struct Row {
 // no other machine, but the browser's, which is the virtual-time machine
 // under another clock. The controls' table (state/controls.h) is plain
 // constants: zolt-sim names the draws by it, the browser module exports it.
+// The solver (machines/sim/solve.cpp) reads the run's state (state/run_state.h)
+// for what decides a run's future, to drop a state it has seen: read only.
 const std::vector<Row> kRule = {
     {"platform", {}},
     {"state", {"platform"}},
@@ -42,10 +44,10 @@ const std::vector<Row> kRule = {
     {"outputs/record", {"outputs/file", "state/threads.h", "platform"}},
     {"outputs/cast", {"outputs/frame", "outputs/record", "platform"}},
     {"teaching", {"outputs/record", "state/threads.h", "platform"}},
-    {"machines/sim", {"control/program.h", "state/controls.h", "teaching", "outputs", "platform"}},
+    {"machines/sim", {"control/program.h", "state/controls.h", "state/run_state.h", "teaching", "outputs", "platform"}},
     {"machines/terminal", {"control/program.h", "outputs", "platform"}},
     {"machines/web",
-     {"machines/sim/sim.h", "machines/sim/packed_draws.h", "control/program.h", "handlers/timer.h", "state/threads.h",
+     {"machines/sim/sim.h", "machines/sim/packed_draws.h", "machines/sim/preview.h", "control/program.h", "handlers/timer.h", "state/threads.h",
       "state/controls.h", "teaching", "outputs/record", "platform"}},
 };
 

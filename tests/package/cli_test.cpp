@@ -176,9 +176,10 @@ TEST(Completion, KnowsWhichOptionsTakeAValueAndWhereTheArgumentsBegin) {
     EXPECT_EQ(complete({"--seed", ""}), std::vector<std::string>{});
     EXPECT_EQ(complete({"--at", "5", "--at", "6", ""}), (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(complete({"--attrs", "--", ""}), (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(complete({"--seed", "4", "--so"}), std::vector<std::string>{"--sound"});
+    EXPECT_EQ(complete({"--seed", "4", "--so"}), (std::vector<std::string>{"--sound", "--solve"}));
     EXPECT_EQ(complete({"--lang", ""}), (std::vector<std::string>{"ru", "en"}));
     EXPECT_EQ(complete({"--lang", "e"}), std::vector<std::string>{"en"});
+    EXPECT_EQ(complete({"--solve", "fill"}), std::vector<std::string>{"fill-buffer-1"});
     // The file comes after the position.
     EXPECT_EQ(complete({"a", ZOLT_COMPLETION}), std::vector<std::string>{ZOLT_COMPLETION});
 }

@@ -91,6 +91,18 @@ const Case kCases[] = {
      "не выполнено ни разу до момента 30.0 с"},
     {"a third key over the tightened budget", "drain-held", 1, {"35:Esc", "41:L", "42:L"}, {0, 0, 2, 2, 1, 1}, false,
      "3 keys, over the budget of 2", "3 клавиши, а бюджет — 2 клавиши"},
+    // The drain stops both producers; restarted in consumer 1's turn they
+    // wait, though their buffers have room, until they are drawn again.
+    {"both producers restarted in the drain", "both-waiting", 1, {"20:Esc", "30:P", "30:K"}, {0, 0, 1}, true,
+     "first held at 30.0 s", "впервые выполнено в момент 30.0 с"},
+    {"one producer restarted", "both-waiting", 1, {"20:Esc", "30:P"}, {0, 0, 1}, false, "never held up to 30.0 s",
+     "не выполнено ни разу до момента 30.0 с"},
+    // Consumer 1's quantum lowered to 0 from the drain's 20: its turns
+    // pause and move nothing, and the drain goes on.
+    {"consumer 1's quantum lowered to 0 in the drain", "long-drain", 1, {"20:Esc", "30:3", "30:3", "30:3", "30:3", "30:3", "30:3", "30:3", "30:3", "30:3", "30:3", "30:3", "30:3", "30:3", "30:3", "30:3", "30:3", "30:3", "30:3", "30:3", "30:3"}, {0, 0, 1, 1, 1, 1, 1}, true,
+     "first held at 80.0 s", "впервые выполнено в момент 80.0 с"},
+    {"its quantum left at 1", "long-drain", 1, {"20:Esc", "30:3", "30:3", "30:3", "30:3", "30:3", "30:3", "30:3", "30:3", "30:3", "30:3", "30:3", "30:3", "30:3", "30:3", "30:3", "30:3", "30:3", "30:3", "30:3"}, {0, 0, 1, 1, 1, 1, 1}, false,
+     "the longest stretch of draining was 20.0 s", "самый долгий отрезок draining — 20.0 с"},
     // Thirty presses of 1 during producer 2's turn bring producer 1's quantum
     // from 30 to 0; its turn then ends at its first tick test.
     {"producer 1's quantum lowered to 0", "empty-turn", 1, {"1:1", "1.3:1", "1.6:1", "1.9:1", "2.2:1", "2.5:1", "2.8:1", "3.1:1", "3.4:1", "3.7:1", "4:1", "4.3:1", "4.6:1", "4.9:1", "5.2:1", "5.5:1", "5.8:1", "6.1:1", "6.4:1", "6.7:1", "7:1", "7.3:1", "7.6:1", "7.9:1", "8.2:1", "8.5:1", "8.8:1", "9.1:1", "9.4:1", "9.7:1"}, {2, 0}, true,

@@ -1758,8 +1758,10 @@ class Scheduler(PageTest):
 
 
 class Rewind(PageTest):
-    """Seeks start from checkpoints of the machine (one every half virtual hour): what
-    they give is what zolt-sim's straight run gives, wherever the keys and draws fall."""
+    """Seeks start from checkpoints of the machine (one every CHECKPOINT_SECONDS): what
+    they give is what zolt-sim's straight run gives, wherever the keys and draws fall.
+    The tables are written for checkpoints every 1800 s; `at` puts their moments on
+    the page's own interval."""
     TEXT = os.path.join(TOP, 'samples', 'threads.txt')
 
     def sim_args(self, seed, args):
@@ -1802,16 +1804,27 @@ class Rewind(PageTest):
     def checkpoints(self):
         return self.b.js('return zolt.checkpoints()')
 
+    def at(self, t):
+        """Virtual second t of the tables, on the page's interval of checkpoints."""
+        if not hasattr(self, 'every'):
+            self.every = self.with_store('return m.CHECKPOINT_SECONDS')
+        v = t * self.every / 1800
+        return int(v) if v == int(v) else v
+
+    def scan(self, t, byte):
+        return ['--scan', '%g:0x%02x' % (self.at(t), byte)]
+
     def test_back_and_forth_across_checkpoints_with_live_keys(self):
         self.paused_at('seed=3', 0.5)
-        self.seek(2000)
-        self.assertEqual(self.checkpoints()['seconds'], [1800])
+        at = self.at
+        self.seek(at(2000))
+        self.assertEqual(self.checkpoints()['seconds'], [at(1800)])
         self.b.js('document.getElementById("screen").focus()')
         self.b.key('Digit2', '2', 50)  # live, after the first checkpoint: at 2000 s, down and up
-        two = ['--scan', '2000:0x03', '--scan', '2000:0x83']
-        self.seek(4000)
+        two = self.scan(2000, 0x03) + self.scan(2000, 0x83)
+        self.seek(at(4000))
         self.b.key('KeyE', 'e', 69)  # after the second
-        e = ['--scan', '4000:0x12', '--scan', '4000:0x92']
+        e = self.scan(4000, 0x12) + self.scan(4000, 0x92)
         # (moment, the keys of the straight run, the checkpoint the seek starts from, with the record)
         for t, args, start, record in [
                 (4000, two + e, 3600, True),
@@ -1823,9 +1836,9 @@ class Rewind(PageTest):
                 (1799, [], 0, False),
         ]:
             with self.subTest(t=t):
-                self.seek(t)
-                self.assertEqual(self.checkpoints()['from'], start)
-                self.same_as_sim(3, args, t, record)
+                self.seek(at(t))
+                self.assertEqual(self.checkpoints()['from'], at(start))
+                self.same_as_sim(3, args, at(t), record)
         self.assertEqual(self.b.js('return zolt.state()'), 'paused')
 
     def sim_explain(self, seed, args, t):
@@ -1837,24 +1850,26 @@ class Rewind(PageTest):
         # Each seek lands from another checkpoint than the last, far from it,
         # some taken by runs that went other ways (a live key, then none):
         # nothing of what the memory held before may stay.
-        stops = ['--key', '300:P', '--key', '600:J']
-        k = stops + ['--scan', '5500:0x25', '--scan', '5500:0xa5']
+        # (The keys at 300 and 600 s come before the first checkpoint on any interval.)
         self.paused_at('seed=4&keys=300:P,600:J', 0.5)
-        self.seek(9100)
-        self.assertEqual(self.checkpoints()['seconds'], [1800 * i for i in range(1, 6)])
+        at = self.at
+        stops = ['--key', '300:P', '--key', '600:J']
+        k = stops + self.scan(5500, 0x25) + self.scan(5500, 0xa5)
+        self.seek(at(9100))
+        self.assertEqual(self.checkpoints()['seconds'], [at(1800 * i) for i in range(1, 6)])
 
         def check(t, start, args, record):
-            self.seek(t)
-            self.assertEqual(self.checkpoints()['from'], start)
-            self.same_as_sim(4, args, t, record)
-            self.assertEqual(self.b.js('return zolt.explain()'), self.sim_explain(4, args, t))
+            self.seek(at(t))
+            self.assertEqual(self.checkpoints()['from'], at(start))
+            self.same_as_sim(4, args, at(t), record)
+            self.assertEqual(self.b.js('return zolt.explain()'), self.sim_explain(4, args, at(t)))
         for t, start in [(9000, 9000), (1801, 1800), (7299, 7200), (3599.5, 1800), (9100, 9000), (5500, 5400)]:
             with self.subTest(t=t):
                 check(t, start, stops, t in (1801, 9100))
         # A live key at 5500 s: the checkpoints after it go, the run passes there again with it.
         self.b.js('document.getElementById("screen").focus()')
         self.b.key('KeyK', 'k', 75)
-        self.seek(9100)
+        self.seek(at(9100))
         # (moment, the checkpoint, the straight run's keys); back before 5500 s the key goes,
         # and so do the checkpoints that knew it.
         for t, start, args in [(7300, 7200, k), (9050, 9000, k), (5600, 5400, k), (8999, 7200, k),
@@ -1952,42 +1967,44 @@ class Rewind(PageTest):
         self.b.open('?autostart=1&seed=5&mode=scheduler')
         self.b.wait_for('zolt.pendingChoice() !== null')
         self.b.js('zolt.pause()')
-        self.seek(2500)
+        at = self.at
+        self.seek(at(2500))
         self.answer_until_none('i * 7 + 1')
-        self.seek(4000)
+        self.seek(at(4000))
         self.answer_until_none('i * 7 + 1')
         first = self.made_draws()
-        self.same_as_sim(5, ['--draws', first], 4000, record=True)
-        self.assertEqual(self.checkpoints()['seconds'], [2500, 4000])
+        self.same_as_sim(5, ['--draws', first], at(4000), record=True)
+        self.assertEqual(self.checkpoints()['seconds'], [at(2500), at(4000)])
         # Back: the answers up to the moment are the run's list now.
-        self.seek(3000)
-        self.assertEqual(self.checkpoints()['from'], 2500)
+        self.seek(at(3000))
+        self.assertEqual(self.checkpoints()['from'], at(2500))
         self.assertIsNone(self.b.js('return zolt.pendingChoice()'))
-        self.same_as_sim(5, ['--draws', first], 3000)
+        self.same_as_sim(5, ['--draws', first], at(3000))
         # Forward again, the run waits for the draw after 3000 s: the checkpoint at
         # 4000 s, past that draw, is not for it.
-        self.seek(4100)
-        self.assertEqual(self.checkpoints()['from'], 2500)
+        self.seek(at(4100))
+        self.assertEqual(self.checkpoints()['from'], at(2500))
         self.assertIsNotNone(self.b.js('return zolt.pendingChoice()'))
         # Other answers after 3000 s: the checkpoint at 4000 s had the first ones.
-        self.seek(3500)
+        self.seek(at(3500))
         self.assertIsNotNone(self.b.js('return zolt.pendingChoice()'))
         self.answer_until_none('i * 3')
-        self.assertEqual(self.checkpoints()['seconds'], [2500])
-        self.seek(4200)
-        self.assertEqual(self.checkpoints()['from'], 2500)
+        self.assertEqual(self.checkpoints()['seconds'], [at(2500)])
+        self.seek(at(4200))
+        self.assertEqual(self.checkpoints()['from'], at(2500))
         self.answer_until_none('i')
         second = self.made_draws()
         self.assertNotEqual(second[:len(first)], first)
-        self.same_as_sim(5, ['--draws', second], 4200, record=True)
+        self.same_as_sim(5, ['--draws', second], at(4200), record=True)
         # The run's list now holds every answer: going back keeps it, and the checkpoints with it.
         for t, start in [(4200, 4200), (3999, 2500), (2600, 2500), (4200, 4200)]:
             with self.subTest(t=t):
-                self.seek(t)
-                self.assertEqual(self.checkpoints()['from'], start)
+                self.seek(at(t))
+                self.assertEqual(self.checkpoints()['from'], at(start))
                 self.assertIsNone(self.b.js('return zolt.pendingChoice()'))
-                self.same_as_sim(5, ['--draws', second], t, record=t == 3999)
-                out = sim_run('--seed', '5', '--until', str(t), '--draws', second, '--print-draws', '--', 'a', self.TEXT)
+                self.same_as_sim(5, ['--draws', second], at(t), record=t == 3999)
+                out = sim_run('--seed', '5', '--until', '%g' % at(t), '--draws', second, '--print-draws', '--', 'a',
+                              self.TEXT)
                 self.assertEqual(self.made_draws(), re.search(r'^draws: (.*)$', out, re.M).group(1))
 
 

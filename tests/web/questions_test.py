@@ -7,6 +7,7 @@ Usage: questions_test.py --site DIR --sim ZOLT_SIM [unittest arguments]
 """
 import json
 import os
+import subprocess
 import tempfile
 import time
 
@@ -29,6 +30,37 @@ def worksheet(seed):
                 'a', os.path.join(TOP, 'samples', 'threads.txt'))
         with open(path, encoding='utf-8') as f:
             return json.load(f)['questions']
+
+
+def set_worksheet(text, *args):
+    """zolt-sim's worksheet of a teacher's set: (status, questions or its one line of error)."""
+    with tempfile.TemporaryDirectory(prefix='zolt-set-') as d:
+        src, out = os.path.join(d, 'set.json'), os.path.join(d, 'w.json')
+        with open(src, 'w', encoding='utf-8') as f:
+            f.write(text)
+        r = subprocess.run([page_test.SIM, '--questions', src, '--worksheet', out, '--until', '121', *args, '--',
+                            'a', os.path.join(TOP, 'samples', 'threads.txt')], capture_output=True, timeout=60)
+        if r.returncode == 2:
+            return 2, r.stderr.decode()
+        with open(out, encoding='utf-8') as f:
+            return r.returncode, json.load(f)
+
+
+# The page's module, kept where a test can reach it (as bounds_test.py does).
+KEEP_MODULE = """
+Object.defineProperty(window, 'createZolt', { configurable: true, set(make) {
+  Object.defineProperty(window, 'createZolt', { configurable: true, writable: true,
+    value: async (settings) => (window.zoltModule = await make(settings)) });
+} });
+"""
+# The module's zolt_question_set on a text.
+QUESTION_SET = """
+const m = window.zoltModule, bytes = new TextEncoder().encode(arguments[0] + '\0'), p = m._malloc(bytes.length);
+m.HEAPU8.set(bytes, p);
+const out = m.UTF8ToString(m._zolt_question_set(p));
+m._free(p);
+return out;
+"""
 
 
 def asked(q):
@@ -68,7 +100,7 @@ class Questions(PageTest):
 
     def test_the_worksheets_answers_grade_right_and_a_wrong_one_shows_the_right_answer(self):
         # (seed, the question answered wrong): a state's label, then a number.
-        for seed, bad in [(4, 1), (9, 3)]:
+        for seed, bad in [(4, 2), (9, 2)]:
             with self.subTest(seed=seed):
                 ws = worksheet(seed)
                 self.assertNotEqual(ws[bad]['kind'], 'turns')  # graded at its moment, before the next is asked
@@ -90,7 +122,7 @@ class Questions(PageTest):
 
     def test_a_number_field_refuses_what_is_not_a_whole_number(self):
         self.open_questions(4, 64)
-        self.assertEqual(self.next_question()['kind'], 'buffer')
+        self.assertNotEqual(self.next_question()['kind'], 'state')
         for text in ['', 'two', '-1', '1.5']:
             with self.subTest(text=text):
                 self.assertFalse(self.b.js('return zolt.answer(arguments[0])', text))
@@ -98,11 +130,13 @@ class Questions(PageTest):
         self.assertEqual(self.b.js(RESULT), 'The answer is a whole number.')
 
     def test_the_run_stands_while_a_question_waits(self):
-        # Seed 4 asks first about t = 14 s: the question comes 5 s before.
+        # The question comes at its "asked", before its moment.
+        first = worksheet(4)[0]
+        self.assertLess(first['asked'], first['t'])
         self.open_questions(4, 64)
         self.next_question()
         before = self.b.js('return [zolt.time(), zolt.tones().length, zolt.state()]')
-        self.assertEqual(before[0], 9)
+        self.assertEqual(before[0], first['asked'])
         self.assertEqual(before[2], 'paused')
         self.assertTrue(self.b.js('return document.getElementById("pause").disabled'))
         self.assertTrue(self.b.js('return document.getElementById("step").disabled'))
@@ -111,33 +145,39 @@ class Questions(PageTest):
         self.assertEqual(self.b.js('return [zolt.time(), zolt.tones().length, zolt.state()]'), before)
         self.assertTrue(self.b.js('return zolt.answer("1")'))
         self.assertEqual(self.b.js('return zolt.state()'), 'running')
-        self.b.wait_for('zolt.time() > 9.5')
+        self.b.wait_for('zolt.time() > %s' % (first['asked'] + 0.5))
 
     def test_a_question_passed_unanswered_counts_and_one_never_asked_does_not(self):
-        ws = worksheet(4)  # asked at 9, 23 and 35 s, about 14, 28 and 40 s
+        ws = worksheet(15)  # a number first: graded at its moment
+        # A seek between the first question's moment and the second's asking,
+        # and a moment between the second's and the third's asking.
+        beyond, later = ws[0]['t'] + 2, ws[1]['t'] + 3
+        self.assertLess(beyond, ws[1]['asked'])
+        self.assertLess(later, ws[2]['asked'])
         # A seek beyond the question that waits: it counts, without an answer.
-        self.open_questions(4, 64)
-        self.assertEqual(self.next_question()['t'], 14)
-        self.b.js('zolt.seek(20)')
+        self.open_questions(15, 64)
+        self.assertEqual(self.next_question()['t'], ws[0]['t'])
+        self.b.js('zolt.seek(%d)' % beyond)
         self.b.wait_for('zolt.grades().length === 1')
         self.assertEqual(self.b.js('return zolt.grades()'),
-                         [{'t': 14, 'kind': 'buffer', 'given': None, 'answer': str(ws[0]['answer']), 'right': False}])
+                         [{'t': ws[0]['t'], 'kind': ws[0]['kind'], 'given': None, 'answer': str(ws[0]['answer']),
+                           'right': False}])
         self.assertIsNone(self.b.js('return zolt.pendingQuestion()'))
-        self.assertIn('No answer: at t = 14 s it was %d.' % ws[0]['answer'], self.b.js(RESULT))
+        self.assertIn('No answer: at t = %d s it was %s.' % (ws[0]['t'], ws[0]['answer']), self.b.js(RESULT))
         self.b.js('zolt.resume()')
-        self.assertEqual(self.next_question()['t'], 28)
-        self.assertEqual(self.b.js('return zolt.time()'), 23)
-        # The mode switched on at 30 s: the questions before are not asked, nor counted.
-        self.paused_at('seed=4&speed=64', 30)
+        self.assertEqual(self.next_question()['t'], ws[1]['t'])
+        self.assertEqual(self.b.js('return zolt.time()'), ws[1]['asked'])
+        # The mode switched on later: the questions before are not asked, nor counted.
+        self.paused_at('seed=15&speed=64', later)
         self.b.driver.find_element(By.ID, 'questions').click()
         self.assertIsNone(self.b.js('return zolt.pendingQuestion()'))
         self.b.js('zolt.resume()')
-        self.assertEqual(self.next_question()['t'], 40)
-        self.assertEqual(self.b.js('return [zolt.time(), zolt.grades()]'), [35, []])
+        self.assertEqual(self.next_question()['t'], ws[2]['t'])
+        self.assertEqual(self.b.js('return [zolt.time(), zolt.grades()]'), [ws[2]['asked'], []])
 
     def test_typing_in_the_answer_field_does_not_reach_the_program_and_the_pointer_answers_too(self):
-        ws = worksheet(4)
-        self.open_questions(4, 64)
+        ws = worksheet(9)  # a number, then a state
+        self.open_questions(9, 64)
         self.next_question()
         # The question takes the keys from the screen: digits the program acts on.
         self.assertEqual(self.b.js('return document.activeElement.id'), 'question-number')
@@ -156,6 +196,33 @@ class Questions(PageTest):
                          [('12', ws[0]['answer'] == 12), (ws[1]['answer'], True)])
         self.assertNotIn('scan=', self.b.js('return zolt.replayLink()'))
         self.assertIn('mode=questions', self.b.js('return zolt.replayLink()'))
+
+    def test_a_teachers_set_is_asked_and_graded_as_zolt_sim_grades_it(self):
+        teacher = json.dumps({'id': 'week-3', 'seed': 4, 'questions': [
+            {'t': 10, 'kind': 'state', 'worker': 3}, {'t': 30, 'kind': 'buffer', 'buffer': 1},
+            {'t': 33, 'kind': 'quantum', 'worker': 0, 'text_en': 'The quantum of producer 1?'}]})
+        status, sheet = set_worksheet(teacher)
+        self.assertEqual(status, 3)
+        self.b.driver.execute_cdp_cmd('Page.addScriptToEvaluateOnNewDocument', {'source': KEEP_MODULE})
+        self.open_questions(4, 1024)
+        self.b.wait_for('window.zoltModule !== undefined')
+        # A faulty set is refused with zolt-sim's own words, the set before kept.
+        faulty = '{"questions": [{"t": 9, "kind": "size", "buffer": 1}]}'
+        status, line = set_worksheet(faulty)
+        self.assertEqual(status, 2)
+        fault = json.loads(self.b.js(QUESTION_SET, faulty))['fault']
+        self.assertTrue(line.rstrip('\n').endswith("set.json': " + fault), (line, fault))
+        got = json.loads(self.b.js(QUESTION_SET, teacher))
+        self.assertEqual(got, {'id': 'week-3', 'seed': 4, 'questions': [asked(q) for q in sheet['questions']]})
+        # The next run asks the set; answered as zolt-sim answers, every answer is right.
+        self.b.driver.find_element(By.ID, 'restart').click()
+        for q in sheet['questions']:
+            self.assertEqual(self.next_question(), asked(q))
+            self.assertTrue(self.b.js('return zolt.answer(arguments[0])', right_text(q)))
+        self.b.wait_for('zolt.grades().length === 3', timeout=60)
+        self.assertEqual([g['right'] for g in self.b.js('return zolt.grades()')], [True] * 3)
+        self.assertEqual(self.b.js('return zolt.questions()'), [asked(q) for q in sheet['questions']])
+        self.assertEqual(self.b.js(QUESTION_SET, ''), '')
 
     def test_axe_finds_nothing_wrong_and_the_words_are_marked_in_both_languages(self):
         for lang in ('en', 'ru'):

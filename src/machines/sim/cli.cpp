@@ -66,6 +66,8 @@ const Option kOptions[] = {
          const auto seed = platform::values::whole(v, 0, std::numeric_limits<std::uint64_t>::max());
          if (!seed) fail("bad seed " + sim::quoted(v) + ": --seed takes a whole number from 0 to 18446744073709551615");
          s.options.seed = *seed;
+         s.outputs.noteSeed();
+         ++s.seedsGiven;
      }},
     {"--key", "T:NAME", "press key NAME (Esc, 0-9, A-Z, 0xNN) at virtual second T",
      [](CommandLine& s, const std::string& v) { addKey(s.options, v); }},
@@ -105,6 +107,10 @@ const Option kOptions[] = {
      }},
     {"--worksheet", "FILE", "the seed's questions on the run with their answers (JSON)",
      [](CommandLine& s, const std::string& v) { s.outputs.setWorksheet(v); }},
+    {"--questions", "FILE", "a teacher's question set (JSON) for --worksheet",
+     [](CommandLine& s, const std::string& v) { s.outputs.setQuestions(v); }},
+    {"--student", "NAME", "the run's seed is the student's, made from NAME",
+     [](CommandLine& s, const std::string& v) { s.outputs.setStudent(v); }},
     {"--explain", "T", "why each worker is where it is at second T or end (JSON)",
      [](CommandLine& s, const std::string& v) { s.outputs.addExplanation(v); }},
     {"--draws", "LIST", "the scheduler's draws by hand: worker indexes 0-3, as 0,3,1",
@@ -126,6 +132,11 @@ const Option kOptions[] = {
      [](CommandLine& s, const std::string& v) {
          if (v.empty()) fail("--verify needs a file name");
          s.verify = v;
+     }},
+    {"--solve", "ID", "search challenge ID's shortest solution: 0 found, 1 none",
+     [](CommandLine& s, const std::string& v) {
+         if (v.empty()) fail("--solve needs a challenge's id");
+         s.solve = v;
      }},
     {"--lang", "ru|en", "the language of --verify's reason: ru or en (default en)",
      [](CommandLine& s, const std::string& v) {
@@ -260,6 +271,10 @@ void parse(const std::vector<std::string>& args, CommandLine& settings) {
         fail(std::string(settings.listChallenges ? "--challenges" : "--verify") + " takes no other option but " +
              (settings.listChallenges ? "--challenge" : "--lang and --challenge"));
     if (settings.listChallenges && !settings.options.args.empty()) fail("--challenges takes no arguments");
+    if (!settings.solve.empty() && settings.optionsGiven - settings.seedsGiven - settings.challengeFiles.size() -
+                                           (settings.outputs.student().empty() ? 0 : 1) >
+                                       1)
+        fail("--solve takes no other option but --seed, --challenge and --student");
 }
 
 std::string helpText() {

@@ -1,5 +1,9 @@
 #include "machines/sim/outputs.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +14,11 @@
 #include "outputs/sound/wav_format.h"
 #include "outputs/picture/screen_png.h"
 #include "platform/user_values.h"
+#include "platform/utf8.h"
 #include "platform/visible_text.h"
+#include "teaching/question_set.h"
+#include "machines/sim/preview.h"
+#include "teaching/student_seed.h"
 
 namespace sim {
 namespace {
@@ -55,6 +63,42 @@ std::string secondsText(Clock t) {
 std::string afterTheEnd(const char* option, const std::string& label, Clock end) {
     return std::string(option) + ": t=" + platform::visibleValue(label, true) + " is after the end of the run at t=" +
            secondsText(end);
+}
+
+bool readSmallFile(const std::string& path, std::string& text, std::string& error) {
+    const auto refused = [&](const std::string& why, int number) {
+        error = why;
+        errno = number;
+        return false;
+    };
+    // Opened without blocking, so that a FIFO nothing writes to cannot stall
+    // a grading loop; only a regular file is read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return refused("cannot read " + quoted(path) + ": " + std::strerror(errno), errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        const int number = errno;
+        ::close(fd);
+        return refused("cannot read " + quoted(path) + ": " + std::strerror(number), number);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return refused(quoted(path) + (S_ISDIR(st.st_mode) ? " is a folder" : " is not a regular file"), 0);
+    }
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (!f) {
+        const int number = errno;
+        ::close(fd);
+        return refused("cannot read " + quoted(path) + ": " + std::strerror(number), number);
+    }
+    char chunk[4096];
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0 && text.size() <= kSmallFileBytes) text.append(chunk, n);
+    const int number = std::ferror(f) ? (errno ? errno : EIO) : 0;
+    std::fclose(f);
+    if (number) return refused("cannot read " + quoted(path) + ": " + std::strerror(number), number);
+    if (text.size() > kSmallFileBytes) return refused(quoted(path) + " is larger than a megabyte", 0);
+    return true;
 }
 
 Outputs::Outputs() = default;
@@ -123,6 +167,8 @@ void Outputs::refuseClashes(const Options& options) {
     for (std::size_t i = 0; i < named.size(); ++i) {
         if (text && file::samePlace(named[i].path, *text, true))
             fail(named[i].option + ": " + quoted(named[i].path) + " is the text file");
+        if (!questionsPath_.empty() && file::samePlace(named[i].path, questionsPath_, true))
+            fail(named[i].option + ": " + quoted(named[i].path) + " is the set of --questions");
         for (std::size_t j = 0; j < i; ++j) {
             if (file::samePlace(named[i].path, named[j].path, false))
                 fail(named[i].option + ": " + quoted(named[i].path) + " is also the file of " + named[j].option);
@@ -131,6 +177,7 @@ void Outputs::refuseClashes(const Options& options) {
 }
 
 void Outputs::prepare(Options& options) {
+    settleSeed(options);
     for (Picture& p : pictures_) {
         if (!p.atEnd && fromSeconds(p.seconds) > options.until) fail(afterTheEnd("--png", p.label, options.until));
     }
@@ -274,12 +321,52 @@ bool Outputs::write(const Outcome& outcome, std::string& text, std::string& erro
     return true;
 }
 
+void Outputs::setQuestions(const std::string& path) {
+    if (path.empty()) fail("--questions needs a file name");
+    if (!questionsPath_.empty()) fail("--questions is given twice (" + quoted(questionsPath_) + " and " + quoted(path) + ")");
+    questionsPath_ = path;
+}
+
+void Outputs::setStudent(const std::string& name) {
+    if (!student_.empty()) fail("--student is given twice (" + quoted(student_) + " and " + quoted(name) + ")");
+    if (!teaching::isStudentName(name))
+        fail("bad student " + quoted(name) + ": --student takes a name of 1 to " +
+             std::to_string(teaching::kLongestStudent) + " characters of UTF-8 text without controls");
+    student_ = name;
+}
+
+void Outputs::settleSeed(Options& options) {
+    teaching::QuestionSet set;
+    if (!questionsPath_.empty()) {
+        if (!worksheet_) fail("--questions needs --worksheet FILE, where the set is written with its answers");
+        std::string text, why;
+        if (!readSmallFile(questionsPath_, text, why)) fail("--questions: " + why);
+        if (!teaching::readQuestionSet(text, set, why)) fail("--questions: " + quoted(questionsPath_) + ": " + why);
+        setId_ = set.id;
+    }
+    using Seed = teaching::QuestionSet::Seed;
+    const std::string from = questionsPath_.empty() ? "" : "the set " + quoted(questionsPath_);
+    if (set.seedRule == Seed::fixed) {
+        if (seedGiven_ && options.seed != set.seed)
+            fail("--seed " + std::to_string(options.seed) + ": " + from + " is asked on seed " + std::to_string(set.seed));
+        options.seed = set.seed;
+    } else if (set.seedRule == Seed::perStudent && student_.empty()) {
+        fail("--questions: " + from + " has a seed per student: give --student NAME");
+    } else if (!student_.empty()) {
+        if (seedGiven_) fail("--seed and --student: the student's name gives the run its seed");
+        options.seed = teaching::studentSeed(set.seedRule == Seed::perStudent ? set.id : "questions", student_);
+    }
+    if (!questionsPath_.empty()) questions_ = std::move(set.questions);
+}
+
 void Outputs::prepareWorksheet(Options& options) {
     seed_ = options.seed;
-    questions_ = teaching::questions(seed_);
-    const std::string last = std::to_string(questions_.back().seconds);
-    if (fromSeconds(questions_.back().seconds) > options.until) fail(afterTheEnd("--worksheet", last, options.until));
-    model_->addView(*(answers_ = std::make_unique<teaching::RecordAnswers>()));
+    // A teacher's set as it is; else the seed's own questions, picked on its
+    // preview.
+    if (questionsPath_.empty()) questions_ = previewedQuestions(options);
+    const int latest = teaching::latestSecond(questions_);
+    if (fromSeconds(latest) > options.until) fail(afterTheEnd("--worksheet", std::to_string(latest), options.until));
+    model_->addView(*(answers_ = std::make_unique<teaching::RecordAnswers>(latest)));
     screenTaken_.assign(questions_.size(), 0);
     for (std::size_t i = 0; i < questions_.size(); ++i) {
         if (!teaching::readsScreen(questions_[i].kind)) continue;
@@ -300,7 +387,7 @@ bool Outputs::writeWorksheet(const Outcome& outcome, std::string& error) {
         }
     }
     for (teaching::Question& q : questions_) teaching::answerFromRecord(q, *answers_);
-    const std::string text = teaching::json(seed_, questions_, true);
+    const std::string text = teaching::json(seed_, questions_, true, setId_);
     if (!worksheet_->write(text.data(), text.size())) {
         error = worksheet_->reason();
         return false;

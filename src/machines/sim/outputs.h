@@ -22,6 +22,11 @@
 namespace sim {
 
 using platform::quoted;
+// A small input file (a solution, a question set): a regular file of at most
+// kSmallFileBytes, read without blocking on a FIFO. False with why in
+// `error`, and errno set when the system refused.
+inline constexpr std::size_t kSmallFileBytes = 1u << 20;
+bool readSmallFile(const std::string& path, std::string& text, std::string& error);
 // The refusal of a screen's time (`label`, as typed) that lies beyond `end`.
 std::string afterTheEnd(const char* option, const std::string& label, Clock end);
 
@@ -39,6 +44,10 @@ public:
     void setChart() { chart_ = true; }
     void setStats() { stats_ = true; }
     void setWorksheet(const std::string& path) { worksheet_ = addFile("--worksheet", path); }
+    void setQuestions(const std::string& path);  // --questions FILE: a teacher's set for the worksheet
+    const std::string& student() const { return student_; }
+    void setStudent(const std::string& name);    // --student NAME: the run's seed is the student's
+    void noteSeed() { seedGiven_ = true; }       // --seed was given
     void addExplanation(const std::string& value);  // --explain T, T a time or "end"
 
     // Before the run: checks every destination (none may name the text file
@@ -106,13 +115,17 @@ private:
     std::vector<Explanation> explanations_;
     std::unique_ptr<teaching::Explainer> explainer_;
 
-    // The worksheet: the seed's questions, answered from the record and the
-    // screens at their moments.
+    // The worksheet: the seed's questions or a teacher's set, answered from
+    // the record and the screens at their moments.
     File* worksheet_ = nullptr;
+    std::string questionsPath_, setId_, student_;
+    bool seedGiven_ = false;
     std::uint64_t seed_ = 0;
     std::vector<teaching::Question> questions_;
     std::vector<char> screenTaken_;
     std::unique_ptr<teaching::RecordAnswers> answers_;
+    // The run's seed from --seed, --student and the set; the set read.
+    void settleSeed(Options& options);
     void prepareWorksheet(Options& options);
     bool writeWorksheet(const Outcome& outcome, std::string& error);
 };

@@ -226,6 +226,7 @@ void raiseKeyboardByte(std::uint8_t byte) {
     deliverRaised();
 }
 void passTime(Clock duration) { advance(m.now + duration, false); }
+void stop() { throw Stopped{}; }
 std::uint64_t ticksDelivered() { return m.ticks; }
 
 Clock quietUntil(Clock next, std::uint64_t timerActs) {

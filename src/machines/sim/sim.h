@@ -115,6 +115,9 @@ void raiseKeyboardByte(std::uint8_t byte);
 // Lets virtual time pass on the main flow, delivering what falls due, as a
 // busy wait without the program's delay would.
 void passTime(Clock duration);
+// From a hook on the main flow (Options::choose, a probe): ends the run
+// here, as reaching `until` would, without anything more happening.
+[[noreturn]] void stop();
 std::uint64_t ticksDelivered();
 // From a pace hook: the earliest moment, `next` at the soonest, at which the
 // run may do more than count ticks, when the timer's handler first acts at

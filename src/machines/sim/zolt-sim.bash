@@ -27,6 +27,8 @@ _zolt_sim() {
     value=$(_zolt_sim_value "$options" "$prev")
     if [[ -n $value ]]; then
         [[ $value == *FILE* ]] && COMPREPLY=($(compgen -f -- "$cur"))
+        # A challenge's id, as --challenges lists them.
+        [[ $value == ID ]] && COMPREPLY=($(compgen -W "$("${COMP_WORDS[0]}" --challenges 2>/dev/null | cut -f1)" -- "$cur"))
         # A value of a few words, as ru|en.
         [[ $value == *'|'* ]] && COMPREPLY=($(compgen -W "${value//|/ }" -- "$cur"))
         return

@@ -18,9 +18,12 @@
 #include "machines/sim/cli.h"
 #include "machines/sim/replay.h"
 #include "machines/sim/sim.h"
+#include "machines/sim/solve.h"
 #include "outputs/file/file.h"
 #include "platform/visible_text.h"
+#include "outputs/record/text.h"
 #include "teaching/challenges.h"
+#include "teaching/words.h"
 
 namespace {
 
@@ -96,33 +99,10 @@ int run(sim::cli::CommandLine& settings);
 // A solution or a challenge file is small; anything of more than a megabyte
 // is not one.
 bool readSolution(const std::string& path, std::string& text) {
-    // Opened without blocking, so that a FIFO nothing writes to cannot stall
-    // a grading loop; only a regular file can be a solution.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return false;
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        throw teaching::NotASolution{sim::quoted(path) + (S_ISDIR(st.st_mode) ? " is a folder" : " is not a regular file")};
-    }
-    std::FILE* f = ::fdopen(fd, "rb");
-    if (!f) {
-        ::close(fd);
-        return false;
-    }
-    char chunk[4096];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0 && text.size() <= (1u << 20)) text.append(chunk, n);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
-    if (ok && text.size() > (1u << 20)) throw teaching::NotASolution{"the file is larger than a megabyte"};
-    return ok;
+    std::string why;
+    if (sim::readSmallFile(path, text, why)) return true;
+    if (errno == 0) throw teaching::NotASolution{why};
+    return false;
 }
 
 // --challenge: each file's challenge added, or one line and status 2.
@@ -175,6 +155,72 @@ int verify(const sim::cli::CommandLine& settings) {
     return closeStdout(status);
 }
 
+// --solve: 0 and the solution file on standard output, 1 none within the
+// challenge's limits, 2 an unknown challenge or a run that did not start.
+int solve(const sim::cli::CommandLine& settings) {
+    using teaching::words::en;
+    const teaching::Challenge* challenge = teaching::findChallenge(settings.solve);
+    if (!challenge) {
+        std::fprintf(stderr, "zolt-sim: unknown challenge %s (see zolt-sim --challenges)\n",
+                     sim::quoted(settings.solve).c_str());
+        return 2;
+    }
+    if (settings.options.args.empty()) {
+        std::fprintf(stderr, "zolt-sim: --solve needs the program's arguments: --solve ID POSITION TEXTFILE "
+                             "(see zolt-sim --help)\n");
+        return 2;
+    }
+    if (challenge->seed && settings.seedsGiven > 0 && settings.options.seed != *challenge->seed) {
+        std::fprintf(stderr, "zolt-sim: %s is played with seed %llu only\n", challenge->id.c_str(),
+                     static_cast<unsigned long long>(*challenge->seed));
+        return 2;
+    }
+    const std::string& student = settings.outputs.student();
+    if (challenge->perStudent && student.empty()) {
+        std::fprintf(stderr, "zolt-sim: %s is played with each student's seed: --solve it with --student NAME\n",
+                     challenge->id.c_str());
+        return 2;
+    }
+    const auto searched = [](const sim::solve::Searched& s) {
+        return en(static_cast<long long>(s.states), "state", "states") + " to depth " + std::to_string(s.depth) +
+               " in " + record::fixed(s.seconds, 1) + " s";
+    };
+    // The progress in place on a terminal, a line each time elsewhere.
+    const bool terminal = ::isatty(STDERR_FILENO) == 1;
+    bool shown = false;
+    const auto progress = [&](const sim::solve::Searched& s) {
+        const std::string line = "zolt-sim: searching " + std::string(challenge->id) + ": " + searched(s);
+        std::fprintf(stderr, terminal ? "\r%s\x1b[K" : "%s\n", line.c_str());
+        shown = terminal;
+    };
+    sim::solve::Result result;
+    try {
+        result = sim::solve::solve(*challenge, settings.options.seed, settings.options.args, progress,
+                                   challenge->perStudent ? student : std::string());
+    } catch (const sim::NotJudged& e) {
+        if (shown) std::fputs("\r\x1b[K", stderr);
+        std::fprintf(stderr, "zolt-sim: %s\n", e.message.c_str());
+        return 2;
+    }
+    if (shown) std::fputs("\r\x1b[K", stderr);
+    const teaching::Limits& limits = challenge->limits;
+    const auto size = [](std::size_t choices, std::size_t keys) {
+        return en(static_cast<long long>(choices), "choice", "choices") + ", " +
+               en(static_cast<long long>(keys), "key", "keys");
+    };
+    if (!result.solution) {
+        say("none within the limits of " + std::string(challenge->id) + ": " +
+            size(limits.maxChoices, limits.maxKeys) + ", " + record::fixed(limits.seconds, 0) + " s (searched " +
+            searched(result.searched) + ")\n");
+        return closeStdout(1);
+    }
+    say(teaching::solutionJson(*result.solution));
+    std::fprintf(stderr, "zolt-sim: %s: shortest solution %s (searched %s)\n", challenge->id.c_str(),
+                 size(result.solution->draws.size(), result.solution->keys.size()).c_str(),
+                 searched(result.searched).c_str());
+    return closeStdout(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -193,6 +239,7 @@ int main(int argc, char** argv) {
         return closeStdout(0);
     }
     if (!addChallenges(settings)) return 2;
+    if (!settings.solve.empty()) return solve(settings);
     if (settings.listChallenges) say(teaching::listing());
     if (settings.listChallenges || !settings.verify.empty()) {
         if (!settings.verify.empty()) return verify(settings);

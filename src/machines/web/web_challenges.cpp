@@ -181,12 +181,6 @@ EMSCRIPTEN_KEEPALIVE const char* zolt_challenge_seed(int i) {
 
 // 1 for a challenge played with each student's own seed, as zolt_student_seed gives it.
 EMSCRIPTEN_KEEPALIVE int zolt_challenge_per_student(int i) { return at(i) && at(i)->perStudent ? 1 : 0; }
-// The seed of challenge i for the student named (UTF-8), as decimal digits;
-// the text holds until the next call.
-EMSCRIPTEN_KEEPALIVE const char* zolt_student_seed(int i, const char* student) {
-    web::challenge::text = at(i) ? std::to_string(teaching::studentSeed(at(i)->id, student ? student : "")) : "";
-    return web::challenge::text.c_str();
-}
 
 // ---- The challenge played by the runs from now on (-1: none).
 EMSCRIPTEN_KEEPALIVE void zolt_challenge_play(int i) { web::challenge::chosen = at(i) ? i : -1; }

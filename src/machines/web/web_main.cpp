@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -142,6 +143,12 @@ public:
     }
     // The indexes of those the list or the user chose, in order.
     const std::vector<double>& steered() const { return steered_; }
+    // Calls `keep` with each of its buffers.
+    template <typename Keep> void buffers(Keep keep) const {
+        keep(workers_.bytes());
+        keep(steered_);
+        keep(runs_);
+    }
 
 private:
     struct Run {
@@ -195,6 +202,22 @@ std::optional<std::uint8_t> choose(const platform::machine::Draw& draw) {
     draws.made.add(chosen.value_or(draw.seeded), chosen.has_value(), sim::now());
     return chosen;
 }
+
+// The record's buffers as zolt_kept_spans() hands them (a fixed array:
+// taking them allocates nothing).
+constexpr std::size_t kKeptFields = 4;
+std::array<double, 6 * kKeptFields> keptSpans{};
+std::size_t keptCount = 0;
+void keepSpan(const void* data, std::size_t size, std::size_t capacity, std::size_t element) {
+    constexpr std::size_t kTail = 3;  // the elements that may yet change
+    const auto at = reinterpret_cast<std::uintptr_t>(data);
+    keptSpans.at(keptCount++) = static_cast<double>(at);
+    keptSpans.at(keptCount++) = static_cast<double>(size <= kTail ? 0 : (size - kTail) * element);
+    // A string's NUL after its end is in use too.
+    keptSpans.at(keptCount++) = static_cast<double>(size * element + 1);
+    keptSpans.at(keptCount++) = static_cast<double>(capacity * element);
+}
+template <typename C> void keepSpan(const C& c) { keepSpan(c.data(), c.size(), c.capacity(), sizeof(*c.data())); }
 
 }  // namespace
 
@@ -294,6 +317,26 @@ EMSCRIPTEN_KEEPALIVE double zolt_made_steered_count() { return static_cast<doubl
 // The end of the memory in use (data, stack, heap): an image of the run needs
 // nothing above it.
 EMSCRIPTEN_KEEPALIVE double zolt_memory_top() { return static_cast<double>(reinterpret_cast<std::uintptr_t>(sbrk(0))); }
+// The record's buffers that only grow (the speaker's changes, the timeline,
+// the trace, the draws), four numbers each: the address; the bytes of it
+// that never change while the buffer stays there (all but the last few
+// elements: the speaker's last change may be taken back, the last byte of
+// draws filled); the bytes in use; the bytes it holds. An image of the
+// memory need not compare the pages the second fills with those of an
+// earlier image of the run that had the buffer at the same address, nor
+// keep what lies in the room beyond the bytes in use, which the buffer
+// writes before it reads.
+EMSCRIPTEN_KEEPALIVE const double* zolt_kept_spans() {
+    keptCount = 0;
+    if (runRecord) {
+        keepSpan(sim::speakerHistory());
+        keepSpan(runRecord->timeline.entries);
+        keepSpan(runRecord->trace);
+        draws.made.buffers([](const auto& v) { keepSpan(v); });
+    }
+    return keptSpans.data();
+}
+EMSCRIPTEN_KEEPALIVE int zolt_kept_span_count() { return static_cast<int>(keptCount / kKeptFields); }
 EMSCRIPTEN_KEEPALIVE void zolt_rewound() {
     draws.given.clear();
     if (runRecord) runRecord->stepping = false;

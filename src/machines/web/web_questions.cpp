@@ -1,6 +1,6 @@
 // The question mode's side in the module: the questions zolt-sim's
-// --worksheet asks of the run's seed, answered exactly as it answers them,
-// but as the run goes rather than at its end.
+// --worksheet asks of the run (the seed's own, or a teacher's set), answered
+// exactly as it answers them, but as the run goes rather than at its end.
 #include "machines/web/web_questions.h"
 
 #include <emscripten/emscripten.h>
@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "machines/sim/preview.h"
+#include "outputs/record/text.h"
+#include "teaching/question_set.h"
+#include "teaching/student_seed.h"
 #include "teaching/worksheet.h"
 
 namespace web {
@@ -33,6 +37,7 @@ public:
 };
 
 struct RunQuestions {
+    explicit RunQuestions(int latest) : record(latest) {}
     std::uint64_t seed = 0;
     std::vector<teaching::Question> questions;
     std::vector<char> reached;  // the run has been through the question's moment
@@ -40,14 +45,16 @@ struct RunQuestions {
     OpenTurns open;
 };
 std::unique_ptr<RunQuestions> run;
+std::unique_ptr<teaching::QuestionSet> set;  // a teacher's, for the runs from now on
 std::string text;  // the last text handed to the page
 
 }  // namespace
 
 void prepareQuestions(sim::Options& options, record::RunModel& model) {
-    run = std::make_unique<RunQuestions>();
+    std::vector<teaching::Question> questions = set ? set->questions : sim::previewedQuestions(options);
+    run = std::make_unique<RunQuestions>(teaching::latestSecond(questions));
     run->seed = options.seed;
-    run->questions = teaching::questions(options.seed);
+    run->questions = std::move(questions);
     run->reached.assign(run->questions.size(), 0);
     model.addView(run->record);
     model.addView(run->open);
@@ -65,10 +72,45 @@ void prepareQuestions(sim::Options& options, record::RunModel& model) {
 
 extern "C" {
 
-// The run's questions as zolt-sim's --worksheet asks them of its seed,
-// without the answers ("" before a run). The text holds until the next call.
+// The run's questions as zolt-sim's --worksheet asks them, without the
+// answers ("" before a run); each has the moment it is asked. The text holds
+// until the next call.
 EMSCRIPTEN_KEEPALIVE const char* zolt_run_questions() {
     web::text = web::run ? teaching::json(web::run->seed, web::run->questions, false) : "";
+    return web::text.c_str();
+}
+
+// A teacher's question set (its file's text) for the runs from now on, read
+// as zolt-sim's --questions reads it; "" for the seed's own questions again.
+// Gives the set as {"id": ..., "seed": N, "any" or "per-student",
+// "questions": [...]}, its questions as zolt_run_questions will give them,
+// or {"fault": LINE} with what is wrong and where, the set before kept. The
+// run's seed is the page's to set: the set's own, or zolt_student_seed's.
+EMSCRIPTEN_KEEPALIVE const char* zolt_question_set(const char* utf8) {
+    using namespace web;
+    text.clear();
+    if (!*utf8) {
+        set.reset();
+        return "";
+    }
+    teaching::QuestionSet read;
+    std::string fault;
+    if (!teaching::readQuestionSet(utf8, read, fault)) {
+        text = "{\"fault\": ";
+        record::appendJsonString(text, fault);
+        text += "}";
+        return text.c_str();
+    }
+    set = std::make_unique<teaching::QuestionSet>(std::move(read));
+    text = teaching::json(*set);
+    return text.c_str();
+}
+
+// A student's seed as zolt-sim's --student gives it, in decimal digits: of
+// `id` (a set's or a challenge's; "" for the seed's own questions) and the
+// student's name (UTF-8).
+EMSCRIPTEN_KEEPALIVE const char* zolt_student_seed(const char* id, const char* student) {
+    web::text = std::to_string(teaching::studentSeed(*id ? id : "questions", student));
     return web::text.c_str();
 }
 

@@ -17,7 +17,7 @@
  */
 
 /** Virtual seconds between checkpoints: the longest a seek runs on from one. */
-export const CHECKPOINT_SECONDS = 1800;
+export const CHECKPOINT_SECONDS = 900;
 /**
  * Beyond this, for the checkpoints and the module's memory together, every
  * other checkpoint goes and they are taken half as often: the page stays

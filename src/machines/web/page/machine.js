@@ -2,8 +2,8 @@
 // The machine: zolt.wasm, the virtual-time PC with the program in it. This is
 // the only module that touches the wasm module and its memory; the rest of the
 // page sees named operations, plain values and copies.
+import { imageOf, writeBack } from './images.js';
 import { readControls } from './program_controls.js';
-
 /**
  * What the machine tells the page while it runs.
  * @typedef {object} MachineHooks
@@ -12,17 +12,6 @@ import { readControls } from './program_controls.js';
  * @property {(wakeUp: () => void) => void} choice the program sleeps at a draw until the page answers it
  * @property {(code: number) => void} exit the process ended; its stack is abandoned
  * @property {(bytes: Uint8Array) => void} stdout code page 866 bytes the program wrote
- */
-
-/** @typedef {'activity' | 'buffer' | 'key' | 'drain' | 'end'} EntryKind */
-/**
- * One entry of the run's timeline: a worker's activity, a buffer's count, a
- * scan code, the drain's beginning or the end (with the exit status).
- * @typedef {object} TimelineEntry
- * @property {EntryKind} kind
- * @property {number} subject the worker or the buffer, from 0
- * @property {number} value the activity (record::Activity), the count, the byte or the exit status
- * @property {number} seconds virtual seconds
  */
 
 /**
@@ -35,75 +24,13 @@ import { readControls } from './program_controls.js';
  * @property {string} seed decimal digits
  */
 
-/**
- * A draw of the scheduler that waits for the page's answer.
- * @typedef {object} PendingDraw
- * @property {'run' | 'drain'} kind the scheduler loop's (any worker) or the drain's (a consumer)
- * @property {number} place the run's draws so far, this one counted (from 1)
- * @property {number[]} workers the workers it can take
- * @property {number} seeded what the generator drew
- * @property {boolean} refused it is an entry of the run's list that it cannot take: the run stops there
- */
-
-/**
- * A question of the seed's worksheet, as zolt-sim's --worksheet writes it
- * without the answer.
- * @typedef {object} Question
- * @property {number} t the moment, in virtual seconds
- * @property {'buffer' | 'state' | 'turns' | 'quantum'} kind
- * @property {number} [buffer] the buffer asked about, 1 or 2
- * @property {number} [worker] the worker asked about, 0 to 3
- * @property {string} text_ru
- * @property {string} text_en
- */
-
-/**
- * Why a worker is where it is, as zolt-sim's --explain gives it.
- * @typedef {object} WorkerWhy
- * @property {number} worker 0 to 3
- * @property {string} shown the state field's text
- * @property {string} label the last label written there
- * @property {'active' | 'waiting' | 'stopped'} state as the program holds it
- * @property {boolean} in_turn
- * @property {number} buffer the items in its buffer
- * @property {boolean} would_block
- * @property {number} quantum
- * @property {number} since
- * @property {number} shown_since
- * @property {number} turn_since
- * @property {number} buffer_since
- * @property {number} block_since
- * @property {string} why_ru
- * @property {string} why_en
- */
-
-/**
- * A challenge of the module's table.
- * @typedef {object} Challenge
- * @property {string} id
- * @property {{ ru: string, en: string }} goal
- * @property {number} maxChoices
- * @property {number} maxKeys
- * @property {number} seconds virtual time the goal must be reached in
- * @property {string | null} seed decimal digits of its fixed seed, null for any
- */
-
-/**
- * A copy of the machine while its run sleeps at a wait: the memory in pages
- * (a page unchanged since the image it was compared with is that image's
- * own), what lives outside it, and the draws made so far.
- * @typedef {object} MachineImage
- * @property {Int32Array[]} pages
- * @property {ZoltSleep} sleep
- * @property {number} made how many draws had been made
- * @property {Float64Array} steered the indexes of those the list or the user chose, in order
- * @property {Uint8Array} chosen the workers they chose
- */
-
-/** Bytes of a page of memory in an image. */
-export const IMAGE_PAGE_BYTES = 16384;
-const PAGE_WORDS = IMAGE_PAGE_BYTES / 4;
-const ZERO_PAGE = new Int32Array(PAGE_WORDS);
+/** @typedef {import('./machine_facts.js').EntryKind} EntryKind */
+/** @typedef {import('./machine_facts.js').TimelineEntry} TimelineEntry */
+/** @typedef {import('./machine_facts.js').PendingDraw} PendingDraw */
+/** @typedef {import('./machine_facts.js').Question} Question */
+/** @typedef {import('./machine_facts.js').WorkerWhy} WorkerWhy */
+/** @typedef {import('./machine_facts.js').Challenge} Challenge */
+/** @typedef {import('./images.js').MachineImage} MachineImage */
 
 /** @type {EntryKind[]} web_main.cpp's What, in order */
 const KINDS = ['activity', 'buffer', 'key', 'drain', 'end'];
@@ -117,26 +44,6 @@ function bytesOf(key) {
   if (key < 0) return null;
   const make = key & 0xFF;
   return key & 0x100 ? { press: [0xE0, make], release: [0xE0, make | 0x80] } : { press: [make], release: [make | 0x80] };
-}
-
-/**
- * @param {Int32Array} heap @param {number} base @param {Int32Array} page
- * @returns {boolean} whether the page at word `base` holds `page`
- */
-function sameWords(heap, base, page) {
-  for (let i = 0; i < PAGE_WORDS; i++) if (heap[base + i] !== page[i]) return false;
-  return true;
-}
-
-/** @param {Int32Array} heap @param {number} base @returns {boolean} whether the page at word `base` is all zero */
-function zeroWords(heap, base) {
-  // One stream to read, not two: half the time of sameWords against ZERO_PAGE.
-  for (let j = base, end = base + PAGE_WORDS; j < end; j += 8) {
-    if (heap[j] | heap[j + 1] | heap[j + 2] | heap[j + 3] | heap[j + 4] | heap[j + 5] | heap[j + 6] | heap[j + 7]) {
-      return false;
-    }
-  }
-  return true;
 }
 
 export class Machine {
@@ -189,6 +96,8 @@ export class Machine {
     this.latestSeconds = mod._zolt_latest_seconds();
     /** Scheduler mode, as last set. */
     this.scheduler = false;
+    /** @type {MachineImage | null} the image the memory was last taken in or put back from; none in a new run */
+    this.resident = null;
   }
 
   // ---- Runs.
@@ -203,6 +112,7 @@ export class Machine {
     // The machine's folder holds the run's text file alone, if it has one.
     mod.zoltFiles = new Map(settings.bytes ? [[FOLDER + '/' + settings.name, settings.bytes.slice()]] : []);
     mod._zolt_reset();
+    this.resident = null;
     this.withString(mod._zolt_arg, settings.pos);
     this.withString(mod._zolt_arg, FOLDER + '/' + settings.name);
     this.withString(mod._zolt_seed, settings.seed);
@@ -214,17 +124,13 @@ export class Machine {
    * @param {number} clock
    */
   start(clock) { this.mod._zolt_start(clock); }
-  /**
-   * Lets the program run up to `clock` once it is woken.
-   * @param {number} clock
-   */
+  /** @param {number} clock lets the program run up to it once it is woken */
   target(clock) { this.mod._zolt_target(clock); }
   /** Lets the program run on to where the next turn begins. */
   step() { this.mod._zolt_step(); }
   /**
    * A scan-code byte at `clock`: into the script before a run, fed during one.
-   * @param {number} clock
-   * @param {number} byte
+   * @param {number} clock @param {number} byte
    */
   scan(clock, byte) { this.mod._zolt_scan(clock, byte); }
   /** @returns {number} the clock the program is at */
@@ -241,31 +147,16 @@ export class Machine {
    * @param {MachineImage | null} like an earlier image, whose pages it shares where unchanged
    * @returns {MachineImage}
    */
-  image(like) {
-    const { mod } = this, heap = mod.HEAP32, count = Math.ceil(mod._zolt_memory_top() / IMAGE_PAGE_BYTES);
-    /** @type {Int32Array[]} */
-    const pages = new Array(count);
-    for (let p = 0; p < count; p++) {
-      const base = p * PAGE_WORDS;
-      const old = like && p < like.pages.length ? like.pages[p] : ZERO_PAGE;
-      pages[p] = (old === ZERO_PAGE ? zeroWords(heap, base) : sameWords(heap, base, old)) ? old
-        : zeroWords(heap, base) ? ZERO_PAGE : heap.slice(base, base + PAGE_WORDS);
-    }
-    const at = mod._zolt_made_steered() / 8, steered = mod.HEAPF64.slice(at, at + mod._zolt_made_steered_count());
-    return { pages, sleep: mod.zoltSleeping(), made: mod._zolt_made_count(), steered,
-      chosen: Uint8Array.from(steered, (i) => mod._zolt_made_worker(i)) };
-  }
+  image(like) { return (this.resident = imageOf(this.mod, like)); }
   /**
    * Puts the machine back as the image has it, its run sleeping at the same
    * wait, with the draws' list `draws` and the scheduler mode as set now.
-   * The memory only grows, so the image's pages always fit; above them is
-   * memory the image's run never handed out.
-   * @param {MachineImage} image
-   * @param {number[]} draws
+   * @param {MachineImage} image @param {number[]} draws
    */
   restore(image, draws) {
-    const { mod } = this, heap = mod.HEAP32;
-    image.pages.forEach((page, p) => heap.set(page, p * PAGE_WORDS));
+    const { mod } = this;
+    writeBack(mod, image, this.resident);
+    this.resident = image;
     mod.zoltSleepAgain(image.sleep);
     mod._zolt_rewound();
     for (const w of draws) mod._zolt_draw(w);

@@ -54,19 +54,24 @@ import { Timeline } from './timeline.js';
 function begin(parts, settings, scripted, draws) {
   const { clock, screen, quest, canvas } = parts;
   if (clock.failure) { location.reload(); return; }
+  const shown = !el('run').hidden;
   el('setup').hidden = true;
   el('run').hidden = false;
   el('seed-shown').textContent = settings.seed;
   input('seed').value = settings.seed;
   screen.forget();
   clock.furthest = 0;
-  fitScreen(parts);
+  // A view just shown is fitted by the ResizeObserver once it has its
+  // layout: asked for here, the layout would hold up the first picture.
+  if (shown) fitScreen(parts);
   quest.restart();
   clock.startRun(settings, 0, scripted, false, draws);
-  // The screen at the top of the view: it is fitted so that the controls
-  // under it are in view too.
-  canvas.focus({ preventScroll: true });
-  el('screen-box').scrollIntoView({ block: 'start' });
+  // The screen at the top of the view, after the first picture: it is
+  // fitted so that the controls under it are in view too.
+  requestAnimationFrame(() => setTimeout(() => {
+    canvas.focus({ preventScroll: true });
+    el('screen-box').scrollIntoView({ block: 'start' });
+  }, 0));
 }
 
 /**

@@ -232,7 +232,7 @@ export class Screen {
     const w = Math.floor(this.width * s + 1e-9), h = Math.floor(h1 * s + 1e-9);
     if (w !== this.canvas.width || h !== this.canvas.height) {
       this.size(w, h);
-      this.requestDraw();
+      this.draw();  // at once: a canvas sized anew is blank until drawn
     }
     this.canvas.style.width = w / dpr + 'px';
     this.canvas.style.height = h / dpr + 'px';

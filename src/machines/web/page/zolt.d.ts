@@ -66,6 +66,8 @@ interface ZoltModule {
   _zolt_made_steered_count(): number;
   _zolt_rewound(): void;
   _zolt_memory_top(): number;
+  _zolt_kept_spans(): ZoltPointer;
+  _zolt_kept_span_count(): number;
 
   // Challenges (web_challenges.cpp).
   _zolt_challenge_count(): number;
