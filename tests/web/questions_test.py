@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """The page's question mode in headless chromium: the seed's worksheet
-questions asked before their moments and graded by the run, with zolt-sim's
+questions asked at their "asked" moments and graded by the run, with zolt-sim's
 --worksheet as the oracle.
 
 Usage: questions_test.py --site DIR --sim ZOLT_SIM [unittest arguments]
@@ -147,26 +147,31 @@ class Questions(PageTest):
         self.assertEqual(self.b.js('return zolt.state()'), 'running')
         self.b.wait_for('zolt.time() > %s' % (first['asked'] + 0.5))
 
-    def test_a_question_passed_unanswered_counts_and_one_never_asked_does_not(self):
+    def test_a_seek_stops_at_the_question_to_answer_and_one_never_asked_is_not_counted(self):
         ws = worksheet(15)  # a number first: graded at its moment
-        # A seek between the first question's moment and the second's asking,
+        # Seeks beyond the first question's moment and beyond the second's asking,
         # and a moment between the second's and the third's asking.
         beyond, later = ws[0]['t'] + 2, ws[1]['t'] + 3
         self.assertLess(beyond, ws[1]['asked'])
         self.assertLess(later, ws[2]['asked'])
-        # A seek beyond the question that waits: it counts, without an answer.
-        self.open_questions(15, 64)
-        self.assertEqual(self.next_question()['t'], ws[0]['t'])
-        self.b.js('zolt.seek(%d)' % beyond)
-        self.b.wait_for('zolt.grades().length === 1')
-        self.assertEqual(self.b.js('return zolt.grades()'),
-                         [{'t': ws[0]['t'], 'kind': ws[0]['kind'], 'given': None, 'answer': str(ws[0]['answer']),
-                           'right': False}])
-        self.assertIsNone(self.b.js('return zolt.pendingQuestion()'))
-        self.assertIn('No answer: at t = %d s it was %s.' % (ws[0]['t'], ws[0]['answer']), self.b.js(RESULT))
-        self.b.js('zolt.resume()')
-        self.assertEqual(self.next_question()['t'], ws[1]['t'])
-        self.assertEqual(self.b.js('return zolt.time()'), ws[1]['asked'])
+        stopped = {'en': 'The run stops at t = %s s, where this question is asked: answer it to go further.',
+                   'ru': 'Прогон остановлен в момент t = %s с, где задан этот вопрос: ответьте, чтобы идти дальше.'}
+        for lang in ('en', 'ru'):
+            with self.subTest(lang=lang):
+                self.open_questions(15, 64, lang)
+                self.assertEqual(self.next_question()['t'], ws[0]['t'])
+                # The slider and zolt.seek alike: the run stands at the asking moment, the question waits.
+                slider = self.b.driver.find_element(By.ID, 'slider')
+                self.b.js('arguments[0].value = arguments[1]; arguments[0].dispatchEvent(new Event("change"))',
+                          slider, str(beyond))
+                self.assertEqual(self.b.js('return [zolt.time(), zolt.pendingQuestion(), zolt.grades()]'),
+                                 [ws[0]['asked'], asked(ws[0]), []])
+                self.assertEqual(self.b.js(RESULT), stopped[lang] % ws[0]['asked'])
+                self.assertTrue(self.b.js('return zolt.answer(arguments[0])', right_text(ws[0])))
+                self.b.js('zolt.seek(%d)' % later)
+                self.assertEqual(self.next_question()['t'], ws[1]['t'])
+                self.assertEqual(self.b.js('return zolt.time()'), ws[1]['asked'])
+                self.assertEqual([g['right'] for g in self.b.js('return zolt.grades()')], [True])
         # The mode switched on later: the questions before are not asked, nor counted.
         self.paused_at('seed=15&speed=64', later)
         self.b.driver.find_element(By.ID, 'questions').click()

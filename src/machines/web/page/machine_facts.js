@@ -29,6 +29,7 @@
  * without the answer.
  * @typedef {object} Question
  * @property {number} t the moment, in virtual seconds
+ * @property {number} asked the moment it is asked, in virtual seconds (at most t)
  * @property {'buffer' | 'state' | 'turns' | 'quantum'} kind
  * @property {number} [buffer] the buffer asked about, 1 or 2
  * @property {number} [worker] the worker asked about, 0 to 3

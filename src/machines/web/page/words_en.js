@@ -47,6 +47,8 @@ export const en = {
         : 'in the run, which takes ' + runDraw()[0] + ' to ' + runDraw()[runDraw().length - 1]) + '; the run stops here.' },
   quest: { mode: 'question mode', group: 'question mode: predict the run', yourAnswer: 'Your answer',
     answer: 'Answer', notNumber: 'The answer is a whole number.', goesOn: 'The run goes on to the moment.',
+    /** @param {number} t @returns {string} a seek stopped at the question that waits */
+    stopped: (t) => 'The run stops at t = ' + t + ' s, where this question is asked: answer it to go further.',
     /** @param {number} t @param {Array<string | [Lang, string]>} a the answer @returns {Rich} */
     right: (t, a) => ['Right: at t = ' + t + ' s it was ', ...a, '.'],
     /**
@@ -197,9 +199,10 @@ export const en = {
         'choosing a stopped worker. Only with a quantum of 0 does such a turn last its ' + PAUSE_SECONDS + ' s.']],
     ] },
     questions: { title: 'Question mode', items: [
-      ['A question', 'With “question mode” ticked (or mode=questions in a link) the run pauses a few seconds ' +
-        'before a moment and asks what will be true then: how many items a buffer holds, what a worker’s state ' +
-        'field reads, how many turns a worker has begun, or which quantum the screen shows.'],
+      ['A question', 'With “question mode” ticked (or mode=questions in a link) the run pauses before a moment ' +
+        'and asks what will be true then: how many items a buffer holds, what a worker’s state ' +
+        'field reads, how many turns a worker has begun, or which quantum the screen shows. Neither the slider ' +
+        'nor a seek goes past a question still to answer: the run stops where it is asked.'],
       ['The answer', 'A whole number, or a label picked from the list. The run goes on to the moment and grades ' +
         'the answer from the run itself; the score counts the right ones.'],
       ['For the teacher', 'The questions follow from the seed, so each seed has its own; zolt-sim --worksheet ' +
