@@ -35,7 +35,7 @@ class Challenges(PageTest):
         return self.b.js('return zolt.challenge()')
 
     def verify(self, text, lang='en'):
-        with tempfile.NamedTemporaryFile('w', suffix='.json', delete=False) as f:
+        with tempfile.NamedTemporaryFile('w', encoding='utf-8', suffix='.json', delete=False) as f:
             f.write(text)
         try:
             r = subprocess.run([page_test.SIM, '--lang', lang, '--verify', f.name, 'a', SAMPLE],
@@ -158,24 +158,76 @@ class Challenges(PageTest):
             self.b.wait_for('zolt.pendingChoice() !== null', timeout=60)
             self.b.js('zolt.choose(0)')
         self.assertEqual(self.b.js('return zolt.challenge().left'), left)
-        # The download's name and blob, caught on their way out.
+        # Asked once for the name, then saved under it; in scheduler mode A, S, D and F typed there are the name's.
+        self.b.js('localStorage.clear()')
+        name, text = self.save(name='Ann Lee/3 asdf')
+        self.assertEqual(name, 'zolt-fill-buffer-1-Ann Lee_3 asdf.json')
+        self.assertEqual(text, self.b.js('return zolt.solution()'))
+        self.assertEqual(json.loads(text), {'challenge': 'fill-buffer-1', 'seed': 7, 'keys': [],
+                                            'draws': [0] * 13, 'student': 'Ann Lee/3 asdf', 'version': 1})
+        self.assertEqual(self.verify(text)[0], 0)
+        self.assertEqual(self.save()[0], 'zolt-fill-buffer-1-Ann Lee_3 asdf.json')
+        # The replay link plays the challenge again, to the same verdict, the name with it.
+        link = self.b.js('return zolt.replayLink()')
+        self.assertIn('challenge=fill-buffer-1', link)
+        self.assertIn('student=Ann+Lee%2F3+asdf', link)
+        self.b.driver.get(link + '&speed=64')
+        self.b.wait_for('window.zolt && zolt.challenge() && zolt.challenge().verdict !== null', timeout=60)
+        self.assertEqual(self.b.js('return zolt.challenge().verdict.passed'), True)
+
+    def save(self, name=None, refused=()):
+        """Presses Save (giving `name` when the page asks, after each of `refused`);
+        returns the download's name and text, caught on their way out."""
         self.b.js('window.saved = [null, null]; const made = URL.createObjectURL;'
                   'URL.createObjectURL = (b) => { b.text().then((t) => { window.saved[1] = t; }); return made(b); };'
                   'HTMLAnchorElement.prototype.click = function () { window.saved[0] = this.download; };')
         self.b.driver.find_element('id', 'challenge-save').click()
+        if name is not None:
+            self.assertTrue(self.shown('#student-form'))
+            self.assertEqual(self.b.js('return window.saved'), [None, None])
+            field = self.b.driver.find_element('id', 'student')
+            for given in [*refused, name]:
+                # A control character cannot be typed: it is put there as a paste would.
+                self.b.js('arguments[0].value = ""', field)
+                if given == name:
+                    field.send_keys(given)
+                else:
+                    self.b.js('arguments[0].value = arguments[1]', field, given)
+                self.b.driver.find_element('id', 'student-ok').click()
+                if given != name:
+                    self.assertEqual(self.b.js('return document.getElementById("student-note").textContent'),
+                                     'A name is 1 to 100 characters, none of them a control character.')
+                    self.assertEqual(self.b.js('return window.saved'), [None, None])
         self.b.wait_for('window.saved[0] !== null && window.saved[1] !== null')
-        name, text = self.b.js('return window.saved')
-        self.assertEqual(name, 'zolt-fill-buffer-1.json')
-        self.assertEqual(text, self.b.js('return zolt.solution()'))
-        self.assertEqual(json.loads(text), {'challenge': 'fill-buffer-1', 'seed': 7, 'keys': [],
-                                            'draws': [0] * 13, 'version': 1})
-        self.assertEqual(self.verify(text)[0], 0)
-        # The replay link plays the challenge again, to the same verdict.
-        link = self.b.js('return zolt.replayLink()')
-        self.assertIn('challenge=fill-buffer-1', link)
-        self.b.driver.get(link + '&speed=64')
-        self.b.wait_for('window.zolt && zolt.challenge() && zolt.challenge().verdict !== null', timeout=60)
-        self.assertEqual(self.b.js('return zolt.challenge().verdict.passed'), True)
+        self.assertFalse(self.shown('#student-form'))
+        return self.b.js('return window.saved')
+
+    def test_the_page_takes_the_names_zolt_sim_takes(self):
+        self.b.open('')
+        solution = {'challenge': 'fill-buffer-1', 'seed': 7, 'keys': [], 'draws': [0] * 13, 'version': 1}
+        for name in ['Ann', 'x' * 100, 'x' * 101, '', 'Ёж' * 50, 'Ёж' * 51, '\U0001F600' * 100, 'a\tb',
+                     'a\x7fb', 'a\x1fb', ' ']:
+            with self.subTest(name=name):
+                took = self.b.driver.execute_async_script(
+                    'import("./student.js").then((m) => arguments[1](m.isStudentName(arguments[0])))', name)
+                status, said = self.verify(json.dumps({**solution, 'student': name}, ensure_ascii=False))
+                self.assertEqual(took, status == 0, said)
+                self.assertIn(status, (0, 2))
+        # A link's student= is held to the same rule.
+        self.b.open('?autostart=1&student=' + 'x' * 101)
+        self.assertIn('student: "' + 'x' * 40, self.b.js('return document.getElementById("message").textContent'))
+        self.assertEqual(self.b.js('return zolt.state()'), 'setup')
+
+    def test_a_refused_name_is_asked_again_and_a_kept_one_is_not_asked(self):
+        self.b.js('localStorage.clear()')
+        self.play('challenge=fill-buffer-1&seed=7', [0] * 13)
+        name, text = self.save(name='Ёжик', refused=['', 'a\x01b'])
+        self.assertEqual((name, json.loads(text)['student']), ('zolt-fill-buffer-1-Ёжик.json', 'Ёжик'))
+        # Kept in the browser; a link's student= is taken over it, for that page.
+        self.play('challenge=fill-buffer-1&seed=7', [0] * 13)
+        self.assertEqual(self.save()[0], 'zolt-fill-buffer-1-Ёжик.json')
+        self.play('challenge=fill-buffer-1&seed=7&student=Bo', [0] * 13)
+        self.assertEqual(json.loads(self.save()[1])['student'], 'Bo')
 
     def shown(self, selector):
         return self.b.js('const e = document.querySelector(arguments[0]);'

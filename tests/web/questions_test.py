@@ -10,6 +10,7 @@ import os
 import subprocess
 import tempfile
 import time
+import urllib.parse
 
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
@@ -22,14 +23,15 @@ RESULT = 'return document.querySelector("#question [role=status]").textContent'
 STATE_LABELS = ['Не запущен', 'Активен', 'Ожидание', 'Остановлен', 'Время вышло']
 
 
-def worksheet(seed):
+def worksheet(seed, *args, whole=False):
     """zolt-sim's worksheet of the seed, on the sample the page starts with."""
     with tempfile.TemporaryDirectory(prefix='zolt-worksheet-') as d:
         path = os.path.join(d, 'w.json')
-        sim_run('--seed', str(seed), '--until', '121', '--worksheet', path, '--',
+        sim_run(*(['--seed', str(seed)] if seed is not None else []), '--until', '121', *args, '--worksheet', path, '--',
                 'a', os.path.join(TOP, 'samples', 'threads.txt'))
         with open(path, encoding='utf-8') as f:
-            return json.load(f)['questions']
+            sheet = json.load(f)
+            return sheet if whole else sheet['questions']
 
 
 def set_worksheet(text, *args):
@@ -97,6 +99,15 @@ class Questions(PageTest):
                 self.assertEqual(got, [asked(q) for q in worksheet(seed)])
                 seen[seed] = got
         self.assertNotEqual(seen[4], seen[18446744073709551615])
+
+    def test_a_students_questions_are_on_the_students_seed_whatever_the_link_s_seed(self):
+        for name in ('Ann', 'Ёжик 2'):
+            with self.subTest(name=name):
+                sheet = worksheet(None, '--student', name, whole=True)
+                self.b.open('?autostart=1&mode=questions&seed=4&student=' + urllib.parse.quote(name))
+                self.assertEqual(self.b.js('return zolt.seed()'), str(sheet['seed']))
+                self.assertEqual(self.b.js('return zolt.questions()'), [asked(q) for q in sheet['questions']])
+                self.assertIn('student=', self.b.js('return zolt.replayLink()'))
 
     def test_the_worksheets_answers_grade_right_and_a_wrong_one_shows_the_right_answer(self):
         # (seed, the question answered wrong): a state's label, then a number.

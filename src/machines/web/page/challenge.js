@@ -6,6 +6,9 @@
 
 import { download, put } from './dom.js';
 import { NAMES_LANG } from './languages.js';
+import { addChallenge, studentSeed } from './machine_teaching.js';
+import { solutionFileName, student } from './student.js';
+import { withStudent } from './student_form.js';
 import { onLangChange, pageLang, words } from './texts.js';
 import { quoted } from './values.js';
 
@@ -91,6 +94,19 @@ function buildPanel(panel) {
   return { titleWords, titleId, goal, left, verdict, offer, save, again };
 }
 
+/**
+ * The seed a challenge is played on: its own, or the student's for a
+ * per-student one (null until the name is given); null for any.
+ * @param {Play} p @param {Challenge} c @returns {string | null}
+ */
+function seedOf(p, c) {
+  const name = student();
+  return c.perStudent ? (name === null ? null : studentSeed(p.machine, c.id, name)) : c.seed;
+}
+
+/** @param {Play} p @returns {boolean} the challenge played needs the student's name before it starts */
+const needsName = (p) => p.index >= 0 && p.table[p.index].perStudent && student() === null;
+
 /** @param {Play} p @param {number} i the challenge played from the next start on, -1 none */
 function play(p, i) {
   p.index = i;
@@ -98,9 +114,24 @@ function play(p, i) {
   p.machine.playChallenge(i);
   if (i < 0) { show(p); return; }
   p.els.setScheduler(true);
-  const fixed = p.table[i].seed;
+  const fixed = seedOf(p, p.table[i]);
   if (fixed !== null) p.els.seed.value = fixed;
   show(p);
+}
+
+/**
+ * A teacher's challenge file, added to the table and played from the next start on.
+ * @param {Play} p @param {string} text
+ * @returns {string} its fault in zolt-sim's words, '' once added
+ */
+function addFile(p, text) {
+  const { index, fault } = addChallenge(p.machine, text);
+  if (index < 0) return fault || 'the challenge cannot be added';
+  const c = p.machine.challenges()[index];
+  p.table[index] = c;
+  if (p.els.picker.options.length < index + 2) p.els.picker.add(new Option(c.id, c.id));
+  play(p, index);
+  return '';
 }
 
 /**
@@ -135,9 +166,10 @@ function state(p) {
 function solution(p) {
   if (p.index < 0 || !p.clock.run) return null;
   const c = p.table[p.index], { draws, presses } = upToVerdict(p);
+  const name = student();
   return '{"challenge": ' + JSON.stringify(c.id) + ', "seed": ' + p.clock.run.seed + ', "keys": ' +
     JSON.stringify(keyNames(p.machine, presses)) + ', "draws": ' + JSON.stringify(draws.slice(0, c.maxChoices)) +
-    ', "version": 1}\n';
+    (name === null ? '' : ', "student": ' + JSON.stringify(name)) + ', "version": 1}\n';
 }
 
 /** @param {Play} p the picker's words and the panel, as the run stands */
@@ -201,14 +233,21 @@ function wire(p) {
   const { picker, seed, restart } = p.els;
   picker.addEventListener('change', () => play(p, p.table.findIndex((c) => c.id === picker.value)));
   // Ahead of the form's start: a seed typed or drawn since gives way to the challenge's own.
-  picker.form?.addEventListener('submit', () => {
-    const fixed = p.index < 0 ? null : p.table[p.index].seed;
+  // A per-student seed waits for the name; the start comes once it is given.
+  picker.form?.addEventListener('submit', (e) => {
+    if (needsName(p)) {
+      e.preventDefault();
+      e.stopImmediatePropagation();
+      withStudent(() => picker.form?.requestSubmit());
+      return;
+    }
+    const fixed = p.index < 0 ? null : seedOf(p, p.table[p.index]);
     if (fixed !== null) seed.value = fixed;
   });
-  p.ui.save.addEventListener('click', () => {
+  p.ui.save.addEventListener('click', () => withStudent((name) => {
     const text = solution(p);
-    if (text) download('zolt-' + p.table[p.index].id + '.json', new Blob([text], { type: 'application/json' }));
-  });
+    if (text) download(solutionFileName(p.table[p.index].id, name), new Blob([text], { type: 'application/json' }));
+  }));
   p.ui.again.addEventListener('click', restart);
 }
 
@@ -231,5 +270,8 @@ export function wireChallenge(machine, clock, els) {
     follow: () => follow(p),
     /** @param {string} search */
     fromLink: (search) => challengeParam(search, table),
+    needsName: () => needsName(p),
+    /** @param {string} text a teacher's challenge file @returns {string} its fault, '' once added and played */
+    addFile: (text) => addFile(p, text),
   };
 }

@@ -66,6 +66,7 @@
  * @property {number} maxKeys
  * @property {number} seconds virtual time the goal must be reached in
  * @property {string | null} seed decimal digits of its fixed seed, null for any
+ * @property {boolean} perStudent its seed is each student's own (zolt_student_seed)
  */
 
 export {};

@@ -20,6 +20,9 @@ import { toClock } from './pace.js';
 import { wireQuestions } from './questions.js';
 import { Screen } from './screen.js';
 import { Sound } from './sound.js';
+import { studentSeed } from './machine_teaching.js';
+import { setLinkStudent } from './student.js';
+import { wireStudentForm } from './student_form.js';
 import { initTexts, showMessage as showWords, words } from './texts.js';
 import { Timeline } from './timeline.js';
 
@@ -97,7 +100,10 @@ function startFromLink(parts, figures, form) {
       ticks: (machine.hz / 65536).toFixed(1) } }));
   select('pos').value = p.pos.toLowerCase();
   select('sample').value = p.sample;
-  input('seed').value = p.seed || randomSeed();
+  setLinkStudent(p.student);
+  wireStudentForm();
+  // A student's questions are their own: not the way to another's answers by the same seed.
+  input('seed').value = p.questions && p.student !== null ? studentSeed(machine, '', p.student) : p.seed || randomSeed();
   challenge.play(played.index);  // its fixed seed over the link's
   showSpeed(p.speed);
   clock.speed = p.speed;
@@ -114,7 +120,8 @@ function startFromLink(parts, figures, form) {
       seed: input('seed').value }, p.keys, p.draws));
     return;
   }
-  if (p.autostart) {
+  // A per-student challenge waits for the name at the form's start.
+  if (p.autostart && !challenge.needsName()) {
     parts.begin({ pos: p.pos, name: samples[p.sample], bytes: sampleBytes[p.sample], sample: p.sample,
       seed: input('seed').value }, p.keys, p.draws);
   } else {

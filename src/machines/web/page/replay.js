@@ -1,10 +1,11 @@
 // @ts-check
-// The link that replays a run (its settings, keys, draws, mode, challenge and
-// the page's language), and the box under the controls that shows it.
+// The link that replays a run (its settings, keys, draws, mode, challenge, the
+// student's name and the page's language), and the box under the controls that shows it.
 
 import { button, el, input, showMessage } from './dom.js';
 import { encodeScan } from './link_bytes.js';
 import { madeTextPart, textPart } from './own_text.js';
+import { student } from './student.js';
 import { onLangChange, pageLang, words } from './texts.js';
 
 /**
@@ -47,6 +48,8 @@ export function replayLink(run, keys, here, draws = { list: null, scheduler: fal
   if (draws.scheduler) q.set('mode', 'scheduler');
   else if (draws.questions) q.set('mode', 'questions');
   if (draws.challenge) q.set('challenge', draws.challenge);
+  const name = student();
+  if (name !== null) q.set('student', name);
   q.set('autostart', '1');
   // The page's language goes with the link: a teacher's link opens in it.
   q.set('lang', pageLang());

@@ -65,6 +65,10 @@ export const en = {
     again: 'Try again',
     /** @param {number} choices @param {number} keys @param {string} time */
     left: (choices, keys, time) => 'Left: ' + choices + ' choices, ' + keys + ' keys, ' + time },
+  student: { label: 'Your name', ok: 'OK', why: 'Your name goes into the solution and its file’s name; ' +
+    'the page keeps it for next time.',
+    /** @param {number} n */
+    refused: (n) => 'A name is 1 to ' + n + ' characters, none of them a control character.' },
   keysTo: { program: 'keys → program', paused: 'keys → program (paused)',
     field: 'keys → the field being typed in', ended: 'keys → nowhere: the run has ended',
     label: 'where the keys go', keys: 'the keys the program acts on' },
