@@ -6,7 +6,7 @@
 
 import { download, put } from './dom.js';
 import { NAMES_LANG } from './languages.js';
-import { addChallenge, studentSeed } from './machine_teaching.js';
+import { addChallenge, playingStudent, studentSeed } from './machine_teaching.js';
 import { solutionFileName, student } from './student.js';
 import { withStudent } from './student_form.js';
 import { onLangChange, pageLang, words } from './texts.js';
@@ -96,11 +96,13 @@ function buildPanel(panel) {
 
 /**
  * The seed a challenge is played on: its own, or the student's for a
- * per-student one (null until the name is given); null for any.
+ * per-student one (null until the name is given); null for any. The module
+ * is told who plays, whose seed it judges.
  * @param {Play} p @param {Challenge} c @returns {string | null}
  */
 function seedOf(p, c) {
   const name = student();
+  playingStudent(p.machine, name ?? '');
   return c.perStudent ? (name === null ? null : studentSeed(p.machine, c.id, name)) : c.seed;
 }
 
@@ -271,6 +273,8 @@ export function wireChallenge(machine, clock, els) {
     /** @param {string} search */
     fromLink: (search) => challengeParam(search, table),
     needsName: () => needsName(p),
+    /** @returns {number} the challenge played, -1 none */
+    current: () => p.index,
     /** @param {string} text a teacher's challenge file @returns {string} its fault, '' once added and played */
     addFile: (text) => addFile(p, text),
   };

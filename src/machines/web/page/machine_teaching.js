@@ -36,6 +36,9 @@ function withStrings(m, fn, texts) {
 export const studentSeed = (m, id, student) =>
   m.mod.UTF8ToString(withStrings(m, (a, b) => m.mod._zolt_student_seed(a, b), [id, student]));
 
+/** @param {Machine} m @param {string} name the student who plays from the next run on, '' for none */
+export const playingStudent = (m, name) => withStrings(m, (a) => m.mod._zolt_challenge_student(a), [name]);
+
 /**
  * A teacher's challenge file added to the module's table.
  * @param {Machine} m @param {string} text the file's text
@@ -51,7 +54,7 @@ export function addChallenge(m, text) {
  * A teacher's question set.
  * @typedef {object} QuestionSet
  * @property {string} id
- * @property {number | string} seed a number, "any" or "per-student"
+ * @property {string} seed a number's decimal digits, "any" or "per-student"
  * @property {import('./machine.js').Question[]} questions
  */
 
@@ -64,5 +67,8 @@ export function useQuestionSet(m, text) {
   const out = m.mod.UTF8ToString(withStrings(m, (a) => m.mod._zolt_question_set(a), [text]));
   if (!out) return { set: null, fault: '' };
   const got = JSON.parse(out);
-  return 'fault' in got ? { set: null, fault: String(got.fault) } : { set: got, fault: '' };
+  if ('fault' in got) return { set: null, fault: String(got.fault) };
+  // A seed beyond a double's whole numbers comes through as its digits.
+  const digits = /"seed": ?([0-9]+)/.exec(out);
+  return { set: { ...got, seed: digits ? digits[1] : String(got.seed) }, fault: '' };
 }

@@ -65,6 +65,9 @@ export const en = {
     again: 'Try again',
     /** @param {number} choices @param {number} keys @param {string} time */
     left: (choices, keys, time) => 'Left: ' + choices + ' choices, ' + keys + ' keys, ' + time },
+  teacher: { label: 'A teacher’s file (challenge or question set)',
+    /** @param {string} id @param {number} n */
+    setTaken: (id, n) => 'Question set “' + id + '”: ' + n + ' questions, asked in question mode from the start on.' },
   student: { label: 'Your name', ok: 'OK', why: 'Your name goes into the solution and its file’s name; ' +
     'the page keeps it for next time.',
     /** @param {number} n */

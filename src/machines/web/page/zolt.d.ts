@@ -78,6 +78,8 @@ interface ZoltModule {
   _zolt_challenge_seconds(i: number): number;
   _zolt_challenge_seed(i: number): ZoltPointer;
   _zolt_challenge_play(i: number): void;
+  /** The student playing from the next run on (UTF-8, "" for none). */
+  _zolt_challenge_student(name: ZoltPointer): void;
   _zolt_challenge_verdict(): number;
   _zolt_challenge_why(english: number): ZoltPointer;
   _zolt_challenge_decided(): number;
