@@ -5,12 +5,14 @@ questions asked at their "asked" moments and graded by the run, with zolt-sim's
 
 Usage: questions_test.py --site DIR --sim ZOLT_SIM [unittest arguments]
 """
+import base64
 import json
 import os
 import subprocess
 import tempfile
 import time
 import urllib.parse
+import zlib
 
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
@@ -239,6 +241,63 @@ class Questions(PageTest):
         self.assertEqual([g['right'] for g in self.b.js('return zolt.grades()')], [True] * 3)
         self.assertEqual(self.b.js('return zolt.questions()'), [asked(q) for q in sheet['questions']])
         self.assertEqual(self.b.js(QUESTION_SET, ''), '')
+
+    def pick_set(self, text, query='?speed=1024'):
+        with tempfile.TemporaryDirectory(prefix='zolt-set-') as d:
+            path = os.path.join(d, 'set.json')
+            with open(path, 'w', encoding='utf-8') as f:
+                f.write(text)
+            self.b.open(query)
+            self.b.driver.find_element(By.ID, 'teacher-file').send_keys(path)
+            self.b.wait_for('document.getElementById("message").textContent !== ""')
+        return self.b.js('return document.getElementById("message").textContent')
+
+    def answer_all(self, questions):
+        for q in questions:
+            self.assertEqual(self.next_question(), asked(q))
+            self.assertTrue(self.b.js('return zolt.answer(arguments[0])', right_text(q)))
+        self.b.wait_for('zolt.grades().length === %d' % len(questions), timeout=60)
+        self.assertEqual([g['right'] for g in self.b.js('return zolt.grades()')], [True] * len(questions))
+
+    def test_a_teachers_set_from_a_file_or_a_link_on_its_seed_the_pages_or_the_students(self):
+        questions = [{'t': 10, 'kind': 'state', 'worker': 3}, {'t': 30, 'kind': 'buffer', 'buffer': 1}]
+        # (the set's seed, zolt-sim's arguments for the same run, the seed typed, a student's name)
+        for seed, args, typed, name in [(4, [], '', None), ('any', ['--seed', '9'], '9', None),
+                                        ('per-student', ['--student', 'Ann'], '', 'Ann')]:
+            with self.subTest(seed=seed):
+                text = json.dumps({'id': 'week-3', 'seed': seed, 'questions': questions})
+                status, sheet = set_worksheet(text, *args)
+                self.assertEqual(status, 3)
+                self.assertEqual(self.pick_set(text),
+                                 'Question set “week-3”: 2 questions, asked in question mode from the start on.')
+                self.assertTrue(self.b.js('return document.getElementById("questions").checked'))
+                self.b.js('localStorage.clear(); document.getElementById("seed").value = arguments[0]', typed or '5')
+                self.b.driver.find_element(By.ID, 'start').click()
+                if name:
+                    self.assertEqual(self.b.js('return zolt.state()'), 'setup')
+                    self.b.driver.find_element(By.ID, 'student').send_keys(name)
+                    self.b.driver.find_element(By.ID, 'student-ok').click()
+                self.b.wait_for('zolt.state() !== "setup"')
+                self.assertEqual(self.b.js('return zolt.seed()'), str(sheet['seed']))
+                self.answer_all(sheet['questions'])
+                # The replay link carries the set: a page that never saw it asks it alike.
+                link = self.b.js('return zolt.replayLink()')
+                self.assertIn('#question-file=', link)
+                self.b.driver.get(link.replace('#', '&speed=1024#'))
+                self.b.wait_for('window.zolt && zolt.ready')
+                self.assertEqual(self.b.js('return zolt.seed()'), str(sheet['seed']))
+                self.answer_all(sheet['questions'])
+
+    def test_a_faulty_teachers_set_is_refused_in_zolt_sims_words_from_a_file_or_a_link(self):
+        faulty = '{"questions": [{"t": 9, "kind": "size", "buffer": 1}]}'
+        status, line = set_worksheet(faulty)
+        self.assertEqual(status, 2)
+        shown = self.pick_set(faulty)
+        self.assertTrue(line.rstrip('\n').endswith("set.json': " + shown), (line, shown))
+        packed = base64.urlsafe_b64encode(zlib.compress(faulty.encode(), wbits=-15)).decode().rstrip('=')
+        self.b.open('?autostart=1&mode=questions#question-file=' + packed)
+        self.assertEqual(self.b.js('return document.getElementById("message").textContent'),
+                         'The run cannot start:\nquestion-file: ' + shown)
 
     def test_axe_finds_nothing_wrong_and_the_words_are_marked_in_both_languages(self):
         for lang in ('en', 'ru'):
