@@ -190,6 +190,7 @@ class Challenges(PageTest):
         if name is not None:
             self.assertTrue(self.shown('#student-form'))
             self.assertEqual(self.b.js('return window.saved'), [None, None])
+            self.assertEqual(axe_violations(self.b), [])
             field = self.b.driver.find_element('id', 'student')
             for given in [*refused, name]:
                 # A control character cannot be typed: it is put there as a paste would.

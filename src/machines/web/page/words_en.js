@@ -213,7 +213,8 @@ export const en = {
       ['The answer', 'A whole number, or a label picked from the list. The run goes on to the moment and grades ' +
         'the answer from the run itself; the score counts the right ones.'],
       ['For the teacher', 'The questions follow from the seed, so each seed has its own; zolt-sim --worksheet ' +
-        'prints them with their answers.'],
+        'prints them with their answers. A set of one’s own (or a challenge) is picked as “A teacher’s file” ' +
+        'in the form; the link then carries it.'],
     ] },
     challenges: { title: 'Challenges', items: [
       ['A challenge', 'A goal on the real program, picked in the form’s “Challenge” list, where each shows its ' +
