@@ -252,6 +252,13 @@ class Challenges(PageTest):
         path = self.teacher_file(json.dumps(TEACHERS))
         self.pick_teacher_file(json.dumps(TEACHERS))
         self.b.wait_for('document.getElementById("challenge").value === "teach-fill"')
+        # Picked again, the same file is the same challenge, not an id taken.
+        listed = self.b.js('return document.getElementById("challenge").options.length')
+        self.b.js('document.getElementById("challenge").value = ""')
+        self.b.driver.find_element('id', 'teacher-file').send_keys(path)
+        self.b.wait_for('document.getElementById("challenge").value === "teach-fill"')
+        self.assertEqual(self.b.js('return [document.getElementById("challenge").options.length, '
+                                   'document.getElementById("message").textContent]'), [listed, ''])
         self.b.js('document.getElementById("seed").value = "7"')
         self.b.driver.find_element('id', 'start').click()
         self.b.wait_for('zolt.pendingChoice() !== null')

@@ -45,6 +45,7 @@ import { quoted } from './values.js';
  * @property {boolean} seen the verdict of the run has been seen (the run paused there, or it came before
  *   the run's start or seek)
  * @property {boolean} held the draw after the verdict is not asked
+ * @property {Map<string, number>} added each teacher's file added, by its text: its index
  */
 
 /**
@@ -127,8 +128,12 @@ function play(p, i) {
  * @returns {string} its fault in zolt-sim's words, '' once added
  */
 function addFile(p, text) {
+  // The same file again (picked twice) is the challenge it gave, not an id taken.
+  const before = p.added.get(text);
+  if (before !== undefined) { play(p, before); return ''; }
   const { index, fault } = addChallenge(p.machine, text);
   if (index < 0) return fault || 'the challenge cannot be added';
+  p.added.set(text, index);
   const c = p.machine.challenges()[index];
   p.table[index] = c;
   if (p.els.picker.options.length < index + 2) p.els.picker.add(new Option(c.id, c.id));
@@ -257,7 +262,8 @@ function wire(p) {
 export function wireChallenge(machine, clock, els) {
   const table = machine.challenges();
   /** @type {Play} */
-  const p = { machine, clock, table, els, ui: buildPanel(els.panel), index: -1, seen: false, held: false };
+  const p = { machine, clock, table, els, ui: buildPanel(els.panel), index: -1, seen: false, held: false,
+    added: new Map() };
   els.picker.add(new Option('', ''));
   for (const c of table) els.picker.add(new Option(c.id, c.id));
   wire(p);
