@@ -4,16 +4,21 @@ page, its verdict, and the solution it saves judged by zolt-sim --verify.
 
 Usage: challenge_test.py --site DIR --sim ZOLT_SIM [unittest arguments]
 """
+import base64
 import json
 import os
 import subprocess
 import tempfile
 import time
+import zlib
 
 import page_test
 from page_test import TOP, PageTest, axe_violations, page_text
 
 SAMPLE = os.path.join(TOP, 'samples', 'threads.txt')
+# A teacher's challenge, as a teacher would write it.
+TEACHERS = {'id': 'teach-fill', 'goal': {'ru': 'Заполните буфер 1 за 16 выборов.', 'en': 'Fill buffer 1 within 16 choices.'},
+            'seed': 'any', 'limits': {'choices': 16, 'keys': 0, 'seconds': 600}, 'when': 'eventually buffer1 == 13'}
 
 
 def presses(n, first, every, name):
@@ -34,11 +39,11 @@ class Challenges(PageTest):
         self.b.wait_for('zolt.challenge().verdict !== null', timeout=60)
         return self.b.js('return zolt.challenge()')
 
-    def verify(self, text, lang='en'):
-        with tempfile.NamedTemporaryFile('w', suffix='.json', delete=False) as f:
+    def verify(self, text, *args, lang='en'):
+        with tempfile.NamedTemporaryFile('w', encoding='utf-8', suffix='.json', delete=False) as f:
             f.write(text)
         try:
-            r = subprocess.run([page_test.SIM, '--lang', lang, '--verify', f.name, 'a', SAMPLE],
+            r = subprocess.run([page_test.SIM, '--lang', lang, *args, '--verify', f.name, 'a', SAMPLE],
                                capture_output=True, text=True)
         finally:
             os.unlink(f.name)
@@ -120,7 +125,7 @@ class Challenges(PageTest):
                 got = self.play('lang=%s&challenge=fill-buffer-1&seed=1' % lang, [0] * 12 + [1] * 8)
                 self.assertEqual(got['verdict'], {'passed': False, 'why': why})
                 self.b.wait_for('%s === %r' % (panel, failed + ': ' + why))
-                status, said = self.verify(self.b.js('return zolt.solution()'), lang)
+                status, said = self.verify(self.b.js('return zolt.solution()'), lang=lang)
                 self.assertEqual((status, said.splitlines()[1:]), (1, [why]))
                 # A switch of the page's language says the same verdict in the other.
                 self.b.driver.find_element('id', 'lang-' + other).click()
@@ -158,24 +163,180 @@ class Challenges(PageTest):
             self.b.wait_for('zolt.pendingChoice() !== null', timeout=60)
             self.b.js('zolt.choose(0)')
         self.assertEqual(self.b.js('return zolt.challenge().left'), left)
-        # The download's name and blob, caught on their way out.
+        # Asked once for the name, then saved under it; in scheduler mode A, S, D and F typed there are the name's.
+        self.b.js('localStorage.clear()')
+        name, text = self.save(name='Ann Lee/3 asdf')
+        self.assertEqual(name, 'zolt-fill-buffer-1-Ann Lee_3 asdf.json')
+        self.assertEqual(text, self.b.js('return zolt.solution()'))
+        self.assertEqual(json.loads(text), {'challenge': 'fill-buffer-1', 'seed': 7, 'keys': [],
+                                            'draws': [0] * 13, 'student': 'Ann Lee/3 asdf', 'version': 1})
+        self.assertEqual(self.verify(text)[0], 0)
+        self.assertEqual(self.save()[0], 'zolt-fill-buffer-1-Ann Lee_3 asdf.json')
+        # The replay link plays the challenge again, to the same verdict, the name with it.
+        link = self.b.js('return zolt.replayLink()')
+        self.assertIn('challenge=fill-buffer-1', link)
+        self.assertIn('student=Ann+Lee%2F3+asdf', link)
+        self.b.driver.get(link + '&speed=64')
+        self.b.wait_for('window.zolt && zolt.challenge() && zolt.challenge().verdict !== null', timeout=60)
+        self.assertEqual(self.b.js('return zolt.challenge().verdict.passed'), True)
+
+    def save(self, name=None, refused=()):
+        """Presses Save (giving `name` when the page asks, after each of `refused`);
+        returns the download's name and text, caught on their way out."""
         self.b.js('window.saved = [null, null]; const made = URL.createObjectURL;'
                   'URL.createObjectURL = (b) => { b.text().then((t) => { window.saved[1] = t; }); return made(b); };'
                   'HTMLAnchorElement.prototype.click = function () { window.saved[0] = this.download; };')
         self.b.driver.find_element('id', 'challenge-save').click()
+        if name is not None:
+            self.assertTrue(self.shown('#student-form'))
+            self.assertEqual(self.b.js('return window.saved'), [None, None])
+            self.assertEqual(axe_violations(self.b), [])
+            field = self.b.driver.find_element('id', 'student')
+            for given in [*refused, name]:
+                # A control character cannot be typed: it is put there as a paste would.
+                self.b.js('arguments[0].value = ""', field)
+                if given == name:
+                    field.send_keys(given)
+                else:
+                    self.b.js('arguments[0].value = arguments[1]', field, given)
+                self.b.driver.find_element('id', 'student-ok').click()
+                if given != name:
+                    self.assertEqual(self.b.js('return document.getElementById("student-note").textContent'),
+                                     'A name is 1 to 100 characters, none of them a control character.')
+                    self.assertEqual(self.b.js('return window.saved'), [None, None])
         self.b.wait_for('window.saved[0] !== null && window.saved[1] !== null')
-        name, text = self.b.js('return window.saved')
-        self.assertEqual(name, 'zolt-fill-buffer-1.json')
-        self.assertEqual(text, self.b.js('return zolt.solution()'))
-        self.assertEqual(json.loads(text), {'challenge': 'fill-buffer-1', 'seed': 7, 'keys': [],
-                                            'draws': [0] * 13, 'version': 1})
-        self.assertEqual(self.verify(text)[0], 0)
-        # The replay link plays the challenge again, to the same verdict.
+        self.assertFalse(self.shown('#student-form'))
+        return self.b.js('return window.saved')
+
+    def test_the_page_takes_the_names_zolt_sim_takes(self):
+        self.b.open('')
+        solution = {'challenge': 'fill-buffer-1', 'seed': 7, 'keys': [], 'draws': [0] * 13, 'version': 1}
+        for name in ['Ann', 'x' * 100, 'x' * 101, '', 'Ёж' * 50, 'Ёж' * 51, '\U0001F600' * 100, 'a\tb',
+                     'a\x7fb', 'a\x1fb', ' ']:
+            with self.subTest(name=name):
+                took = self.b.driver.execute_async_script(
+                    'import("./student.js").then((m) => arguments[1](m.isStudentName(arguments[0])))', name)
+                status, said = self.verify(json.dumps({**solution, 'student': name}, ensure_ascii=False))
+                self.assertEqual(took, status == 0, said)
+                self.assertIn(status, (0, 2))
+        # A link's student= is held to the same rule.
+        self.b.open('?autostart=1&student=' + 'x' * 101)
+        self.assertIn('student: "' + 'x' * 40, self.b.js('return document.getElementById("message").textContent'))
+        self.assertEqual(self.b.js('return zolt.state()'), 'setup')
+
+    def test_a_refused_name_is_asked_again_and_a_kept_one_is_not_asked(self):
+        self.b.js('localStorage.clear()')
+        self.play('challenge=fill-buffer-1&seed=7', [0] * 13)
+        name, text = self.save(name='Ёжик', refused=['', 'a\x01b'])
+        self.assertEqual((name, json.loads(text)['student']), ('zolt-fill-buffer-1-Ёжик.json', 'Ёжик'))
+        # Kept in the browser; a link's student= is taken over it, for that page.
+        self.play('challenge=fill-buffer-1&seed=7', [0] * 13)
+        self.assertEqual(self.save()[0], 'zolt-fill-buffer-1-Ёжик.json')
+        self.play('challenge=fill-buffer-1&seed=7&student=Bo', [0] * 13)
+        self.assertEqual(json.loads(self.save()[1])['student'], 'Bo')
+
+    def teacher_file(self, text):
+        """A teacher's file in the test's folder; its path."""
+        path = os.path.join(self.folder.name, 'file-%d.json' % len(os.listdir(self.folder.name)))
+        with open(path, 'w', encoding='utf-8') as f:
+            f.write(text)
+        return path
+
+    def pick_teacher_file(self, text):
+        self.b.open('?speed=64&sample=threads')
+        self.b.driver.find_element('id', 'teacher-file').send_keys(self.teacher_file(text))
+
+    def test_a_teachers_challenge_from_a_file_or_a_link_is_played_like_a_built_in_one(self):
+        self.folder = tempfile.TemporaryDirectory(prefix='zolt-teacher-')
+        self.addCleanup(self.folder.cleanup)
+        path = self.teacher_file(json.dumps(TEACHERS))
+        self.pick_teacher_file(json.dumps(TEACHERS))
+        self.b.wait_for('document.getElementById("challenge").value === "teach-fill"')
+        # Picked again, the same file is the same challenge, not an id taken.
+        listed = self.b.js('return document.getElementById("challenge").options.length')
+        self.b.js('document.getElementById("challenge").value = ""')
+        self.b.driver.find_element('id', 'teacher-file').send_keys(path)
+        self.b.wait_for('document.getElementById("challenge").value === "teach-fill"')
+        self.assertEqual(self.b.js('return [document.getElementById("challenge").options.length, '
+                                   'document.getElementById("message").textContent]'), [listed, ''])
+        self.b.js('document.getElementById("seed").value = "7"')
+        self.b.driver.find_element('id', 'start').click()
+        self.b.wait_for('zolt.pendingChoice() !== null')
+        self.assertEqual(self.b.js('return zolt.challenge()'),
+                         {'id': 'teach-fill', 'goal': TEACHERS['goal']['en'], 'verdict': None,
+                          'left': {'choices': 16, 'keys': 0, 'seconds': 600}})
+        for _ in range(13):
+            self.b.wait_for('zolt.pendingChoice() !== null || zolt.challenge().verdict !== null', timeout=60)
+            self.b.js('zolt.choose(0)')
+        self.b.wait_for('zolt.challenge().verdict !== null', timeout=60)
+        self.assertTrue(self.b.js('return zolt.challenge().verdict.passed'))
+        self.assertIn('teach-fill', self.b.js('return document.getElementById("challenge-panel").textContent'))
+        status, said = self.verify(self.b.js('return zolt.solution()'), '--challenge', path)
+        self.assertEqual(status, 0, said)
+        # The replay link carries the file: a page that never saw it plays it to the same verdict.
         link = self.b.js('return zolt.replayLink()')
-        self.assertIn('challenge=fill-buffer-1', link)
-        self.b.driver.get(link + '&speed=64')
-        self.b.wait_for('window.zolt && zolt.challenge() && zolt.challenge().verdict !== null', timeout=60)
-        self.assertEqual(self.b.js('return zolt.challenge().verdict.passed'), True)
+        self.assertIn('#challenge-file=', link)
+        self.b.driver.get(link.replace('#', '&speed=64#'))
+        self.b.wait_for('window.zolt && zolt.ready && zolt.challenge() && zolt.challenge().verdict !== null',
+                        timeout=60)
+        self.assertEqual(self.b.js('return [zolt.challenge().id, zolt.challenge().verdict.passed]'),
+                         ['teach-fill', True])
+
+    def test_a_faulty_teachers_challenge_is_refused_in_zolt_sims_words(self):
+        self.folder = tempfile.TemporaryDirectory(prefix='zolt-teacher-')
+        self.addCleanup(self.folder.cleanup)
+        # (the fault, what the file is)
+        for what, bad in [('an unknown name', {**TEACHERS, 'when': 'eventually buffer3 == 13'}),
+                          ('a limit out of range', {**TEACHERS, 'limits': {'choices': 1000000, 'keys': 0, 'seconds': 600}}),
+                          ('bad syntax', '{"id": "teach-fill", "goal": ')]:
+            with self.subTest(what=what):
+                text = bad if isinstance(bad, str) else json.dumps(bad)
+                r = subprocess.run([page_test.SIM, '--challenge', self.teacher_file(text), '--challenges'],
+                                   capture_output=True, text=True, encoding='utf-8')
+                self.assertEqual(r.returncode, 2)
+                self.pick_teacher_file(text)
+                self.b.wait_for('document.getElementById("message").textContent !== ""')
+                shown = self.b.js('return document.getElementById("message").textContent')
+                self.assertTrue(r.stderr.rstrip('\n').endswith(': ' + shown), (r.stderr, shown))
+                self.assertEqual(self.b.js('return document.getElementById("challenge").value'), '')
+                # Alike from a link, its parameter named.
+                packed = base64.urlsafe_b64encode(zlib.compress(text.encode(), wbits=-15)).decode().rstrip('=')
+                self.b.open('?autostart=1#challenge-file=' + packed)
+                self.assertIn('challenge-file: ' + shown,
+                              self.b.js('return document.getElementById("message").textContent'))
+                self.assertEqual(self.b.js('return zolt.state()'), 'setup')
+
+    def test_a_per_student_challenge_runs_on_the_students_seed_and_another_name_fails(self):
+        self.folder = tempfile.TemporaryDirectory(prefix='zolt-teacher-')
+        self.addCleanup(self.folder.cleanup)
+        own = {**TEACHERS, 'id': 'teach-own', 'seed': 'per-student'}
+        path = self.teacher_file(json.dumps(own))
+        self.pick_teacher_file(json.dumps(own))
+        self.b.js('localStorage.clear()')
+        self.b.wait_for('document.getElementById("challenge").value === "teach-own"')
+        # The start waits for the name, then runs on its seed.
+        self.b.driver.find_element('id', 'start').click()
+        self.assertTrue(self.shown('#student-form'))
+        self.assertEqual(self.b.js('return zolt.state()'), 'setup')
+        self.b.driver.find_element('id', 'student').send_keys('Ann')
+        self.b.driver.find_element('id', 'student-ok').click()
+        self.b.wait_for('zolt.pendingChoice() !== null')
+        for _ in range(13):
+            self.b.wait_for('zolt.pendingChoice() !== null || zolt.challenge().verdict !== null', timeout=60)
+            self.b.js('zolt.choose(0)')
+        self.b.wait_for('zolt.challenge().verdict !== null', timeout=60)
+        solution = json.loads(self.b.js('return zolt.solution()'))
+        self.assertEqual(solution['student'], 'Ann')
+        self.assertEqual(self.verify(json.dumps(solution), '--challenge', path)[0], 0)
+        # Handed in under another name, the same file fails, with the reason.
+        status, said = self.verify(json.dumps({**solution, 'student': 'Bo'}), '--challenge', path)
+        self.assertEqual(status, 1)
+        self.assertIn("the challenge is played with each student's own seed: Bo's is", said)
+        # Another student's run is another seed.
+        self.b.open('?autostart=1&speed=64&student=Bo&challenge=teach-own#'
+                    + self.b.js('return zolt.replayLink()').split('#')[1])
+        self.b.wait_for('zolt.pendingChoice() !== null')
+        self.assertNotEqual(self.b.js('return zolt.seed()'), str(solution['seed']))
 
     def shown(self, selector):
         return self.b.js('const e = document.querySelector(arguments[0]);'

@@ -1,15 +1,18 @@
 #!/usr/bin/python3
 """The page's question mode in headless chromium: the seed's worksheet
-questions asked before their moments and graded by the run, with zolt-sim's
+questions asked at their "asked" moments and graded by the run, with zolt-sim's
 --worksheet as the oracle.
 
 Usage: questions_test.py --site DIR --sim ZOLT_SIM [unittest arguments]
 """
+import base64
 import json
 import os
 import subprocess
 import tempfile
 import time
+import urllib.parse
+import zlib
 
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
@@ -22,14 +25,15 @@ RESULT = 'return document.querySelector("#question [role=status]").textContent'
 STATE_LABELS = ['Не запущен', 'Активен', 'Ожидание', 'Остановлен', 'Время вышло']
 
 
-def worksheet(seed):
+def worksheet(seed, *args, whole=False):
     """zolt-sim's worksheet of the seed, on the sample the page starts with."""
     with tempfile.TemporaryDirectory(prefix='zolt-worksheet-') as d:
         path = os.path.join(d, 'w.json')
-        sim_run('--seed', str(seed), '--until', '121', '--worksheet', path, '--',
+        sim_run(*(['--seed', str(seed)] if seed is not None else []), '--until', '121', *args, '--worksheet', path, '--',
                 'a', os.path.join(TOP, 'samples', 'threads.txt'))
         with open(path, encoding='utf-8') as f:
-            return json.load(f)['questions']
+            sheet = json.load(f)
+            return sheet if whole else sheet['questions']
 
 
 def set_worksheet(text, *args):
@@ -98,6 +102,15 @@ class Questions(PageTest):
                 seen[seed] = got
         self.assertNotEqual(seen[4], seen[18446744073709551615])
 
+    def test_a_students_questions_are_on_the_students_seed_whatever_the_link_s_seed(self):
+        for name in ('Ann', 'Ёжик 2'):
+            with self.subTest(name=name):
+                sheet = worksheet(None, '--student', name, whole=True)
+                self.b.open('?autostart=1&mode=questions&seed=4&student=' + urllib.parse.quote(name))
+                self.assertEqual(self.b.js('return zolt.seed()'), str(sheet['seed']))
+                self.assertEqual(self.b.js('return zolt.questions()'), [asked(q) for q in sheet['questions']])
+                self.assertIn('student=', self.b.js('return zolt.replayLink()'))
+
     def test_the_worksheets_answers_grade_right_and_a_wrong_one_shows_the_right_answer(self):
         # (seed, the question answered wrong): a state's label, then a number.
         for seed, bad in [(4, 2), (9, 2)]:
@@ -147,26 +160,31 @@ class Questions(PageTest):
         self.assertEqual(self.b.js('return zolt.state()'), 'running')
         self.b.wait_for('zolt.time() > %s' % (first['asked'] + 0.5))
 
-    def test_a_question_passed_unanswered_counts_and_one_never_asked_does_not(self):
+    def test_a_seek_stops_at_the_question_to_answer_and_one_never_asked_is_not_counted(self):
         ws = worksheet(15)  # a number first: graded at its moment
-        # A seek between the first question's moment and the second's asking,
+        # Seeks beyond the first question's moment and beyond the second's asking,
         # and a moment between the second's and the third's asking.
         beyond, later = ws[0]['t'] + 2, ws[1]['t'] + 3
         self.assertLess(beyond, ws[1]['asked'])
         self.assertLess(later, ws[2]['asked'])
-        # A seek beyond the question that waits: it counts, without an answer.
-        self.open_questions(15, 64)
-        self.assertEqual(self.next_question()['t'], ws[0]['t'])
-        self.b.js('zolt.seek(%d)' % beyond)
-        self.b.wait_for('zolt.grades().length === 1')
-        self.assertEqual(self.b.js('return zolt.grades()'),
-                         [{'t': ws[0]['t'], 'kind': ws[0]['kind'], 'given': None, 'answer': str(ws[0]['answer']),
-                           'right': False}])
-        self.assertIsNone(self.b.js('return zolt.pendingQuestion()'))
-        self.assertIn('No answer: at t = %d s it was %s.' % (ws[0]['t'], ws[0]['answer']), self.b.js(RESULT))
-        self.b.js('zolt.resume()')
-        self.assertEqual(self.next_question()['t'], ws[1]['t'])
-        self.assertEqual(self.b.js('return zolt.time()'), ws[1]['asked'])
+        stopped = {'en': 'The run stops at t = %s s, where this question is asked: answer it to go further.',
+                   'ru': 'Прогон остановлен в момент t = %s с, где задан этот вопрос: ответьте, чтобы идти дальше.'}
+        for lang in ('en', 'ru'):
+            with self.subTest(lang=lang):
+                self.open_questions(15, 64, lang)
+                self.assertEqual(self.next_question()['t'], ws[0]['t'])
+                # The slider and zolt.seek alike: the run stands at the asking moment, the question waits.
+                slider = self.b.driver.find_element(By.ID, 'slider')
+                self.b.js('arguments[0].value = arguments[1]; arguments[0].dispatchEvent(new Event("change"))',
+                          slider, str(beyond))
+                self.assertEqual(self.b.js('return [zolt.time(), zolt.pendingQuestion(), zolt.grades()]'),
+                                 [ws[0]['asked'], asked(ws[0]), []])
+                self.assertEqual(self.b.js(RESULT), stopped[lang] % ws[0]['asked'])
+                self.assertTrue(self.b.js('return zolt.answer(arguments[0])', right_text(ws[0])))
+                self.b.js('zolt.seek(%d)' % later)
+                self.assertEqual(self.next_question()['t'], ws[1]['t'])
+                self.assertEqual(self.b.js('return zolt.time()'), ws[1]['asked'])
+                self.assertEqual([g['right'] for g in self.b.js('return zolt.grades()')], [True])
         # The mode switched on later: the questions before are not asked, nor counted.
         self.paused_at('seed=15&speed=64', later)
         self.b.driver.find_element(By.ID, 'questions').click()
@@ -223,6 +241,63 @@ class Questions(PageTest):
         self.assertEqual([g['right'] for g in self.b.js('return zolt.grades()')], [True] * 3)
         self.assertEqual(self.b.js('return zolt.questions()'), [asked(q) for q in sheet['questions']])
         self.assertEqual(self.b.js(QUESTION_SET, ''), '')
+
+    def pick_set(self, text, query='?speed=1024'):
+        with tempfile.TemporaryDirectory(prefix='zolt-set-') as d:
+            path = os.path.join(d, 'set.json')
+            with open(path, 'w', encoding='utf-8') as f:
+                f.write(text)
+            self.b.open(query)
+            self.b.driver.find_element(By.ID, 'teacher-file').send_keys(path)
+            self.b.wait_for('document.getElementById("message").textContent !== ""')
+        return self.b.js('return document.getElementById("message").textContent')
+
+    def answer_all(self, questions):
+        for q in questions:
+            self.assertEqual(self.next_question(), asked(q))
+            self.assertTrue(self.b.js('return zolt.answer(arguments[0])', right_text(q)))
+        self.b.wait_for('zolt.grades().length === %d' % len(questions), timeout=60)
+        self.assertEqual([g['right'] for g in self.b.js('return zolt.grades()')], [True] * len(questions))
+
+    def test_a_teachers_set_from_a_file_or_a_link_on_its_seed_the_pages_or_the_students(self):
+        questions = [{'t': 10, 'kind': 'state', 'worker': 3}, {'t': 30, 'kind': 'buffer', 'buffer': 1}]
+        # (the set's seed, zolt-sim's arguments for the same run, the seed typed, a student's name)
+        for seed, args, typed, name in [(4, [], '', None), ('any', ['--seed', '9'], '9', None),
+                                        ('per-student', ['--student', 'Ann'], '', 'Ann')]:
+            with self.subTest(seed=seed):
+                text = json.dumps({'id': 'week-3', 'seed': seed, 'questions': questions})
+                status, sheet = set_worksheet(text, *args)
+                self.assertEqual(status, 3)
+                self.assertEqual(self.pick_set(text),
+                                 'Question set “week-3”: 2 questions, asked in question mode from the start on.')
+                self.assertTrue(self.b.js('return document.getElementById("questions").checked'))
+                self.b.js('localStorage.clear(); document.getElementById("seed").value = arguments[0]', typed or '5')
+                self.b.driver.find_element(By.ID, 'start').click()
+                if name:
+                    self.assertEqual(self.b.js('return zolt.state()'), 'setup')
+                    self.b.driver.find_element(By.ID, 'student').send_keys(name)
+                    self.b.driver.find_element(By.ID, 'student-ok').click()
+                self.b.wait_for('zolt.state() !== "setup"')
+                self.assertEqual(self.b.js('return zolt.seed()'), str(sheet['seed']))
+                self.answer_all(sheet['questions'])
+                # The replay link carries the set: a page that never saw it asks it alike.
+                link = self.b.js('return zolt.replayLink()')
+                self.assertIn('#question-file=', link)
+                self.b.driver.get(link.replace('#', '&speed=1024#'))
+                self.b.wait_for('window.zolt && zolt.ready')
+                self.assertEqual(self.b.js('return zolt.seed()'), str(sheet['seed']))
+                self.answer_all(sheet['questions'])
+
+    def test_a_faulty_teachers_set_is_refused_in_zolt_sims_words_from_a_file_or_a_link(self):
+        faulty = '{"questions": [{"t": 9, "kind": "size", "buffer": 1}]}'
+        status, line = set_worksheet(faulty)
+        self.assertEqual(status, 2)
+        shown = self.pick_set(faulty)
+        self.assertTrue(line.rstrip('\n').endswith("set.json': " + shown), (line, shown))
+        packed = base64.urlsafe_b64encode(zlib.compress(faulty.encode(), wbits=-15)).decode().rstrip('=')
+        self.b.open('?autostart=1&mode=questions#question-file=' + packed)
+        self.assertEqual(self.b.js('return document.getElementById("message").textContent'),
+                         'The run cannot start:\nquestion-file: ' + shown)
 
     def test_axe_finds_nothing_wrong_and_the_words_are_marked_in_both_languages(self):
         for lang in ('en', 'ru'):

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "platform/key_names.h"
 #include "machines/sim/sim.h"
@@ -29,8 +30,8 @@ using record::Time;
 // decided once, here.
 class Played final : public record::View {
 public:
-    explicit Played(const teaching::Challenge& c)
-        : challenge(c), judge(c.judge()), window(*judge, static_cast<Time>(c.limits.seconds) * record::kSecond) {}
+    Played(const teaching::Challenge& c, std::uint64_t s, std::string name)
+        : challenge(c), seed(s), student(std::move(name)), judge(c.judge()), window(*judge, static_cast<Time>(c.limits.seconds) * record::kSecond) {}
     void turn(const record::Turn& t) override {
         window.turn(t);
         passedBy(t.end);
@@ -47,7 +48,7 @@ public:
         window.key(s, t);
         passedBy(t);  // a pass reached before the key, which the judge tells only now
         if (s >= 0x80 || verdict) return;  // releases and the E0h prefix are not keys of the budget
-        if (auto over = teaching::overBudget(challenge, challenge.seed.value_or(0), 0, ++keys)) decide(t, *over);
+        if (auto over = teaching::overBudget(challenge, seed, 0, ++keys, student)) decide(t, *over);
     }
     void drain(Time t) override {
         window.drain(t);
@@ -95,6 +96,8 @@ public:
     }
 
     const teaching::Challenge challenge;  // a copy: adding a challenge moves the table
+    const std::uint64_t seed;
+    const std::string student;  // whose seed a per-student challenge is played on
     std::unique_ptr<teaching::Judge> judge;
     teaching::Window window;
     std::size_t keys = 0;
@@ -104,6 +107,7 @@ public:
 };
 
 int chosen = -1;  // the index of the challenge played
+std::string student;  // the student playing, "" for none
 std::unique_ptr<Played> played;
 std::string text;  // the last text handed to the page
 
@@ -137,9 +141,9 @@ std::int64_t limitClock() {
 void begin(record::RunModel& model, std::uint64_t seed) {
     played.reset();
     if (!at(chosen)) return;
-    played = std::make_unique<Played>(*at(chosen));
+    played = std::make_unique<Played>(*at(chosen), seed, student);
     model.addView(*played);
-    if (auto wrong = teaching::overBudget(played->challenge, seed, 0, 0)) played->decide(0, *wrong);
+    if (auto wrong = teaching::overBudget(played->challenge, seed, 0, 0, student)) played->decide(0, *wrong);
 }
 
 bool justDecided() {
@@ -182,8 +186,11 @@ EMSCRIPTEN_KEEPALIVE const char* zolt_challenge_seed(int i) {
 // 1 for a challenge played with each student's own seed, as zolt_student_seed gives it.
 EMSCRIPTEN_KEEPALIVE int zolt_challenge_per_student(int i) { return at(i) && at(i)->perStudent ? 1 : 0; }
 
-// ---- The challenge played by the runs from now on (-1: none).
+// ---- The challenge played by the runs from now on (-1: none), and the
+// student playing it (UTF-8, "" for none): a per-student challenge is judged
+// on that student's seed, as --verify judges a solution with "student".
 EMSCRIPTEN_KEEPALIVE void zolt_challenge_play(int i) { web::challenge::chosen = at(i) ? i : -1; }
+EMSCRIPTEN_KEEPALIVE void zolt_challenge_student(const char* utf8) { web::challenge::student = utf8 ? utf8 : ""; }
 
 // ---- A teacher's challenge file: its fault as one line ("" for none, the
 // same words as zolt-sim's), and the file added to the table, its index

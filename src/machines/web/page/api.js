@@ -20,7 +20,7 @@ export function publishApi(parts) {
     tones: (from) => tonesOf(machine, clock, from),
     pause: () => clock.setPaused(true),
     resume: () => { if (!quest.holds()) clock.setPaused(false); },
-    seek: (t) => clock.seek(t),
+    seek: (t) => clock.seek(quest.seekTo(t)),
     setSpeed: (x) => setSpeed(parts, x),
     step: () => { if (!quest.holds()) clock.step(); },
     stats: () => (clock.state === 'ended' ? machine.stats() : ''),

@@ -6,6 +6,9 @@
 
 import { download, put } from './dom.js';
 import { NAMES_LANG } from './languages.js';
+import { addChallenge, playingStudent, studentSeed } from './machine_teaching.js';
+import { solutionFileName, student } from './student.js';
+import { withStudent } from './student_form.js';
 import { onLangChange, pageLang, words } from './texts.js';
 import { quoted } from './values.js';
 
@@ -42,6 +45,7 @@ import { quoted } from './values.js';
  * @property {boolean} seen the verdict of the run has been seen (the run paused there, or it came before
  *   the run's start or seek)
  * @property {boolean} held the draw after the verdict is not asked
+ * @property {Map<string, number>} added each teacher's file added, by its text: its index
  */
 
 /**
@@ -91,6 +95,21 @@ function buildPanel(panel) {
   return { titleWords, titleId, goal, left, verdict, offer, save, again };
 }
 
+/**
+ * The seed a challenge is played on: its own, or the student's for a
+ * per-student one (null until the name is given); null for any. The module
+ * is told who plays, whose seed it judges.
+ * @param {Play} p @param {Challenge} c @returns {string | null}
+ */
+function seedOf(p, c) {
+  const name = student();
+  playingStudent(p.machine, name ?? '');
+  return c.perStudent ? (name === null ? null : studentSeed(p.machine, c.id, name)) : c.seed;
+}
+
+/** @param {Play} p @returns {boolean} the challenge played needs the student's name before it starts */
+const needsName = (p) => p.index >= 0 && p.table[p.index].perStudent && student() === null;
+
 /** @param {Play} p @param {number} i the challenge played from the next start on, -1 none */
 function play(p, i) {
   p.index = i;
@@ -98,9 +117,28 @@ function play(p, i) {
   p.machine.playChallenge(i);
   if (i < 0) { show(p); return; }
   p.els.setScheduler(true);
-  const fixed = p.table[i].seed;
+  const fixed = seedOf(p, p.table[i]);
   if (fixed !== null) p.els.seed.value = fixed;
   show(p);
+}
+
+/**
+ * A teacher's challenge file, added to the table and played from the next start on.
+ * @param {Play} p @param {string} text
+ * @returns {string} its fault in zolt-sim's words, '' once added
+ */
+function addFile(p, text) {
+  // The same file again (picked twice) is the challenge it gave, not an id taken.
+  const before = p.added.get(text);
+  if (before !== undefined) { play(p, before); return ''; }
+  const { index, fault } = addChallenge(p.machine, text);
+  if (index < 0) return fault || 'the challenge cannot be added';
+  p.added.set(text, index);
+  const c = p.machine.challenges()[index];
+  p.table[index] = c;
+  if (p.els.picker.options.length < index + 2) p.els.picker.add(new Option(c.id, c.id));
+  play(p, index);
+  return '';
 }
 
 /**
@@ -135,9 +173,10 @@ function state(p) {
 function solution(p) {
   if (p.index < 0 || !p.clock.run) return null;
   const c = p.table[p.index], { draws, presses } = upToVerdict(p);
+  const name = student();
   return '{"challenge": ' + JSON.stringify(c.id) + ', "seed": ' + p.clock.run.seed + ', "keys": ' +
     JSON.stringify(keyNames(p.machine, presses)) + ', "draws": ' + JSON.stringify(draws.slice(0, c.maxChoices)) +
-    ', "version": 1}\n';
+    (name === null ? '' : ', "student": ' + JSON.stringify(name)) + ', "version": 1}\n';
 }
 
 /** @param {Play} p the picker's words and the panel, as the run stands */
@@ -201,14 +240,21 @@ function wire(p) {
   const { picker, seed, restart } = p.els;
   picker.addEventListener('change', () => play(p, p.table.findIndex((c) => c.id === picker.value)));
   // Ahead of the form's start: a seed typed or drawn since gives way to the challenge's own.
-  picker.form?.addEventListener('submit', () => {
-    const fixed = p.index < 0 ? null : p.table[p.index].seed;
+  // A per-student seed waits for the name; the start comes once it is given.
+  picker.form?.addEventListener('submit', (e) => {
+    if (needsName(p)) {
+      e.preventDefault();
+      e.stopImmediatePropagation();
+      withStudent(() => picker.form?.requestSubmit());
+      return;
+    }
+    const fixed = p.index < 0 ? null : seedOf(p, p.table[p.index]);
     if (fixed !== null) seed.value = fixed;
   });
-  p.ui.save.addEventListener('click', () => {
+  p.ui.save.addEventListener('click', () => withStudent((name) => {
     const text = solution(p);
-    if (text) download('zolt-' + p.table[p.index].id + '.json', new Blob([text], { type: 'application/json' }));
-  });
+    if (text) download(solutionFileName(p.table[p.index].id, name), new Blob([text], { type: 'application/json' }));
+  }));
   p.ui.again.addEventListener('click', restart);
 }
 
@@ -216,7 +262,8 @@ function wire(p) {
 export function wireChallenge(machine, clock, els) {
   const table = machine.challenges();
   /** @type {Play} */
-  const p = { machine, clock, table, els, ui: buildPanel(els.panel), index: -1, seen: false, held: false };
+  const p = { machine, clock, table, els, ui: buildPanel(els.panel), index: -1, seen: false, held: false,
+    added: new Map() };
   els.picker.add(new Option('', ''));
   for (const c of table) els.picker.add(new Option(c.id, c.id));
   wire(p);
@@ -231,5 +278,10 @@ export function wireChallenge(machine, clock, els) {
     follow: () => follow(p),
     /** @param {string} search */
     fromLink: (search) => challengeParam(search, table),
+    needsName: () => needsName(p),
+    /** @returns {number} the challenge played, -1 none */
+    current: () => p.index,
+    /** @param {string} text a teacher's challenge file @returns {string} its fault, '' once added and played */
+    addFile: (text) => addFile(p, text),
   };
 }

@@ -4,6 +4,7 @@
 // screen shows, by pointer, touch or the keys A S D F (which the program
 // leaves alone; they are taken before they reach it).
 
+import { typing } from './keys.js';
 import { SCREEN_LANG } from './languages.js';
 import { FIRST_WORKER_THREAD, shownState } from './layout.js';
 import { onLangChange, words } from './texts.js';
@@ -101,11 +102,12 @@ function fill(c, w, d) {
 function wire(c) {
   c.mode.addEventListener('change', () => setMode(c, c.mode.checked));
   // Ahead of keys.js's listeners on the document: a choice key never reaches
-  // the program in scheduler mode, going down or coming up.
+  // the program in scheduler mode, going down or coming up; typed in a field
+  // (a name), it is the field's.
   /** @param {KeyboardEvent} e */
   const take = (e) => {
     const i = CHOICE_KEYS.indexOf(e.code);
-    if (i < 0 || !c.mode.checked || e.ctrlKey || e.altKey || e.metaKey) return;
+    if (i < 0 || !c.mode.checked || typing(e.target) || e.ctrlKey || e.altKey || e.metaKey) return;
     e.preventDefault();
     e.stopImmediatePropagation();
     if (e.type === 'keydown' && !e.repeat) choose(c, i);

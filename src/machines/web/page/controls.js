@@ -34,7 +34,7 @@ function wireTime(parts) {
   button('pause').addEventListener('click', () => clock.setPaused(clock.state === 'running'));
   speedMenu.addEventListener('change', () => setSpeed(parts, speedMenu.value));
   slider.addEventListener('change', () => {
-    try { clock.seek(slider.value); } catch (e) { showMessage(e instanceof Error ? e.message : String(e)); }
+    try { clock.seek(parts.quest.seekTo(slider.value)); } catch (e) { showMessage(e instanceof Error ? e.message : String(e)); }
   });
   slider.addEventListener('input', () => { el('clock').textContent = words().seconds(Number(slider.value)); });
   button('step').addEventListener('click', () => clock.step());

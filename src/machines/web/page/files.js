@@ -29,14 +29,17 @@ export const MAX_TEXT_BYTES = 1 << 20;
 // The most bytes of UTF-8 a file system takes for a file's name.
 const NAME_BYTES = 255;
 
-/** @param {string} name @returns {string} one plain name in the machine's folder, whatever the file was called */
-export function plainName(name) {
-  let cut = '', bytes = 0;
+/**
+ * @param {string} name @param {string} [ending] ASCII kept whole at the end, the name cut before it
+ * @returns {string} one plain name in the machine's folder, whatever the file was called
+ */
+export function plainName(name, ending = '') {
+  let cut = '', bytes = ending.length;
   for (const ch of name) {
     const c = /** @type {number} */ (ch.codePointAt(0));
     bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
     if (bytes > NAME_BYTES) break;
     cut += ch;
   }
-  return /^\.*$/.test(cut) ? 'text' : cut.replace(/[/\0]/g, '_');
+  return (/^\.*$/.test(cut) ? 'text' : cut.replace(/[/\0]/g, '_')) + ending;
 }

@@ -36,7 +36,7 @@ const CONTROL_KEYS = new Set(['Tab', 'Space', 'Enter', 'NumpadEnter', 'ArrowLeft
 const SCROLL_KEYS = new Set(['Space', 'ArrowUp', 'ArrowDown', 'PageUp', 'PageDown', 'Home', 'End']);
 
 /** @param {EventTarget | null} t @returns {boolean} whether keys there are typing */
-function typing(t) {
+export function typing(t) {
   if (t instanceof HTMLTextAreaElement || t instanceof HTMLSelectElement) return true;
   if (t instanceof HTMLInputElement) return !['button', 'checkbox', 'radio', 'range', 'reset', 'submit', 'file',
     'color'].includes(t.type);

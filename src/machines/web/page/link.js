@@ -1,6 +1,6 @@
 // @ts-check
 // The link: the URL parameters a run is set up from (pos, sample, seed, keys,
-// scan, draws, mode, speed, until, autostart, lang) and the fragment that
+// scan, draws, mode, speed, until, autostart, lang, student) and the fragment that
 // names one's own text (name, text or sha256). own_text.js opens that text;
 // replay.js makes the link that replays a run.
 
@@ -8,6 +8,7 @@ import { MAX_SPEED, MIN_SPEED, toClock } from './pace.js';
 import { MAX_TEXT_BYTES, plainName } from './files.js';
 import { langOf, notALang } from './languages.js';
 import { decodeScan, fromBase64url } from './link_bytes.js';
+import { studentError } from './student.js';
 import { decimal, quoted } from './values.js';
 
 // A message about the parameters names this many faults and counts the rest.
@@ -37,6 +38,7 @@ const SHOWN_FAULTS = 5;
  * @property {number[]} draws the scheduler's first draws by hand, worker indexes (zolt-sim's --draws)
  * @property {boolean} scheduler scheduler mode: the draws beyond the list are the user's
  * @property {boolean} questions question mode: the run asks the seed's worksheet questions
+ * @property {string | null} student the student's name, for the saved solutions and the per-student seeds
  */
 
 /**
@@ -186,7 +188,7 @@ export function parseParams(search, samples, m, hash = '') {
   /** @type {Reading} */
   const r = { q, m, errors: [], p: { pos: 'a', sample: Object.keys(samples)[0], seed: null, keys: [], speed: 1,
     until: null, autostart: q.get('autostart') === '1', own: null, lang: null, draws: [], scheduler: false,
-    questions: false } };
+    questions: false, student: null } };
   readRun(r, samples);
   readKeys(r);
   readModes(r);
@@ -196,6 +198,11 @@ export function parseParams(search, samples, m, hash = '') {
   if (lang !== null) {
     r.p.lang = langOf(lang);
     if (r.p.lang === null) r.errors.push('lang: ' + quoted(lang) + ' is ' + notALang());
+  }
+  const name = q.get('student');
+  if (name !== null) {
+    if (studentError(name)) r.errors.push(studentError(name));
+    else r.p.student = name;
   }
   return { p: r.p, errors: r.errors };
 }

@@ -1,7 +1,7 @@
 // @ts-check
-// The machine: zolt.wasm, the virtual-time PC with the program in it. This is
-// the only module that touches the wasm module and its memory; the rest of the
-// page sees named operations, plain values and copies.
+// The machine: zolt.wasm, the virtual-time PC with the program in it. Only it
+// (and machine_teaching.js, for what teachers write) touches the wasm module
+// and its memory; the rest of the page sees named operations, plain values and copies.
 import { imageOf, writeBack } from './images.js';
 import { readControls } from './program_controls.js';
 /**
@@ -198,7 +198,8 @@ export class Machine {
     return Array.from({ length: mod._zolt_challenge_count() }, (_, i) => ({ id: text(mod._zolt_challenge_id(i)),
       goal: { ru: text(mod._zolt_challenge_goal(i, 0)), en: text(mod._zolt_challenge_goal(i, 1)) },
       maxChoices: mod._zolt_challenge_max_choices(i), maxKeys: mod._zolt_challenge_max_keys(i),
-      seconds: mod._zolt_challenge_seconds(i), seed: text(mod._zolt_challenge_seed(i)) || null }));
+      seconds: mod._zolt_challenge_seconds(i), seed: text(mod._zolt_challenge_seed(i)) || null,
+      perStudent: mod._zolt_challenge_per_student(i) === 1 }));
   }
   /** @param {number} i the challenge the runs from now on play, -1 none */
   playChallenge(i) { this.mod._zolt_challenge_play(i); }

@@ -29,6 +29,7 @@
  * without the answer.
  * @typedef {object} Question
  * @property {number} t the moment, in virtual seconds
+ * @property {number} asked the moment it is asked, in virtual seconds (at most t)
  * @property {'buffer' | 'state' | 'turns' | 'quantum'} kind
  * @property {number} [buffer] the buffer asked about, 1 or 2
  * @property {number} [worker] the worker asked about, 0 to 3
@@ -65,6 +66,7 @@
  * @property {number} maxKeys
  * @property {number} seconds virtual time the goal must be reached in
  * @property {string | null} seed decimal digits of its fixed seed, null for any
+ * @property {boolean} perStudent its seed is each student's own (zolt_student_seed)
  */
 
 export {};

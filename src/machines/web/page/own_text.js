@@ -23,13 +23,18 @@ async function pipe(bytes, through) {
   return new Uint8Array(await out.arrayBuffer());
 }
 
+/** @param {Uint8Array} bytes @returns {Promise<Uint8Array>} deflated, as a link carries a file */
+export const pack = (bytes) => pipe(bytes, new streams.CompressionStream('deflate-raw'));
+
 /**
- * A link's text= unpacked, piece by piece: beyond the bytes a text may have
- * it stops there.
+ * A link's text= (or a teacher's file) unpacked, piece by piece: beyond the
+ * bytes a text may have it stops there.
  * @param {Uint8Array} packed
+ * @param {string} [param] the link's parameter that carries it
+ * @param {string} [noun] what it is
  * @returns {Promise<Uint8Array>} rejected with what is wrong, the parameter named
  */
-export async function unpackText(packed) {
+export async function unpackText(packed, param = 'text', noun = 'text') {
   const reader = new Blob([packed]).stream().pipeThrough(new streams.DecompressionStream('deflate-raw')).getReader();
   /** @type {Uint8Array[]} */
   const parts = [];
@@ -39,12 +44,14 @@ export async function unpackText(packed) {
       n += got.value.length;
       if (n > MAX_TEXT_BYTES) {
         reader.cancel().catch(() => {});
-        throw new RangeError('text: the text in the link is over ' + MAX_TEXT_BYTES + ' bytes, the most a text may have.');
+        throw new RangeError(param + ': the ' + noun + ' in the link is over ' + MAX_TEXT_BYTES + ' bytes, the most a ' +
+          noun + ' may have.');
       }
       parts.push(got.value);
     }
   } catch (e) {
-    throw e instanceof RangeError ? e : new Error('text: the text in the link cannot be unpacked; the link is damaged.');
+    throw e instanceof RangeError ? e
+      : new Error(param + ': the ' + noun + ' in the link cannot be unpacked; the link is damaged.');
   }
   const out = new Uint8Array(n);
   parts.reduce((at, part) => (out.set(part, at), at + part.length), 0);
@@ -70,7 +77,7 @@ const makingParts = new WeakMap();
 export function textPart(bytes) {
   let made = makingParts.get(bytes);
   if (!made) {
-    made = pipe(bytes, new streams.CompressionStream('deflate-raw')).then(async (packed) =>
+    made = pack(bytes).then(async (packed) =>
       (packed.length <= TEXT_IN_LINK_BYTES ? 'text=' + toBase64url(packed)
         : 'size=' + bytes.length + '&sha256=' + await sha256Hex(bytes)));
     made.then((part) => textParts.set(bytes, part), () => {});

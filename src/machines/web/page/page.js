@@ -18,8 +18,12 @@ import { faultList, parseParams, randomSeed } from './link.js';
 import { openOwnText } from './own_text.js';
 import { toClock } from './pace.js';
 import { wireQuestions } from './questions.js';
+import { wireTeacher } from './teacher.js';
 import { Screen } from './screen.js';
 import { Sound } from './sound.js';
+import { studentSeed } from './machine_teaching.js';
+import { setLinkStudent } from './student.js';
+import { wireStudentForm } from './student_form.js';
 import { initTexts, showMessage as showWords, words } from './texts.js';
 import { Timeline } from './timeline.js';
 
@@ -41,6 +45,7 @@ import { Timeline } from './timeline.js';
  * @property {ReturnType<typeof wireChoice>} choice
  * @property {ReturnType<typeof wireQuestions>} quest
  * @property {ReturnType<typeof wireChallenge>} challenge
+ * @property {import('./teacher.js').TeacherFiles} teacher a teacher's files
  * @property {(settings: RunSettings, scripted: Array<[number, number]>, draws?: number[]) => void} begin
  *   a run started and shown; draws: the scheduler's first draws
  * @property {() => RunSettings} current the settings of the run shown
@@ -78,15 +83,19 @@ function begin(parts, settings, scripted, draws) {
  * The start the link asks for: its settings in the form, and a run started
  * at once if it says so (or waits for its own text); or the faults it has.
  * @param {Parts} parts @param {Figures} figures @param {Form} form
+ * @param {{ errors: string[], challenge: number }} files what the fragment's teacher's files gave
  */
-function startFromLink(parts, figures, form) {
-  const { machine, clock, choice, quest, challenge, canvas } = parts, { samples, sampleBytes } = form;
+function startFromLink(parts, figures, form, files) {
+  const { machine, clock, choice, quest, challenge, teacher, canvas } = parts, { samples, sampleBytes } = form;
   const { p, errors } = parseParams(location.search, samples, machine, location.hash);
   initTexts(p.lang, () => showStatus(figures));
   choice.setMode(p.scheduler);
-  quest.setMode(p.questions);
+  quest.setMode(p.questions || quest.on());
   const played = challenge.fromLink(location.search);
   if (played.error) errors.push(played.error);
+  errors.push(...files.errors);
+  // A teacher's challenge in the fragment is played unless the link names another.
+  if (played.index < 0 && !played.error) played.index = files.challenge;
   // The figures call the explanations' speakSoon and showWhy from now on.
   Object.assign(figures, initExplain({ canvas, page: parts.shownPage,
     running: () => clock.state !== 'setup', why: () => machine.explain(),
@@ -97,8 +106,12 @@ function startFromLink(parts, figures, form) {
       ticks: (machine.hz / 65536).toFixed(1) } }));
   select('pos').value = p.pos.toLowerCase();
   select('sample').value = p.sample;
-  input('seed').value = p.seed || randomSeed();
+  setLinkStudent(p.student);
+  wireStudentForm();
+  // A student's questions are their own: not the way to another's answers by the same seed.
+  input('seed').value = p.questions && p.student !== null ? studentSeed(machine, '', p.student) : p.seed || randomSeed();
   challenge.play(played.index);  // its fixed seed over the link's
+  teacher.applySeed();  // and a teacher's set's
   showSpeed(p.speed);
   clock.speed = p.speed;
   window.zolt.ready = true;
@@ -114,7 +127,8 @@ function startFromLink(parts, figures, form) {
       seed: input('seed').value }, p.keys, p.draws));
     return;
   }
-  if (p.autostart) {
+  // A per-student challenge waits for the name at the form's start.
+  if (p.autostart && !challenge.needsName() && !teacher.needsName()) {
     parts.begin({ pos: p.pos, name: samples[p.sample], bytes: sampleBytes[p.sample], sample: p.sample,
       seed: input('seed').value }, p.keys, p.draws);
   } else {
@@ -176,18 +190,21 @@ export function page(machine, glyphs, samples, sampleBytes) {
     restart: () => parts.begin(parts.current(), []) });
   // A key at a waiting draw takes its moment, but not once the verdict is in: it would come before it.
   clock.keyAtDraw = (bytes) => !challenge.state()?.verdict && keyAtDraw(clock, bytes);
+  // Ahead of the form's start, as the challenge is: a set's seed goes into the form first.
+  const teacher = wireTeacher({ machine, challenge, quest });
   /** @type {Parts} */
-  const parts = { machine, clock, canvas, shownPage, screen, sound, timeline, keys, choice, quest, challenge,
+  const parts = { machine, clock, canvas, shownPage, screen, sound, timeline, keys, choice, quest, challenge, teacher,
     begin: (settings, scripted, draws = []) => begin(parts, settings, scripted, draws),
     current: () => {
       if (!clock.run) throw new Error('no run');
       return clock.run;
     },
     played: () => ({ list: clock.drawsMade(), scheduler: input('scheduler').checked, questions: quest.on(),
-      challenge: challenge.state()?.id ?? null }) };
+      challenge: challenge.state()?.id ?? null, files: teacher.carried() }) };
   const figures = figuresOf(parts);
   publishApi(parts);
   const form = wireForm(parts, samples, sampleBytes);
   wireControls(parts);
-  startFromLink(parts, figures, form);
+  teacher.fromLink(location.hash).then((files) => startFromLink(parts, figures, form, files))
+    .catch((e) => showMessage(e instanceof Error ? e.message : String(e)));
 }

@@ -74,6 +74,7 @@ export function showQuestion(q) {
   }
   const last = q.grades[q.grades.length - 1];
   if (q.refused) ui.result.textContent = q.refused;
+  else if (q.stopped !== null && i >= 0) ui.result.textContent = w.stopped(q.stopped);
   else if (!last) ui.result.textContent = '';
   else {
     // A state's label is the screen's.

@@ -1,6 +1,7 @@
 // @ts-check
-// Question mode: the run stands at moments and asks what will be true at a
-// later moment, from the seed's worksheet; then it goes on, and the module's
+// Question mode: the run stands at each question's asking moment (the
+// worksheet's "asked") and asks what will be true at a later moment; a seek
+// does not pass a question unanswered. Then it goes on, and the module's
 // answer at that moment (the worksheet's own, from the screen or the record)
 // grades the prediction. The page only compares; it models nothing. The panel
 // that asks is question_panel.js's.
@@ -36,11 +37,9 @@ import { onLangChange, words } from './texts.js';
  * @property {boolean} following follow() is under way (it pauses the clock, which follows again)
  * @property {number} ownUntil the clock's stop that question mode set
  * @property {string} refused what was wrong with the last answer typed, if anything
+ * @property {number | null} stopped a seek stopped at the asking moment of the question that waits (seconds)
  * @property {string} answering the code of a key that went down in the answer, '' once it is up
  */
-
-// A question is asked this long before its moment (or at the one before it).
-export const ASK_AHEAD_SECONDS = 5;
 
 /** @param {string} given @param {Question['kind']} kind @returns {boolean} whether it can be an answer */
 const answerable = (given, kind) => (kind === 'state' ? given !== '' : /^[0-9]{1,9}$/.test(given));
@@ -49,8 +48,8 @@ const answerable = (given, kind) => (kind === 'state' ? given !== '' : /^[0-9]{1
 const asked = (q) => q.status.indexOf('asked');
 /** @param {Quest} q @param {number} seconds */
 const clockOf = (q, seconds) => Math.round(seconds * q.machine.hz);
-/** @param {Quest} q @param {number} i @returns {number} the clock at which question i is asked */
-const askClock = (q, i) => clockOf(q, Math.max(i ? q.qs[i - 1].t : 0, q.qs[i].t - ASK_AHEAD_SECONDS));
+/** @param {Quest} q @param {number} i @returns {number} the clock at which question i is asked, the module's */
+const askClock = (q, i) => clockOf(q, q.qs[i].asked);
 
 /** @param {Quest} q every question of the run afresh: a new run, not a seek in one */
 function restart(q) {
@@ -59,6 +58,26 @@ function restart(q) {
   q.given = [];
   q.grades = [];
   q.refused = '';
+  q.stopped = null;
+}
+
+/**
+ * Where a seek goes in question mode: not past a question still to answer,
+ * which it stops at and asks; a question waiting beyond the moment sought is
+ * asked again when the run comes to it.
+ * @param {Quest} q @param {number | string} t the moment asked for
+ * @returns {number | string} the moment to seek to
+ */
+function seekTo(q, t) {
+  const s = Number(t);
+  q.stopped = null;
+  if (!q.on || !q.qs.length || typeof t === 'string' && t.trim() === '' || !Number.isFinite(s)) return t;
+  const c = clockOf(q, s);
+  q.status.forEach((st, i) => { if (st === 'asked' && askClock(q, i) > c) q.status[i] = 'coming'; });
+  const i = q.status.findIndex((st, k) => (st === 'coming' || st === 'asked') && askClock(q, k) < c);
+  if (i < 0) return t;
+  q.stopped = q.qs[i].asked;
+  return q.qs[i].asked;
 }
 
 /** @param {Quest} q @param {number} i @param {Question} question @param {number} now */
@@ -133,6 +152,7 @@ function answer(q, text) {
   if (q.refused) { showQuestion(q); return false; }
   q.given[i] = g;
   q.status[i] = 'given';
+  q.stopped = null;
   q.clock.setPaused(false);
   follow(q);
   if (q.ui.panel.contains(document.activeElement)) q.ui.screen.focus({ preventScroll: true });
@@ -179,7 +199,7 @@ function wireForm(q) {
 export function wireQuestions(machine, clock, els) {
   /** @type {Quest} */
   const q = { machine, clock, ui: buildQuestionPanel(els), qs: [], status: [], given: [], grades: [], on: false,
-    following: false, ownUntil: Infinity, refused: '', answering: '' };
+    following: false, ownUntil: Infinity, refused: '', stopped: null, answering: '' };
   wireForm(q);
   onLangChange(() => showQuestion(q));
   showQuestion(q);
@@ -187,6 +207,8 @@ export function wireQuestions(machine, clock, els) {
   return {
     follow: () => follow(q),
     restart: () => restart(q),
+    /** @param {number | string} t @returns {number | string} where a seek to t goes */
+    seekTo: (t) => seekTo(q, t),
     /** @param {boolean} to */
     setMode: (to) => setMode(q, to),
     /** @param {string} text */

@@ -1,10 +1,11 @@
 // @ts-check
-// The link that replays a run (its settings, keys, draws, mode, challenge and
-// the page's language), and the box under the controls that shows it.
+// The link that replays a run (its settings, keys, draws, mode, challenge, a
+// teacher's files, the student's name and the page's language), and the box under the controls that shows it.
 
 import { button, el, input, showMessage } from './dom.js';
 import { encodeScan } from './link_bytes.js';
 import { madeTextPart, textPart } from './own_text.js';
+import { student } from './student.js';
 import { onLangChange, pageLang, words } from './texts.js';
 
 /**
@@ -14,6 +15,7 @@ import { onLangChange, pageLang, words } from './texts.js';
  * @property {boolean} scheduler scheduler mode
  * @property {boolean} [questions] question mode
  * @property {string | null} [challenge] the challenge played
+ * @property {string[]} [files] what the fragment says of a teacher's files (teacher.js)
  */
 
 /**
@@ -38,6 +40,9 @@ export function replayLink(run, keys, here, draws = { list: null, scheduler: fal
       fragment += '&' + part;
     }
   }
+  // A teacher's challenge or set travels with the link.
+  const files = (draws.files ?? []).join('&');
+  if (files) fragment += (fragment ? '&' : '#') + files;
   const q = new URLSearchParams();
   q.set('pos', run.pos);
   if (run.sample) q.set('sample', run.sample);
@@ -47,6 +52,8 @@ export function replayLink(run, keys, here, draws = { list: null, scheduler: fal
   if (draws.scheduler) q.set('mode', 'scheduler');
   else if (draws.questions) q.set('mode', 'questions');
   if (draws.challenge) q.set('challenge', draws.challenge);
+  const name = student();
+  if (name !== null) q.set('student', name);
   q.set('autostart', '1');
   // The page's language goes with the link: a teacher's link opens in it.
   q.set('lang', pageLang());

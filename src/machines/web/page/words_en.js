@@ -47,6 +47,8 @@ export const en = {
         : 'in the run, which takes ' + runDraw()[0] + ' to ' + runDraw()[runDraw().length - 1]) + '; the run stops here.' },
   quest: { mode: 'question mode', group: 'question mode: predict the run', yourAnswer: 'Your answer',
     answer: 'Answer', notNumber: 'The answer is a whole number.', goesOn: 'The run goes on to the moment.',
+    /** @param {number} t @returns {string} a seek stopped at the question that waits */
+    stopped: (t) => 'The run stops at t = ' + t + ' s, where this question is asked: answer it to go further.',
     /** @param {number} t @param {Array<string | [Lang, string]>} a the answer @returns {Rich} */
     right: (t, a) => ['Right: at t = ' + t + ' s it was ', ...a, '.'],
     /**
@@ -63,6 +65,13 @@ export const en = {
     again: 'Try again',
     /** @param {number} choices @param {number} keys @param {string} time */
     left: (choices, keys, time) => 'Left: ' + choices + ' choices, ' + keys + ' keys, ' + time },
+  teacher: { label: 'A teacher’s file (challenge or question set)',
+    /** @param {string} id @param {number} n */
+    setTaken: (id, n) => 'Question set “' + id + '”: ' + n + ' questions, asked in question mode from the start on.' },
+  student: { label: 'Your name', ok: 'OK', why: 'Your name goes into the solution and its file’s name; ' +
+    'the page keeps it for next time.',
+    /** @param {number} n */
+    refused: (n) => 'A name is 1 to ' + n + ' characters, none of them a control character.' },
   keysTo: { program: 'keys → program', paused: 'keys → program (paused)',
     field: 'keys → the field being typed in', ended: 'keys → nowhere: the run has ended',
     label: 'where the keys go', keys: 'the keys the program acts on' },
@@ -197,13 +206,15 @@ export const en = {
         'choosing a stopped worker. Only with a quantum of 0 does such a turn last its ' + PAUSE_SECONDS + ' s.']],
     ] },
     questions: { title: 'Question mode', items: [
-      ['A question', 'With “question mode” ticked (or mode=questions in a link) the run pauses a few seconds ' +
-        'before a moment and asks what will be true then: how many items a buffer holds, what a worker’s state ' +
-        'field reads, how many turns a worker has begun, or which quantum the screen shows.'],
+      ['A question', 'With “question mode” ticked (or mode=questions in a link) the run pauses before a moment ' +
+        'and asks what will be true then: how many items a buffer holds, what a worker’s state ' +
+        'field reads, how many turns a worker has begun, or which quantum the screen shows. Neither the slider ' +
+        'nor a seek goes past a question still to answer: the run stops where it is asked.'],
       ['The answer', 'A whole number, or a label picked from the list. The run goes on to the moment and grades ' +
         'the answer from the run itself; the score counts the right ones.'],
       ['For the teacher', 'The questions follow from the seed, so each seed has its own; zolt-sim --worksheet ' +
-        'prints them with their answers.'],
+        'prints them with their answers. A set of one’s own (or a challenge) is picked as “A teacher’s file” ' +
+        'in the form; the link then carries it.'],
     ] },
     challenges: { title: 'Challenges', items: [
       ['A challenge', 'A goal on the real program, picked in the form’s “Challenge” list, where each shows its ' +

@@ -78,9 +78,17 @@ interface ZoltModule {
   _zolt_challenge_seconds(i: number): number;
   _zolt_challenge_seed(i: number): ZoltPointer;
   _zolt_challenge_play(i: number): void;
+  /** The student playing from the next run on (UTF-8, "" for none). */
+  _zolt_challenge_student(name: ZoltPointer): void;
   _zolt_challenge_verdict(): number;
   _zolt_challenge_why(english: number): ZoltPointer;
   _zolt_challenge_decided(): number;
+  /** 1 for a challenge whose seed is each student's own. */
+  _zolt_challenge_per_student(i: number): number;
+  /** A challenge file's fault in zolt-sim's words, "" for none. */
+  _zolt_challenge_fault(json: ZoltPointer): ZoltPointer;
+  /** The file added to the table: its index, -1 for a fault. */
+  _zolt_challenge_add(json: ZoltPointer): number;
   _zolt_key_name(code: number): ZoltPointer;
 
   // The record.
@@ -126,6 +134,10 @@ interface ZoltModule {
   // The run's worksheet questions (web_questions.cpp).
   _zolt_run_questions(): ZoltPointer;
   _zolt_question_answer(i: number): ZoltPointer;
+  /** A teacher's set for the runs from now on ("" for none): {"id","seed","questions"} or {"fault": LINE}. */
+  _zolt_question_set(text: ZoltPointer): ZoltPointer;
+  /** A student's seed in decimal digits, of an id ("" for the seed's own questions) and the name. */
+  _zolt_student_seed(id: ZoltPointer, student: ZoltPointer): ZoltPointer;
 
   // Keys, from the one key table.
   /** The make code of a key name as zolt-sim's --key takes it, -1 when refused. */
