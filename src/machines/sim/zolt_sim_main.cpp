@@ -96,8 +96,7 @@ void printScreen(const std::string& label, bool attrs, const platform::machine::
 
 int run(sim::cli::CommandLine& settings);
 
-// A solution or a challenge file is small; anything of more than a megabyte
-// is not one.
+// A solution file is small; anything of more than a megabyte is not one.
 bool readSolution(const std::string& path, std::string& text) {
     std::string why;
     if (sim::readSmallFile(path, text, why)) return true;
@@ -108,18 +107,15 @@ bool readSolution(const std::string& path, std::string& text) {
 // --challenge: each file's challenge added, or one line and status 2.
 bool addChallenges(const sim::cli::CommandLine& settings) {
     for (const std::string& path : settings.challengeFiles) {
-        std::string text;
-        try {
-            if (!readSolution(path, text))
-                throw teaching::NotAChallenge{std::string("cannot read it: ") + std::strerror(errno)};
-            if (const std::string fault = teaching::addChallenge(text); !fault.empty()) throw teaching::NotAChallenge{fault};
-        } catch (const teaching::NotASolution& e) {  // what the reader of small files refuses
+        std::string text, why;
+        // A file that cannot be read says the system's words; one that is
+        // not a regular file or is too large, the reader's.
+        const std::string fault = sim::readSmallFile(path, text, why) ? teaching::addChallenge(text)
+                                  : errno != 0 ? std::string("cannot read it: ") + std::strerror(errno)
+                                               : why;
+        if (!fault.empty()) {
             std::fprintf(stderr, "zolt-sim: %s: not a challenge: %s\n", platform::visibleText(path, true).c_str(),
-                         e.message.c_str());
-            return false;
-        } catch (const teaching::NotAChallenge& e) {
-            std::fprintf(stderr, "zolt-sim: %s: not a challenge: %s\n", platform::visibleText(path, true).c_str(),
-                         e.message.c_str());
+                         fault.c_str());
             return false;
         }
     }
