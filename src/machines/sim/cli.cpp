@@ -67,7 +67,6 @@ const Option kOptions[] = {
          if (!seed) fail("bad seed " + sim::quoted(v) + ": --seed takes a whole number from 0 to 18446744073709551615");
          s.options.seed = *seed;
          s.outputs.noteSeed();
-         ++s.seedsGiven;
      }},
     {"--key", "T:NAME", "press key NAME (Esc, 0-9, A-Z, 0xNN) at virtual second T",
      [](CommandLine& s, const std::string& v) { addKey(s.options, v); }},
@@ -271,7 +270,7 @@ void parse(const std::vector<std::string>& args, CommandLine& settings) {
         fail(std::string(settings.listChallenges ? "--challenges" : "--verify") + " takes no other option but " +
              (settings.listChallenges ? "--challenge" : "--lang and --challenge"));
     if (settings.listChallenges && !settings.options.args.empty()) fail("--challenges takes no arguments");
-    if (!settings.solve.empty() && settings.optionsGiven - settings.seedsGiven - settings.challengeFiles.size() -
+    if (!settings.solve.empty() && settings.optionsGiven - settings.outputs.seedsGiven() - settings.challengeFiles.size() -
                                            (settings.outputs.student().empty() ? 0 : 1) >
                                        1)
         fail("--solve takes no other option but --seed, --challenge and --student");

@@ -68,7 +68,6 @@ struct CommandLine {
     // A teacher's challenge files (--challenge), added to the built-in ones.
     std::vector<std::string> challengeFiles;
     std::string solve;  // a challenge's id: search its shortest solution
-    std::size_t seedsGiven = 0;
     // The language of --verify's reason (--lang), the one option it takes.
     bool english = true;
     std::size_t langGiven = 0;

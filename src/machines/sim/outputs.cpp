@@ -347,13 +347,13 @@ void Outputs::settleSeed(Options& options) {
     using Seed = teaching::QuestionSet::Seed;
     const std::string from = questionsPath_.empty() ? "" : "the set " + quoted(questionsPath_);
     if (set.seedRule == Seed::fixed) {
-        if (seedGiven_ && options.seed != set.seed)
+        if (seedsGiven_ > 0 && options.seed != set.seed)
             fail("--seed " + std::to_string(options.seed) + ": " + from + " is asked on seed " + std::to_string(set.seed));
         options.seed = set.seed;
     } else if (set.seedRule == Seed::perStudent && student_.empty()) {
         fail("--questions: " + from + " has a seed per student: give --student NAME");
     } else if (!student_.empty()) {
-        if (seedGiven_) fail("--seed and --student: the student's name gives the run its seed");
+        if (seedsGiven_ > 0) fail("--seed and --student: the student's name gives the run its seed");
         options.seed = teaching::studentSeed(set.seedRule == Seed::perStudent ? set.id : "questions", student_);
     }
     if (!questionsPath_.empty()) questions_ = std::move(set.questions);

@@ -47,7 +47,8 @@ public:
     void setQuestions(const std::string& path);  // --questions FILE: a teacher's set for the worksheet
     const std::string& student() const { return student_; }
     void setStudent(const std::string& name);    // --student NAME: the run's seed is the student's
-    void noteSeed() { seedGiven_ = true; }       // --seed was given
+    void noteSeed() { ++seedsGiven_; }           // --seed was given
+    std::size_t seedsGiven() const { return seedsGiven_; }
     void addExplanation(const std::string& value);  // --explain T, T a time or "end"
 
     // Before the run: checks every destination (none may name the text file
@@ -119,7 +120,7 @@ private:
     // the record and the screens at their moments.
     File* worksheet_ = nullptr;
     std::string questionsPath_, setId_, student_;
-    bool seedGiven_ = false;
+    std::size_t seedsGiven_ = 0;
     std::uint64_t seed_ = 0;
     std::vector<teaching::Question> questions_;
     std::vector<char> screenTaken_;

@@ -166,7 +166,7 @@ int solve(const sim::cli::CommandLine& settings) {
                              "(see zolt-sim --help)\n");
         return 2;
     }
-    if (challenge->seed && settings.seedsGiven > 0 && settings.options.seed != *challenge->seed) {
+    if (challenge->seed && settings.outputs.seedsGiven() > 0 && settings.options.seed != *challenge->seed) {
         std::fprintf(stderr, "zolt-sim: %s is played with seed %llu only\n", challenge->id.c_str(),
                      static_cast<unsigned long long>(*challenge->seed));
         return 2;
