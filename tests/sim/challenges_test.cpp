@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -392,6 +393,23 @@ TEST(Challenges, VerifyGivesTheReasonInTheLanguageAsked) {
             EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
             EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
         }
+    }
+}
+
+// A goal that names its budget names the file's: a budget changed in the
+// limits alone would tell the student another one.
+TEST(Challenges, AGoalsBudgetIsTheLimits) {
+    const auto count = [](const std::string& text, const char* noun, const char* none) -> long {
+        std::smatch m;
+        if (std::regex_search(text, m, std::regex(std::string("(\\d+) ") + noun))) return std::stol(m[1]);
+        return text.find(none) != std::string::npos ? 0 : -1;
+    };
+    for (const teaching::Challenge& c : teaching::challenges()) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(count(c.textEn, "choice", "without choices"), static_cast<long>(c.limits.maxChoices));
+        EXPECT_EQ(count(c.textEn, "key", "without keys"), static_cast<long>(c.limits.maxKeys));
+        EXPECT_EQ(count(c.textRu, "выбор", "без выборов"), static_cast<long>(c.limits.maxChoices));
+        EXPECT_EQ(count(c.textRu, "клавиш", "без клавиш"), static_cast<long>(c.limits.maxKeys));
     }
 }
 

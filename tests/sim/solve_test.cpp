@@ -67,6 +67,9 @@ TEST(Solver, FindsTheShortestSolutionOfEachChallengeAndNoneWithOneStepLess) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
         const teaching::Challenge& challenge = *teaching::findChallenge(c.id);
+        // The budget is the shortest solution's: nothing to spare.
+        EXPECT_EQ(challenge.limits.maxChoices, c.choices);
+        EXPECT_EQ(challenge.limits.maxKeys, c.keys);
         const sim::solve::Result r = sim::solve::solve(challenge, 7, kArgs);
         ASSERT_TRUE(r.solution);
         EXPECT_EQ(r.solution->draws.size(), c.choices);

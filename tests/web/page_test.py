@@ -1747,12 +1747,12 @@ class Scheduler(PageTest):
                 for part in parts:
                     self.assertIn(part, section)
                 self.assertEqual(self.next_choice(), [0, 1, 2, 3])
-                self.assertEqual(self.b.js('return zolt.challenge().left.choices'), 20)
+                self.assertEqual(self.b.js('return zolt.challenge().left.choices'), 13)
                 # Consumer 1 at the empty buffer 1, three times over: no time passes.
                 for n in range(3):
                     self.assertTrue(self.b.js('return zolt.choose(1)'))
                     self.next_choice()
-                    self.assertEqual(self.b.js('return [zolt.time(), zolt.challenge().left.choices]'), [0, 19 - n])
+                    self.assertEqual(self.b.js('return [zolt.time(), zolt.challenge().left.choices]'), [0, 12 - n])
                 consumer = self.b.js('return document.querySelector("#choice button[data-worker=\'1\']").textContent')
                 self.assertTrue(consumer.endswith('Потребитель 1 — Ожидание'), consumer)
 
