@@ -166,7 +166,7 @@ std::vector<Question> questions(std::uint64_t seed, const Preview& preview) {
         }
         const Candidate& c = pick(draws, notShown.empty() || copyableToo ? withAnswer : notShown);
         ++kindsAsked[static_cast<int>(c.kind)];
-        qs.push_back({askedFor(c.seconds, previous), c.seconds, c.kind, c.subject, {}, {}, {}});
+        qs.push_back({askedFor(c.seconds, previous), c.seconds, c.kind, c.subject, {}, {}});
         previous = c.seconds;
     }
     return qs;
@@ -188,7 +188,7 @@ const Preview::Fields& Preview::at(int second) const {
 }
 
 std::string Preview::answer(Kind kind, int subject, int second) const {
-    Question q{second, second, kind, subject, {}, {}, {}};
+    Question q{second, second, kind, subject, {}, {}};
     if (kind == Kind::buffer || kind == Kind::turns) {
         answerFromRecord(q, record_);
     } else if (kind == Kind::state) {
@@ -282,10 +282,11 @@ std::string jsonWithSeed(const std::string& seed, const std::vector<Question>& q
         out += "{\"asked\": " + std::to_string(q.asked) + ", \"t\": " + std::to_string(q.seconds) + ", \"kind\": \"" +
                kKindNames[static_cast<int>(q.kind)] + "\", ";
         out += q.kind == Kind::buffer ? "\"buffer\": " : "\"worker\": ";
-        out += std::to_string(q.subject) + ", \"text_ru\": ";
-        record::appendJsonString(out, q.textRu.empty() ? russianText(q) : q.textRu);
-        out += ", \"text_en\": ";
-        record::appendJsonString(out, q.textEn.empty() ? englishText(q) : q.textEn);
+        out += std::to_string(q.subject);
+        for (Lang l = 0; l < kLanguages.size(); ++l) {
+            out += ", \"text_" + std::string(kLanguages[l]) + "\": ";
+            record::appendJsonString(out, !q.text[l].empty() ? q.text[l] : l == kRu ? russianText(q) : englishText(q));
+        }
         if (answers) out += ", \"answer\": " + q.answer;
         out += "}";
     }

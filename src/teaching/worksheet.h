@@ -15,6 +15,7 @@
 
 #include "outputs/record/run_model.h"
 #include "platform/pc_model.h"
+#include "teaching/languages.h"
 
 namespace teaching {
 
@@ -36,7 +37,7 @@ struct Question {
     int seconds;  // about the screen at this virtual second: after everything stamped then
     Kind kind;
     int subject;
-    std::string textRu, textEn;  // a teacher's wording; empty: the worksheet's own
+    Texts text;  // a teacher's wording in each language; empty: the worksheet's own
     std::string answer;  // as JSON (a number or a string); empty until answered
 };
 

@@ -131,7 +131,7 @@ const teaching::Challenge* challengeOf(const std::string& id) {
         const teaching::Challenge& real = *teaching::findChallenge("drain-held");
         const nlohmann::json wide = {
             {"id", "drain-held-wide"},
-            {"goal", {{"ru", real.textRu}, {"en", real.textEn}}},
+            {"goal", {{"ru", real.goal[teaching::kRu]}, {"en", real.goal[teaching::kEn]}}},
             {"seed", "any"},
             {"limits", {{"choices", 6}, {"keys", real.limits.maxKeys}, {"seconds", static_cast<int>(real.limits.seconds)}}},
             {"when", real.when}};
@@ -149,11 +149,9 @@ TEST(Challenges, EachHasASolutionAndNearMissesFail) {
         ASSERT_NE(challenge, nullptr);
         teaching::Solution s{c.challenge, c.seed, c.keys, c.draws};
         const teaching::Verdict v = sim::replay(*challenge, s, {"a", kSample});
-        EXPECT_EQ(v.passed, c.passes) << v.whyEn;
-        EXPECT_NE(v.whyEn.find(c.why), std::string::npos) << v.whyEn;
-        EXPECT_NE(v.whyRu.find(c.whyRu), std::string::npos) << v.whyRu;
-        EXPECT_EQ(&v.why(true), &v.whyEn);
-        EXPECT_EQ(&v.why(false), &v.whyRu);
+        EXPECT_EQ(v.passed, c.passes) << v.why[teaching::kEn];
+        EXPECT_NE(v.why[teaching::kEn].find(c.why), std::string::npos) << v.why[teaching::kEn];
+        EXPECT_NE(v.why[teaching::kRu].find(c.whyRu), std::string::npos) << v.why[teaching::kRu];
         (c.passes ? solved : missed).insert(c.challenge);
     }
     for (const teaching::Challenge& c : teaching::challenges()) {
@@ -198,14 +196,14 @@ TEST(Challenges, TheBudgetsReasonsCountTheirNounsInBothLanguages) {
         {over("drain-held", 22, 0), "22 выбора, а бюджет — 3 выбора", "22 choices, over the budget of 3"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(c.verdict.whyRu, c.ru);
-        EXPECT_EQ(c.verdict.whyEn, c.en);
+        EXPECT_EQ(c.verdict.why[teaching::kRu], c.ru);
+        EXPECT_EQ(c.verdict.why[teaching::kEn], c.en);
     }
     // The workers by their names: the index of a draw, then the name.
     const teaching::Verdict refused = teaching::refusedChoice(5, 0);
-    EXPECT_EQ(refused.whyRu,
+    EXPECT_EQ(refused.why[teaching::kRu],
               "выбор 5 (0, поток «Производитель 1») невозможен при завершении: оно выбирает между потребителями, 1 или 3");
-    EXPECT_EQ(refused.whyEn, "choice 5 (0, producer 1) cannot be taken in the drain, which takes 1 or 3");
+    EXPECT_EQ(refused.why[teaching::kEn], "choice 5 (0, producer 1) cannot be taken in the drain, which takes 1 or 3");
 }
 
 TEST(Challenges, TheFileReaderTakesExactlyOneShape) {
@@ -406,10 +404,10 @@ TEST(Challenges, AGoalsBudgetIsTheLimits) {
     };
     for (const teaching::Challenge& c : teaching::challenges()) {
         SCOPED_TRACE(c.id);
-        EXPECT_EQ(count(c.textEn, "choice", "without choices"), static_cast<long>(c.limits.maxChoices));
-        EXPECT_EQ(count(c.textEn, "key", "without keys"), static_cast<long>(c.limits.maxKeys));
-        EXPECT_EQ(count(c.textRu, "выбор", "без выборов"), static_cast<long>(c.limits.maxChoices));
-        EXPECT_EQ(count(c.textRu, "клавиш", "без клавиш"), static_cast<long>(c.limits.maxKeys));
+        EXPECT_EQ(count(c.goal[teaching::kEn], "choice", "without choices"), static_cast<long>(c.limits.maxChoices));
+        EXPECT_EQ(count(c.goal[teaching::kEn], "key", "without keys"), static_cast<long>(c.limits.maxKeys));
+        EXPECT_EQ(count(c.goal[teaching::kRu], "выбор", "без выборов"), static_cast<long>(c.limits.maxChoices));
+        EXPECT_EQ(count(c.goal[teaching::kRu], "клавиш", "без клавиш"), static_cast<long>(c.limits.maxKeys));
     }
 }
 
@@ -418,9 +416,9 @@ TEST(Challenges, TheListNamesEveryChallengeWithBothGoals) {
     EXPECT_EQ(r.status, 0);
     std::string expected;
     for (const teaching::Challenge& c : teaching::challenges()) {
-        expected += std::string(c.id) + "\t" + c.textRu + "\t" + c.textEn + "\n";
-        EXPECT_NE(std::string(c.textRu), "");
-        EXPECT_NE(std::string(c.textEn), "");
+        expected += std::string(c.id) + "\t" + c.goal[teaching::kRu] + "\t" + c.goal[teaching::kEn] + "\n";
+        EXPECT_NE(std::string(c.goal[teaching::kRu]), "");
+        EXPECT_NE(std::string(c.goal[teaching::kEn]), "");
     }
     EXPECT_EQ(r.out, expected);
     EXPECT_GE(teaching::challenges().size(), 5u);

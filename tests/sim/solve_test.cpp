@@ -42,7 +42,7 @@ void expectPasses(const teaching::Challenge& c, const teaching::Solution& s) {
     EXPECT_LE(s.draws.size(), c.limits.maxChoices);
     EXPECT_LE(s.keys.size(), c.limits.maxKeys);
     const teaching::Verdict v = sim::replay(c, s, kArgs);
-    EXPECT_TRUE(v.passed) << v.whyEn;
+    EXPECT_TRUE(v.passed) << v.why[teaching::kEn];
     // The file it is printed as reads back as itself.
     const teaching::Solution back = teaching::parseSolution(teaching::solutionJson(s));
     EXPECT_EQ(back.challenge, s.challenge);
@@ -133,7 +133,7 @@ TEST(Solver, SolvesGoalsOfItsOwn) {
         EXPECT_EQ(r.solution->draws.size(), p.choices) << teaching::solutionJson(*r.solution);
         EXPECT_EQ(r.solution->keys.size(), p.keys) << teaching::solutionJson(*r.solution);
         const teaching::Verdict v = sim::replay(challenge, *r.solution, kArgs);
-        EXPECT_TRUE(v.passed) << v.whyEn;
+        EXPECT_TRUE(v.passed) << v.why[teaching::kEn];
     }
 }
 

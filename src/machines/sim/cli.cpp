@@ -60,6 +60,11 @@ namespace {
 
 // Adding an option is one row here and its handling where the settings are
 // used.
+// --lang's words, from the teaching texts' languages.
+const std::string kLangValue = teaching::languageCodes("|", "|");
+const std::string kLangHelp = "the language of --verify's reason: " + teaching::languageCodes() + " (default " +
+                              std::string(teaching::kLanguages[teaching::kDefaultLang]) + ")";
+
 const Option kOptions[] = {
     {"--seed", "N", "seed of the random generator (default 1)",
      [](CommandLine& s, const std::string& v) {
@@ -137,10 +142,11 @@ const Option kOptions[] = {
          if (v.empty()) fail("--solve needs a challenge's id");
          s.solve = v;
      }},
-    {"--lang", "ru|en", "the language of --verify's reason: ru or en (default en)",
+    {"--lang", kLangValue.c_str(), kLangHelp.c_str(),
      [](CommandLine& s, const std::string& v) {
-         if (v != "ru" && v != "en") fail("bad language for --lang: " + sim::quoted(v) + ": --lang takes ru or en");
-         s.english = v == "en";
+         const std::optional<teaching::Lang> lang = teaching::langOf(v);
+         if (!lang) fail("bad language for --lang: " + sim::quoted(v) + ": --lang takes " + teaching::languageCodes());
+         s.lang = *lang;
          ++s.langGiven;
      }},
     {"--help", nullptr, "print this help and exit", [](CommandLine& s, const std::string&) { s.help = true; }},
