@@ -104,7 +104,7 @@ const Option kOptions[] = {
          if (v.empty()) fail("--trace needs a file name");
          s.outputs.setTrace(v);
      }},
-    {"--worksheet", "FILE", "the seed's questions on the run with their answers (JSON)",
+    {"--worksheet", "FILE", "the questions and answers: .json, .xml, .gift or .html",
      [](CommandLine& s, const std::string& v) { s.outputs.setWorksheet(v); }},
     {"--questions", "FILE", "a teacher's question set (JSON) for --worksheet",
      [](CommandLine& s, const std::string& v) { s.outputs.setQuestions(v); }},
