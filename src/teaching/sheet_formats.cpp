@@ -29,7 +29,7 @@ constexpr Words kAbout{"Each question is about the run at the moment it names: t
                        "Каждый вопрос — о прогоне в названный в нём момент: об экране или о ходах и буферах, какими "
                        "они тогда были."};
 constexpr Words kKey{"Answer key", "Ответы"};
-constexpr Words kAt{"At t = ", "В момент t = "};
+constexpr Words kAt{"At ", "В момент "};
 
 std::string momentText(int seconds, bool english) {
     return "t = " + std::to_string(seconds) + say(kSeconds, english);
@@ -51,23 +51,25 @@ std::vector<std::string> choices(const Question& q) {
     return out;
 }
 
-std::string withSeed(const Sheet& sheet) {
+// Whose sheet: the student, the set and the seed; `leading` where it begins
+// a sentence.
+std::string withSeed(const Sheet& sheet, bool leading) {
     std::string out;
     if (!sheet.student.empty()) out += sheet.student + ", ";
     if (!sheet.id.empty()) out += sheet.id + ", ";
-    return out + say(out.empty() ? kSeedFirst : kSeed, sheet.english) + std::to_string(sheet.seed);
+    return out + say(out.empty() && leading ? kSeedFirst : kSeed, sheet.english) + std::to_string(sheet.seed);
 }
 
 // A question's name in a question bank: whose sheet, which question, when.
 std::string questionName(const Sheet& sheet, std::size_t i, const Question& q) {
-    return withSeed(sheet) + ", " + say(kQuestion, sheet.english) + std::to_string(i + 1) + " (" +
+    return withSeed(sheet, true) + ", " + say(kQuestion, sheet.english) + std::to_string(i + 1) + " (" +
            momentText(q.seconds, sheet.english) + ")";
 }
 
 // The feedback every student sees: the moment and what the run gave there.
 std::string feedback(const Sheet& sheet, const Question& q) {
-    return say(kAt, sheet.english) + std::to_string(q.seconds) + say(kSeconds, sheet.english) + ": " + plainAnswer(q) +
-           " (" + withSeed(sheet) + ").";
+    return say(kAt, sheet.english) + momentText(q.seconds, sheet.english) + ": " + plainAnswer(q) + " (" +
+           withSeed(sheet, false) + ").";
 }
 
 // Text made safe as HTML or XML character data and attribute values.
@@ -136,7 +138,7 @@ std::string giftHtml(const std::string& text) { return giftEscape(escapeMarkup(t
 
 std::string gift(const Sheet& sheet, const std::vector<Question>& questions) {
     const bool en = sheet.english;
-    std::string out = "// " + say(kTitle, en) + ", " + withSeed(sheet) + "\n";
+    std::string out = "// " + say(kTitle, en) + ", " + withSeed(sheet, false) + "\n";
     for (std::size_t i = 0; i < questions.size(); ++i) {
         const Question& q = questions[i];
         out += "\n::" + giftEscape(questionName(sheet, i, q)) + "::[html]" + giftHtml(questionText(q, en)) + "{";
@@ -169,7 +171,7 @@ ol { margin: 0; padding-left: 7mm; }
 li { margin: 0 0 9pt; break-inside: avoid; }
 li p { margin: 0; }
 .asked { font-size: 9pt; color: #444; }
-.room { margin: 5pt 0 0 !important; }
+li .room { margin: 5pt 0 0; }
 .line { display: inline-block; width: 40mm; border-bottom: 1px solid #000; height: 1.2em; vertical-align: bottom; }
 .choices { list-style: none; padding: 0; margin: 4pt 0 0; display: flex; flex-wrap: wrap; gap: 2pt 7mm; }
 .choices li { margin: 0; }
@@ -180,7 +182,7 @@ li p { margin: 0; }
 
 std::string html(const Sheet& sheet, const std::vector<Question>& questions) {
     const bool en = sheet.english;
-    const std::string run = escapeMarkup(withSeed(sheet));
+    const std::string run = escapeMarkup(withSeed(sheet, true));
     std::string out = std::string("<!DOCTYPE html>\n<html lang=\"") + (en ? "en" : "ru") +
                       "\">\n<head>\n<meta charset=\"utf-8\">\n<title>" + say(kTitle, en) + ", " + run +
                       "</title>\n<style>\n" + kStyle + "</style>\n</head>\n<body>\n<main>\n<h1>" + say(kTitle, en) +

@@ -382,7 +382,7 @@ TEST(Worksheet, TheNameGivesTheFormat) {
         {"-", {"--lang", "en"}, "--lang: a JSON worksheet (standard output) holds both languages"},
         {"sheet.JSON", {}, nullptr, "{\"seed\": 5, \"questions\": [\n"},
         {"Sheet.Xml", {"--lang", "ru"}, nullptr, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"},
-        {"sheet.gift", {}, nullptr, "// zolt worksheet, Seed 5\n"},
+        {"sheet.gift", {}, nullptr, "// zolt worksheet, seed 5\n"},
         {"sheet.html", {"--lang", "ru"}, nullptr, "<!DOCTYPE html>\n<html lang=\"ru\">\n"},
     };
     for (const auto& c : kCases) {
