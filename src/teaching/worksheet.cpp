@@ -263,6 +263,11 @@ void answerFromScreen(Question& q, const platform::machine::PageSnapshot& page) 
     if (q.kind == Kind::quantum) q.answer = std::to_string(quantumShown(page, q.subject));
 }
 
+std::string questionText(const Question& q, Lang lang) {
+    if (!q.text[lang].empty()) return q.text[lang];
+    return lang == kRu ? russianText(q) : englishText(q);
+}
+
 std::string json(std::uint64_t seed, const std::vector<Question>& questions, bool answers, const std::string& id) {
     return jsonWithSeed(std::to_string(seed), questions, answers, id);
 }
@@ -285,7 +290,7 @@ std::string jsonWithSeed(const std::string& seed, const std::vector<Question>& q
         out += std::to_string(q.subject);
         for (Lang l = 0; l < kLanguages.size(); ++l) {
             out += ", \"text_" + std::string(kLanguages[l]) + "\": ";
-            record::appendJsonString(out, !q.text[l].empty() ? q.text[l] : l == kRu ? russianText(q) : englishText(q));
+            record::appendJsonString(out, questionText(q, l));
         }
         if (answers) out += ", \"answer\": " + q.answer;
         out += "}";
