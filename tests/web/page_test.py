@@ -963,17 +963,17 @@ for (const e of document.querySelectorAll('[aria-label]'))
   if (e.checkVisibility()) found.push([e.getAttribute('aria-label'), e.closest('[lang]').lang]);
 return found;
 '''
-AXE = os.path.join(HERE, 'node_modules', 'axe-core', 'axe.min.js')
-NPM = None  # the build's folder for axe-core when tests/web has none
+NPM = None  # the build's folder for the npm packages when tests/web has none
 
 
-def need_axe():
-    """axe-core, from npm at the version package-lock.json pins: tests/web's
-    own (npm ci there), else one installed in the build's folder NPM."""
-    global AXE
-    if os.path.exists(AXE):
-        return
-    AXE = os.path.join(NPM, 'node_modules', 'axe-core', 'axe.min.js')
+def npm_file(path):
+    """A file of the npm packages at the versions package-lock.json pins, by
+    its path under node_modules: tests/web's own (npm ci there), else those
+    installed in the build's folder NPM. No package's scripts are run: the
+    tests only read their files."""
+    own = os.path.join(HERE, 'node_modules', path)
+    if os.path.exists(own):
+        return own
     os.makedirs(NPM, exist_ok=True)
     # One install at a time, and again whenever the lock file changes.
     with open(os.path.join(NPM, '.lock'), 'w') as lock:
@@ -981,13 +981,24 @@ def need_axe():
         lock_file = os.path.join(NPM, 'package-lock.json')
         with open(os.path.join(HERE, 'package-lock.json'), 'rb') as f:
             pinned = f.read()
-        if os.path.exists(AXE) and os.path.exists(lock_file):
+        target = os.path.join(NPM, 'node_modules', path)
+        if os.path.exists(target) and os.path.exists(lock_file):
             with open(lock_file, 'rb') as f:
                 if f.read() == pinned:
-                    return
+                    return target
         shutil.copy(os.path.join(HERE, 'package.json'), NPM)
         shutil.copy(os.path.join(HERE, 'package-lock.json'), NPM)
-        subprocess.run(['npm', 'ci', '--no-audit', '--no-fund'], cwd=NPM, check=True)
+        subprocess.run(['npm', 'ci', '--no-audit', '--no-fund', '--ignore-scripts'], cwd=NPM, check=True)
+        return target
+
+
+AXE = None
+
+
+def need_axe():
+    """axe-core, injected into the page by axe_violations."""
+    global AXE
+    AXE = npm_file(os.path.join('axe-core', 'axe.min.js'))
 
 
 def axe_violations(browser):
