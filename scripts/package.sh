@@ -13,6 +13,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 
 if [ "${1:-}" = "--scorm" ]; then
   shift
+  "$top/scripts/install-packages.sh" package
   site=""
   if [ "${1:-}" = "--site" ]; then
     site=$(cd "$2" && pwd)
