@@ -30,7 +30,7 @@ def lessons(challenges_dir):
     for path in sorted(glob.glob(os.path.join(challenges_dir, '*.json'))):
         with open(path, encoding='utf-8') as f:
             c = json.load(f)
-        found.append(('challenge-' + c['id'], '%s (%s)' % (c['goal']['en'], c['id']),
+        found.append(('challenge-' + c['id'], '%s (%s)' % (c['goal']['en'].rstrip('.'), c['id']),
                       'challenge=' + urllib.parse.quote(c['id'], safe='')))
     if not found:
         raise SystemExit('scorm.py: no challenge files in ' + challenges_dir)
