@@ -15,6 +15,7 @@ import { isStudentName } from './student.js';
  * @property {string} name @property {number} levels
  * @property {string} init @property {string} get @property {string} set @property {string} commit
  * @property {string} finish @property {string} learner
+ * @property {string} status the element that says whether the lesson is under way
  * @property {(lms: Lms, passed: boolean | null, right: number, of: number) => void} result
  */
 /**
@@ -36,7 +37,7 @@ const got = (lms, element) => String(lms.api[lms.edition.get](element) ?? '');
 /** @type {Edition[]} the later edition first, as an LMS that offers both would be spoken to */
 const EDITIONS = [
   { name: 'API_1484_11', levels: 500, init: 'Initialize', get: 'GetValue', set: 'SetValue', commit: 'Commit',
-    finish: 'Terminate', learner: 'cmi.learner_name',
+    finish: 'Terminate', learner: 'cmi.learner_name', status: 'cmi.completion_status',
     result(lms, passed, right, of) {
       put(lms, 'cmi.score.min', 0);
       put(lms, 'cmi.score.max', of);
@@ -47,7 +48,7 @@ const EDITIONS = [
       if (passed !== null) put(lms, 'cmi.success_status', passed ? 'passed' : 'failed');
     } },
   { name: 'API', levels: 7, init: 'LMSInitialize', get: 'LMSGetValue', set: 'LMSSetValue', commit: 'LMSCommit',
-    finish: 'LMSFinish', learner: 'cmi.core.student_name',
+    finish: 'LMSFinish', learner: 'cmi.core.student_name', status: 'cmi.core.lesson_status',
     result(lms, passed, right, of) {
       // 1.2 holds a score from 0 to 100: the share right, in per cent.
       put(lms, 'cmi.core.score.min', 0);
@@ -86,8 +87,7 @@ export function connectLms() {
       const q = new URLSearchParams(location.search);
       const lesson = q.get('challenge') || (q.get('mode') === 'questions' ? 'questions' : null);
       const lms = { edition, api, lesson, done: false };
-      const status = edition.name === 'API' ? 'cmi.core.lesson_status' : 'cmi.completion_status';
-      if (/^(not attempted|unknown|)$/.test(got(lms, status))) put(lms, status, 'incomplete');
+      if (/^(not attempted|unknown|)$/.test(got(lms, edition.status))) put(lms, edition.status, 'incomplete');
       lms.api[edition.commit]('');
       // A lesson left before its result is in ends the session all the same.
       window.addEventListener('pagehide', () => finish(lms));
@@ -105,10 +105,14 @@ export function lmsStudent(lms) {
   return isStudentName(name) ? name : null;
 }
 
-/** @param {Lms} lms */
-function finish(lms) {
+/**
+ * The session's end, once: the result if there is one, committed, finished.
+ * @param {Lms} lms @param {{ passed: boolean | null, right: number, of: number }} [result]
+ */
+function finish(lms, result) {
   if (lms.done) return;
   lms.done = true;
+  if (result) lms.edition.result(lms, result.passed, result.right, result.of);
   lms.api[lms.edition.commit]('');
   lms.api[lms.edition.finish]('');
 }
@@ -121,15 +125,12 @@ function finish(lms) {
  */
 export function followLms(lms, { machine, clock, challenge, quest }) {
   if (lms.done || !clock.run || lms.lesson === null) return;
-  let result = null;
   if (lms.lesson === 'questions') {
     if (!quest.on() || !quest.finished()) return;
-    result = { passed: null, right: quest.grades().filter((g) => g.right).length, of: quest.questions().length };
+    finish(lms, { passed: null, right: quest.grades().filter((g) => g.right).length, of: quest.questions().length });
   } else {
     const v = challenge.current() >= 0 ? machine.challengeVerdict() : null;
     if (!v || challenge.state()?.id !== lms.lesson) return;
-    result = { passed: v.passed, right: v.passed ? 1 : 0, of: 1 };
+    finish(lms, { passed: v.passed, right: v.passed ? 1 : 0, of: 1 });
   }
-  lms.edition.result(lms, result.passed, result.right, result.of);
-  finish(lms);
 }
