@@ -11,15 +11,22 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 
+scorm=false
 if [ "${1:-}" = "--scorm" ]; then
+  scorm=true
   shift
+fi
+# What is packed as built already: --build DIR, or --site DIR with --scorm.
+given=""
+if [ "${1:-}" = "$($scorm && echo --site || echo --build)" ]; then
+  given=$(cd "$2" && pwd)
+  shift 2
+fi
+out=$(mkdir -p "${1:-$top}" && cd "${1:-$top}" && pwd)
+
+if $scorm; then
   "$top/scripts/install-packages.sh" package
-  site=""
-  if [ "${1:-}" = "--site" ]; then
-    site=$(cd "$2" && pwd)
-    shift 2
-  fi
-  out=$(mkdir -p "${1:-$top}" && cd "${1:-$top}" && pwd)
+  site=$given
   if [ -z "$site" ]; then
     site=$("$top/scripts/web.sh" --build | tee /dev/stderr | sed -n 's/^site: //p')
   fi
@@ -27,13 +34,8 @@ if [ "${1:-}" = "--scorm" ]; then
   SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l "$top/packaging/debian/changelog" -S Timestamp) \
     exec /usr/bin/python3 "$top/scripts/scorm.py" "$site" "$top/src/teaching/challenges" "$out/zolt-scorm.zip"
 fi
-build=""
-if [ "${1:-}" = "--build" ]; then
-  build=$(cd "$2" && pwd)
-  shift 2
-fi
-out=$(mkdir -p "${1:-$top}" && cd "${1:-$top}" && pwd)
 
+build=$given
 if [ -z "$build" ]; then
   "$top/scripts/install-packages.sh" program package
   # Debian's hardening and reproducibility flags; source paths are mapped away.

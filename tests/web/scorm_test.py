@@ -18,6 +18,7 @@ import zipfile
 
 import page_test
 from page_test import TOP, Browser, sim_run
+from challenge_test import solve
 from questions_test import right_text, worksheet, wrong_text
 
 ZIP = None
@@ -194,12 +195,7 @@ class Lms(unittest.TestCase):
         return self.b.js('return calls')
 
     def solve(self, draws):
-        for w in draws:
-            self.b.wait_for('sco().zolt.pendingChoice() !== null || sco().zolt.challenge().verdict !== null', timeout=60)
-            if self.b.js('return sco().zolt.challenge().verdict') is not None:
-                break
-            self.assertTrue(self.b.js('return sco().zolt.choose(arguments[0])', w))
-        self.b.wait_for('sco().zolt.challenge().verdict !== null', timeout=60)
+        solve(self.b, draws, 'sco().zolt')
 
     def test_a_challenge_holds_passed_or_failed_and_its_score_in_either_edition(self):
         core = ('core.lesson_status', 'core.score.raw', 'core.score.min', 'core.score.max')
