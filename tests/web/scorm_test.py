@@ -166,9 +166,7 @@ class Lms(unittest.TestCase):
         for name, text in (('host.html', HOST), ('frame.html', FRAME)):
             with open(os.path.join(cls.folder, name), 'w', encoding='utf-8') as f:
                 f.write(text)
-        cls.scos = launches(ET.fromstring(manifest_text()))
-        with zipfile.ZipFile(ZIP) as z:
-            root = ET.fromstring(z.read('imsmanifest.xml'))
+        root = ET.fromstring(manifest_text())
         cls.href = {r.get('identifier'): r.get('href') for r in root.iter(CP + 'resource')}
         cls.b = Browser(cls.folder)
 
