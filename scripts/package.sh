@@ -25,9 +25,9 @@ fi
 out=$(mkdir -p "${1:-$top}" && cd "${1:-$top}" && pwd)
 
 if $scorm; then
-  "$top/scripts/install-packages.sh" package
   site=$given
   if [ -z "$site" ]; then
+    "$top/scripts/install-packages.sh" package
     site=$("$top/scripts/web.sh" --build | tee /dev/stderr | sed -n 's/^site: //p')
   fi
   # Dated as the Debian package is, by the last changelog entry.

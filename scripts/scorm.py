@@ -88,18 +88,23 @@ def main(argv):
         return 2
     epoch = int(os.environ.get('SOURCE_DATE_EPOCH', '315532800'))
     date = time.gmtime(max(epoch, 315532800))[:6]
+    entries = [(MANIFEST, manifest(files, lessons(challenges_dir)))]
+    for name in files:
+        with open(os.path.join(site, name), 'rb') as f:
+            entries.append((name, f.read()))
+    # Written beside its place and renamed when whole.
     temp = out + '.part'
-    with zipfile.ZipFile(temp, 'w', zipfile.ZIP_DEFLATED, compresslevel=9) as z:
-        entries = [(MANIFEST, manifest(files, lessons(challenges_dir)))]
-        for name in files:
-            with open(os.path.join(site, name), 'rb') as f:
-                entries.append((name, f.read()))
-        for name, data in sorted(entries):
-            info = zipfile.ZipInfo(name, date)
-            info.compress_type = zipfile.ZIP_DEFLATED
-            info.external_attr = 0o644 << 16
-            z.writestr(info, data)
-    os.replace(temp, out)
+    try:
+        with zipfile.ZipFile(temp, 'w') as z:
+            for name, data in sorted(entries):
+                info = zipfile.ZipInfo(name, date)
+                info.external_attr = 0o644 << 16
+                z.writestr(info, data, zipfile.ZIP_DEFLATED, 9)
+        os.replace(temp, out)
+    except BaseException:
+        if os.path.exists(temp):
+            os.unlink(temp)
+        raise
     print(out)
     return 0
 
