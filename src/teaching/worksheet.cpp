@@ -263,6 +263,11 @@ void answerFromScreen(Question& q, const platform::machine::PageSnapshot& page) 
     if (q.kind == Kind::quantum) q.answer = std::to_string(quantumShown(page, q.subject));
 }
 
+std::string questionText(const Question& q, bool english) {
+    if (english) return q.textEn.empty() ? englishText(q) : q.textEn;
+    return q.textRu.empty() ? russianText(q) : q.textRu;
+}
+
 std::string json(std::uint64_t seed, const std::vector<Question>& questions, bool answers, const std::string& id) {
     return jsonWithSeed(std::to_string(seed), questions, answers, id);
 }
@@ -283,9 +288,9 @@ std::string jsonWithSeed(const std::string& seed, const std::vector<Question>& q
                kKindNames[static_cast<int>(q.kind)] + "\", ";
         out += q.kind == Kind::buffer ? "\"buffer\": " : "\"worker\": ";
         out += std::to_string(q.subject) + ", \"text_ru\": ";
-        record::appendJsonString(out, q.textRu.empty() ? russianText(q) : q.textRu);
+        record::appendJsonString(out, questionText(q, false));
         out += ", \"text_en\": ";
-        record::appendJsonString(out, q.textEn.empty() ? englishText(q) : q.textEn);
+        record::appendJsonString(out, questionText(q, true));
         if (answers) out += ", \"answer\": " + q.answer;
         out += "}";
     }

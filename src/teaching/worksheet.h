@@ -121,6 +121,10 @@ private:
 // preview give the same ones.
 std::vector<Question> questions(std::uint64_t seed, const Preview& preview);
 
+// The question's text in English or in Russian: the teacher's wording, else
+// the worksheet's own.
+std::string questionText(const Question& q, bool english);
+
 // {"seed": N, "questions": [...]}, one question a line; with the answers or
 // without them. A set's id, if it has one, comes first.
 std::string json(std::uint64_t seed, const std::vector<Question>& questions, bool answers, const std::string& id = {});

@@ -16,6 +16,7 @@ import urllib.parse
 import xml.etree.ElementTree as ET
 import zipfile
 
+import npm_packages
 import page_test
 from page_test import TOP, Browser, sim_run
 from challenge_test import solve
@@ -55,7 +56,8 @@ class Manifest(unittest.TestCase):
 
     def validate(self, text):
         """xmllint's status and words on a manifest, against the SCORM 1.2 schemas."""
-        schemas = os.path.dirname(page_test.npm_file(os.path.join(SCHEMAS, 'imscp_rootv1p1p2.xsd')))
+        schema = npm_packages.package_file(page_test.NPM, os.path.join(SCHEMAS, 'imscp_rootv1p1p2.xsd'))
+        schemas = os.path.dirname(schema)
         with tempfile.TemporaryDirectory(prefix='zolt-scorm-') as d:
             with open(os.path.join(d, 'driver.xsd'), 'w') as f:
                 f.write(DRIVER % (schemas, schemas))
@@ -162,7 +164,7 @@ class Lms(unittest.TestCase):
         with zipfile.ZipFile(ZIP) as z:
             z.extractall(os.path.join(cls.folder, 'package'))
         for f in ('scorm12.min.js', 'scorm2004.min.js'):
-            shutil.copy(page_test.npm_file(os.path.join('scorm-again', 'dist', f)), cls.folder)
+            shutil.copy(npm_packages.package_file(page_test.NPM, os.path.join('scorm-again', 'dist', f)), cls.folder)
         for name, text in (('host.html', HOST), ('frame.html', FRAME)):
             with open(os.path.join(cls.folder, name), 'w', encoding='utf-8') as f:
                 f.write(text)

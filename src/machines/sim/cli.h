@@ -68,7 +68,7 @@ struct CommandLine {
     // A teacher's challenge files (--challenge), added to the built-in ones.
     std::vector<std::string> challengeFiles;
     std::string solve;  // a challenge's id: search its shortest solution
-    // The language of --verify's reason (--lang), the one option it takes.
+    // The language of --verify's reason and of a worksheet (--lang).
     bool english = true;
     std::size_t langGiven = 0;
     std::size_t optionsGiven = 0;
