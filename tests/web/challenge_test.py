@@ -39,17 +39,24 @@ def presses(n, first, every, name):
     return ['%g:%s' % (round(first + every * i, 3), name) for i in range(n)]
 
 
+def solve(b, draws, zolt='zolt'):
+    """Answers the challenge's draws until its verdict is there; `zolt` is where the page's
+    window.zolt is (a frame's, for one)."""
+    for w in draws:
+        b.wait_for('%s.pendingChoice() !== null || %s.challenge().verdict !== null' % (zolt, zolt), timeout=60)
+        if b.js('return %s.challenge().verdict' % zolt) is not None:
+            break
+        if not b.js('return %s.choose(arguments[0])' % zolt, w):
+            raise AssertionError('the draw does not take %d' % w)
+    b.wait_for('%s.challenge().verdict !== null' % zolt, timeout=60)
+
+
 class Challenges(PageTest):
     def play(self, query, draws):
         """Opens the challenge and answers its draws; returns window.zolt.challenge()
         once the verdict is there."""
         self.b.open('?autostart=1&speed=64&sample=threads&' + query)
-        for w in draws:
-            self.b.wait_for('zolt.pendingChoice() !== null || zolt.challenge().verdict !== null', timeout=60)
-            if self.b.js('return zolt.challenge().verdict') is not None:
-                break
-            self.assertTrue(self.b.js('return zolt.choose(arguments[0])', w))
-        self.b.wait_for('zolt.challenge().verdict !== null', timeout=60)
+        solve(self.b, draws)
         return self.b.js('return zolt.challenge()')
 
     def verify(self, text, *args, lang='en'):

@@ -1,6 +1,7 @@
 """The tests' npm packages, at the versions package-lock.json pins: tests/web's
 own (npm ci there, as scripts/test.sh does), else installed into a folder of
-the build's."""
+the build's. The tests only read the packages' files: none of their scripts
+is run."""
 import fcntl
 import os
 import shutil
@@ -29,5 +30,5 @@ def package_file(build_folder, relative):
                     return wanted
         shutil.copy(os.path.join(HERE, 'package.json'), build_folder)
         shutil.copy(os.path.join(HERE, 'package-lock.json'), build_folder)
-        subprocess.run(['npm', 'ci', '--no-audit', '--no-fund'], cwd=build_folder, check=True)
+        subprocess.run(['npm', 'ci', '--no-audit', '--no-fund', '--ignore-scripts'], cwd=build_folder, check=True)
     return wanted
