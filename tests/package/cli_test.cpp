@@ -55,6 +55,19 @@ const ParseCase kParseCases[] = {
     {"ControlsInASeed", {"--seed", "1\x07"}, "bad seed '1^G'"},
     {"ControlsInATime", {"--at", "\x9b" "1"}, "bad time for --at: '\\x9B1'"},
     {"ControlsInAByte", {"--scan", "1:0x\x1b"}, "bad byte for --scan: '0x^['"},
+    // The program's constants: checked against the keys' ranges, lists of
+    // exactly their length, no clamping.
+    {"PauseAboveItsRange", {"--pause", "60001"}, "bad value for --pause: '60001': --pause takes a whole number of ms from 0 to 60000"},
+    {"PauseWithASign", {"--pause", "+5"}, "bad value for --pause: '+5'"},
+    {"QuantumAboveTheKeys", {"--quanta", "30,30,30,71"}, "--quanta takes four quanta from 0 to 70 ticks"},
+    {"ThreeQuanta", {"--quanta", "1,2,3"}, "bad value for --quanta: '1,2,3'"},
+    {"FiveQuanta", {"--quanta", "1,2,3,4,5"}, "bad value for --quanta: '1,2,3,4,5'"},
+    {"EmptyQuantum", {"--quanta", "1,,3,4"}, "bad value for --quanta: '1,,3,4'"},
+    {"PaceBelowTheKeys", {"--paces", "0,5"}, "--paces takes two paces from 1 to 25 ticks"},
+    {"OnePace", {"--paces", "6"}, "bad value for --paces: '6'"},
+    {"UnknownPolicy", {"--policy", "fifo"}, "bad value for --policy: 'fifo': --policy takes random or round-robin"},
+    {"ConstantsThenArguments", {"--pause", "0", "--quanta", "0,1,69,70", "--paces", "1,25", "--policy", "random", "a", "f"},
+     nullptr, {"a", "f"}},
     {"AfterDoubleDash", {"--attrs", "--", "-x", "--sound"}, nullptr, {"-x", "--sound"}},
     {"ProgramArgsEndTheOptions", {"--seed", "3", "a", "--sound"}, nullptr, {"a", "--sound"}},
     {"LoneDashIsAnArgument", {"-", "f"}, nullptr, {"-", "f"}},
@@ -92,7 +105,11 @@ TEST(Parse, TakesEveryOptionOfTheTable) {
     for (const sim::cli::Option& o : sim::cli::options()) {
         // A value every option with one accepts: the first of a few words (ru|en).
         const std::string named = o.value ? o.value : "";
-        const std::string value = named.find('|') != std::string::npos ? named.substr(0, named.find('|'))
+        // The program's constants take lists and a rule's name.
+        const std::map<std::string, std::string> own = {
+            {"--quanta", "1,1,1,1"}, {"--paces", "1,1"}, {"--policy", "round-robin"}};
+        const std::string value = own.contains(o.name)                  ? own.at(o.name)
+                                  : named.find('|') != std::string::npos ? named.substr(0, named.find('|'))
                                   : named.find(':') != std::string::npos ? "1:0x01"
                                                                          : "1";
         std::vector<std::string> args = {o.name};

@@ -74,7 +74,7 @@ teaching::Verdict replay(const teaching::Challenge& challenge, const teaching::S
         return worker;
     };
     platform::events::recorder = &model;
-    const Outcome outcome = run(options, [] { zolt::runProgram(); });
+    const Outcome outcome = run(options, [&] { zolt::runProgram(options.constants); });
     platform::events::recorder = nullptr;
     // The budget is judged too only on a run that started.
     notJudged(outcome, args);

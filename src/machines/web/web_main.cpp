@@ -260,7 +260,7 @@ EMSCRIPTEN_KEEPALIVE void zolt_start(double until) {
     platform::events::recorder = runRecord.get();
     web::prepareQuestions(options, runRecord->model);
     running = true;
-    sim::run(options, [] { zolt::runProgram(); });
+    sim::run(options, [&] { zolt::runProgram(options.constants); });
 }
 
 EMSCRIPTEN_KEEPALIVE void zolt_target(double t) {
