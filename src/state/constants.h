@@ -31,8 +31,10 @@ struct Constants {
 inline constexpr Constants kAsWritten{};
 
 // The pause's range, in ms; the start values keep the keys' ranges
-// (controls::kQuantum, controls::kPace).
-inline constexpr controls::Bounds kPauseMs{0, 60000};
+// (controls::kQuantum, controls::kPace). No pause at all would let a turn on
+// the virtual-time machine, whose time moves only in waits, go on moving
+// items at one moment for ever: the ticks that end a quantum never come.
+inline constexpr controls::Bounds kPauseMs{1, 60000};
 
 // The program's constants for this run, as its image holds them
 // (loadRunState).

@@ -57,7 +57,8 @@ const ParseCase kParseCases[] = {
     {"ControlsInAByte", {"--scan", "1:0x\x1b"}, "bad byte for --scan: '0x^['"},
     // The program's constants: checked against the keys' ranges, lists of
     // exactly their length, no clamping.
-    {"PauseAboveItsRange", {"--pause", "60001"}, "bad value for --pause: '60001': --pause takes a whole number of ms from 0 to 60000"},
+    {"PauseAboveItsRange", {"--pause", "60001"}, "bad value for --pause: '60001': --pause takes a whole number of ms from 1 to 60000"},
+    {"NoPause", {"--pause", "0"}, "bad value for --pause: '0'"},
     {"PauseWithASign", {"--pause", "+5"}, "bad value for --pause: '+5'"},
     {"QuantumAboveTheKeys", {"--quanta", "30,30,30,71"}, "--quanta takes four quanta from 0 to 70 ticks"},
     {"ThreeQuanta", {"--quanta", "1,2,3"}, "bad value for --quanta: '1,2,3'"},
@@ -66,7 +67,7 @@ const ParseCase kParseCases[] = {
     {"PaceBelowTheKeys", {"--paces", "0,5"}, "--paces takes two paces from 1 to 25 ticks"},
     {"OnePace", {"--paces", "6"}, "bad value for --paces: '6'"},
     {"UnknownPolicy", {"--policy", "fifo"}, "bad value for --policy: 'fifo': --policy takes random or round-robin"},
-    {"ConstantsThenArguments", {"--pause", "0", "--quanta", "0,1,69,70", "--paces", "1,25", "--policy", "random", "a", "f"},
+    {"ConstantsThenArguments", {"--pause", "1", "--quanta", "0,1,69,70", "--paces", "1,25", "--policy", "random", "a", "f"},
      nullptr, {"a", "f"}},
     {"AfterDoubleDash", {"--attrs", "--", "-x", "--sound"}, nullptr, {"-x", "--sound"}},
     {"ProgramArgsEndTheOptions", {"--seed", "3", "a", "--sound"}, nullptr, {"a", "--sound"}},
