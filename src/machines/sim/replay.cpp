@@ -46,6 +46,7 @@ teaching::Verdict replay(const teaching::Challenge& challenge, const teaching::S
     const teaching::Limits& limits = challenge.limits;
     Options options;
     options.seed = solution.seed;
+    options.constants = challenge.constants;
     // The run goes on to the whole second of the time limit, as the window does.
     options.until = fromSeconds(static_cast<double>(static_cast<long long>(limits.seconds)));
     options.args = args;

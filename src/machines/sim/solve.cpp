@@ -163,6 +163,7 @@ public:
         Options options;
         options.args = args_;
         options.seed = seed_;
+        options.constants = challenge_.constants;
         options.until = fromSeconds(static_cast<double>(until_));
         options.keepSoundUntil = 0;  // a replay needs none
         // Each key's moment as the solution file gives it.

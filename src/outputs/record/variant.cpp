@@ -14,10 +14,10 @@ using zolt::controls::kQuantum;
 const char* policyName(zolt::Policy p) { return p == zolt::Policy::random ? "random" : "round-robin"; }
 
 const ConstantName kNames[] = {
-    {"pause", "MS"},
-    {"quanta", "A,B,C,D"},
-    {"paces", "H,M"},
-    {"policy", "RULE"},
+    {"pause", "MS", ConstantName::Form::number},
+    {"quanta", "A,B,C,D", ConstantName::Form::list},
+    {"paces", "H,M", ConstantName::Form::list},
+    {"policy", "RULE", ConstantName::Form::word},
 };
 
 std::string range(zolt::controls::Bounds b) { return "from " + std::to_string(b.min) + " to " + std::to_string(b.max); }
@@ -44,14 +44,21 @@ std::string joined(const auto& values) {
 }
 
 // Each constant that differs from the program's, by `name` and `value`.
+// The text of each constant by its name, as setConstant reads it.
+std::string valueText(const zolt::Constants& c, std::string_view name) {
+    if (name == "pause") return std::to_string(c.pauseMs);
+    if (name == "quanta") return joined(c.quanta);
+    if (name == "paces") return joined(std::array<int, 2>{c.headerPace, c.musicPace});
+    return policyName(c.policy);
+}
+
+// Each constant that differs from the program's, in the table's order.
 template <typename Write>
 void eachChanged(const zolt::Constants& c, Write write) {
-    const zolt::Constants& w = zolt::kAsWritten;
-    if (c.pauseMs != w.pauseMs) write("pause", std::to_string(c.pauseMs), false);
-    if (c.quanta != w.quanta) write("quanta", joined(c.quanta), true);
-    if (c.headerPace != w.headerPace || c.musicPace != w.musicPace)
-        write("paces", joined(std::array<int, 2>{c.headerPace, c.musicPace}), true);
-    if (c.policy != w.policy) write("policy", policyName(c.policy), false);
+    for (const ConstantName& n : kNames) {
+        const std::string value = valueText(c, n.name);
+        if (value != valueText(zolt::kAsWritten, n.name)) write(n, value);
+    }
 }
 
 }  // namespace
@@ -100,17 +107,18 @@ bool setConstant(zolt::Constants& c, std::string_view name, std::string_view tex
 
 std::string variantText(const zolt::Constants& c) {
     std::string out;
-    eachChanged(c, [&](const char* name, const std::string& value, bool) {
-        out += (out.empty() ? "" : " ") + std::string(name) + "=" + value;
+    eachChanged(c, [&](const ConstantName& n, const std::string& value) {
+        out += (out.empty() ? "" : " ") + std::string(n.name) + "=" + value;
     });
     return out;
 }
 
 std::string variantJson(const zolt::Constants& c) {
     std::string out;
-    eachChanged(c, [&](const char* name, const std::string& value, bool list) {
-        out += std::string(out.empty() ? "{" : ",") + "\"" + name + "\":";
-        out += list ? "[" + value + "]" : name == std::string_view("policy") ? "\"" + value + "\"" : value;
+    eachChanged(c, [&](const ConstantName& n, const std::string& value) {
+        out += std::string(out.empty() ? "{" : ",") + "\"" + n.name + "\":";
+        using Form = ConstantName::Form;
+        out += n.form == Form::list ? "[" + value + "]" : n.form == Form::number ? value : "\"" + value + "\"";
     });
     return out.empty() ? "{}" : out + "}";
 }

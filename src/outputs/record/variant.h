@@ -4,6 +4,7 @@
 // the worksheet and on the page.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,6 +16,9 @@ namespace record {
 struct ConstantName {
     const char* name;   // "pause"
     const char* value;  // the value's name in a help line ("MS")
+    // How a value is written: a whole number, whole numbers separated by
+    // commas (an array in JSON) or a word (a string in JSON).
+    enum class Form : std::uint8_t { number, list, word } form;
 };
 std::span<const ConstantName> constantNames();
 // What a value of `name` must be, to end "VALUE is not ..." or "--NAME
