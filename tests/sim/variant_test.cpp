@@ -12,6 +12,7 @@
 #include "outputs/record/stats.h"
 #include "outputs/record/variant.h"
 #include "platform/record.h"
+#include "teaching/explain.h"
 #include "sim_fixture.h"
 #include "state/constants.h"
 #include "support/run_sim.h"
@@ -102,6 +103,35 @@ TEST(Pause, ShorterThanTheQuantumLetsATurnMoveSeveralItems) {
             EXPECT_GE(t.end - t.begin, (t.items - 1) * record::kSecond / 5);
         }
     }
+}
+
+// The explanations tell the run's own pause, and whether the turn goes on
+// after it: with the program's pause it never does.
+TEST(Pause, IsTheOneTheExplanationsTell) {
+    const auto inTurn = [](const Constants& c, double t) {
+        sim::Options o;
+        o.constants = c;
+        o.until = sim::fromSeconds(t + 1);
+        record::RunModel model;
+        teaching::Explainer explainer(c);
+        model.addView(explainer);
+        std::string why;
+        o.probes.push_back({sim::fromSeconds(t), [&] {
+                                for (const teaching::WorkerWhy& w : explainer.explain())
+                                    if (w.inTurn) why = w.whyEn;
+                            }});
+        platform::events::recorder = &model;
+        runProgram({"a", kSample}, o);
+        platform::events::recorder = nullptr;
+        return why;
+    };
+    EXPECT_NE(inTurn(withPause(200, 70), 1.1).find("now pauses 0.2 s; its quantum of 70 ticks (about 3.8 s) is not up "
+                                                  "when the pause ends, so the turn goes on with another item."),
+              std::string::npos);
+    EXPECT_NE(inTurn(withPause(200, 2), 0.5).find("now pauses 0.2 s; the pause outlasts its quantum of 2 ticks"),
+              std::string::npos);
+    EXPECT_NE(inTurn(kAsWritten, 5).find("now pauses 10 s; the pause outlasts its quantum of 30 ticks"),
+              std::string::npos);
 }
 
 // With the shortest pause a turn goes on until its buffer stops it: a

@@ -212,7 +212,7 @@ void Outputs::prepare(Options& options) {
         }
         if (chart_) model_->addView(*(chartView_ = std::make_unique<record::ChartView>()));
         if (stats_) model_->addView(*(statsView_ = std::make_unique<record::StatsView>(options.constants)));
-        if (!explanations_.empty()) model_->addView(*(explainer_ = std::make_unique<teaching::Explainer>()));
+        if (!explanations_.empty()) model_->addView(*(explainer_ = std::make_unique<teaching::Explainer>(options.constants)));
     }
     for (Explanation& e : explanations_) {
         if (e.atEnd) continue;

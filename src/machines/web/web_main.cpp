@@ -94,7 +94,8 @@ struct Record final : platform::events::Recorder {
     record::StatsView stats;
     teaching::Explainer explainer;
     bool stepping = false;
-    explicit Record(const zolt::Constants& constants) : traceView(trace, constants), stats(constants) {
+    explicit Record(const zolt::Constants& constants)
+        : traceView(trace, constants), stats(constants), explainer(constants) {
         model.addView(timeline);
         model.addView(traceView);
         model.addView(stats);
