@@ -12,6 +12,7 @@
 
 #include "command.h"
 #include "machines/sim/cli.h"
+#include "state/constants.h"
 #include "read_file.h"
 
 namespace {
@@ -168,6 +169,33 @@ TEST(ManualPage, DescribesExactlyTheOptionsOfTheTable) {
     const std::set<std::string> known = names(tableOptions());
     for (std::sregex_iterator it(page.begin(), page.end(), mention), end; it != end; ++it)
         EXPECT_TRUE(known.count("--" + (*it)[1].str())) << "--" << (*it)[1];
+}
+
+// The manual page's ranges and defaults of the program's constants are the
+// program's: the bounds of the keys and of the pause, the start values.
+TEST(ManualPage, GivesTheConstantsRangesAndTheProgramsValues) {
+    const std::string page = readFile(ZOLT_DOC_DIR "/zolt-sim.1.in");
+    const auto item = [&](const std::string& option) {
+        const std::size_t at = page.find(".BI \\-\\-" + option + " ");
+        return at == std::string::npos ? std::string() : page.substr(at, page.find(".TP", at) - at);
+    };
+    const auto range = [](zolt::controls::Bounds b) { return std::to_string(b.min) + " to " + std::to_string(b.max); };
+    const zolt::Constants& w = zolt::kAsWritten;
+    const struct {
+        const char* option;
+        std::vector<std::string> says;
+    } cases[] = {
+        {"pause", {range(zolt::kPauseMs), "program's " + std::to_string(w.pauseMs)}},
+        {"quanta", {range(zolt::controls::kQuantum), "program's " + std::to_string(w.quanta[0]) + " each"}},
+        {"paces", {range(zolt::controls::kPace),
+                   "program's " + std::to_string(w.headerPace) + " and " + std::to_string(w.musicPace)}},
+    };
+    for (const auto& c : cases) {
+        const std::string text = std::regex_replace(item(c.option), std::regex("\n"), " ");
+        ASSERT_FALSE(text.empty()) << c.option;
+        for (const std::string& said : c.says) EXPECT_NE(text.find(said), std::string::npos) << c.option << ": " << said;
+    }
+    EXPECT_EQ(w.quanta, (std::array<std::uint8_t, 4>{w.quanta[0], w.quanta[0], w.quanta[0], w.quanta[0]}));
 }
 
 // The completion as bash runs it, for the words typed so far.
