@@ -317,20 +317,21 @@ void Explainer::explainOne(std::uint8_t id, WorkerWhy& out) const {
         if (drained_ && !producer) why.add(drainRu + " ", drainEn + " ");
         // The loop's test after the pause: the ticks since the turn began against the quantum.
         const bool goesOn = ticksBy(w.itemAt + pause_) - ticksBy(w.turnSince) < w.quantum;
-        if (w.itemInTurn && !goesOn)
-            why.add("Выполняет ход с " + at(w.turnSince) + " с: перенёс элемент в " + at(w.itemAt) +
-                        " с и теперь ждёт " + pause + " с; пауза длиннее его кванта в " + ticksRu(w.quantum) + " (около " +
-                        tickSeconds(w.quantum) + " с), поэтому ход закончится после этого одного элемента надписью «Время вышло».",
-                    "In its turn since " + at(w.turnSince) + " s: it moved an item at " + at(w.itemAt) +
-                        " s and now pauses " + pause + " s; the pause outlasts its quantum of " + ticksEn(w.quantum) + " (about " +
-                        tickSeconds(w.quantum) + " s), so the turn ends after this one item with «Время вышло».");
-        else if (w.itemInTurn)
-            why.add("Выполняет ход с " + at(w.turnSince) + " с: перенёс элемент в " + at(w.itemAt) +
-                        " с и теперь ждёт " + pause + " с; после паузы его квант в " + ticksRu(w.quantum) + " (около " +
-                        tickSeconds(w.quantum) + " с) ещё не истёк, поэтому ход продолжится следующим элементом.",
-                    "In its turn since " + at(w.turnSince) + " s: it moved an item at " + at(w.itemAt) +
-                        " s and now pauses " + pause + " s; its quantum of " + ticksEn(w.quantum) + " (about " +
-                        tickSeconds(w.quantum) + " s) is not up when the pause ends, so the turn goes on with another item.");
+        const std::string quantumRu = ticksRu(w.quantum) + " (около " + tickSeconds(w.quantum) + " с)";
+        const std::string quantumEn = ticksEn(w.quantum) + " (about " + tickSeconds(w.quantum) + " s)";
+        if (w.itemInTurn)
+            why.add("Выполняет ход с " + at(w.turnSince) + " с: перенёс элемент в " + at(w.itemAt) + " с и теперь ждёт " +
+                        pause + " с; " +
+                        (goesOn ? "после паузы его квант в " + quantumRu +
+                                      " ещё не истёк, поэтому ход продолжится следующим элементом."
+                                : "пауза длиннее его кванта в " + quantumRu +
+                                      ", поэтому ход закончится после этого одного элемента надписью «Время вышло»."),
+                    "In its turn since " + at(w.turnSince) + " s: it moved an item at " + at(w.itemAt) + " s and now pauses " +
+                        pause + " s; " +
+                        (goesOn ? "its quantum of " + quantumEn + " is not up when the pause ends, so the turn goes on with "
+                                                                 "another item."
+                                : "the pause outlasts its quantum of " + quantumEn +
+                                      ", so the turn ends after this one item with «Время вышло»."));
         else
             why.add("Выполняет ход с " + at(w.turnSince) +
                         " с с квантом 0: не переносит элемент, ждёт " + pause + " с и заканчивает надписью «Время вышло».",

@@ -50,6 +50,12 @@ class Variants(PageTest):
         self.assertIsNone(shown_line(self.b))
         self.assertEqual(page_text(self.b.page()), sim_page(4, [], 12))
 
+    def test_scheduler_mode_asks_nothing_of_round_robin(self):
+        # Each draw can take the worker in turn alone: nothing waits for the
+        # user, and the run reaches its moment.
+        self.paused_at('seed=2&mode=scheduler&policy=round-robin&speed=64', 25)
+        self.assertEqual(page_text(self.b.page()), sim_page(2, [], 25, ['--policy', 'round-robin']))
+
     def test_figures_and_trace_after_the_end_are_zolt_sim_s(self):
         query, options = VARIANTS[-1]
         self.b.open('?autostart=1&speed=1024&seed=6&keys=200:Esc&' + query)
