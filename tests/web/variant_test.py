@@ -41,6 +41,9 @@ class Variants(PageTest):
                 for t, keys in [(7.5, []), (41, ['3:1', '20:K', '30:K'])]:
                     self.paused_at('seed=4&%s&keys=%s&speed=64' % (query, ','.join(keys)), t)
                     self.assertEqual(page_text(self.b.page()), sim_page(4, keys, t, options))
+                # Going back starts the variant again, not the program as written.
+                self.b.js('zolt.seek(2.5)')
+                self.assertEqual(page_text(self.b.page()), sim_page(4, [], 2.5, options))
                 text = sim_run('--stats', '--until', '1', *options, '--', 'a', SAMPLE).split('\n')[0]
                 self.assertTrue(text.startswith('Вариант: '), text)
                 self.assertEqual(shown_line(self.b).split(': ', 1)[1], text[len('Вариант: '):])
