@@ -118,7 +118,7 @@ TEST(Pause, IsTheOneTheExplanationsTell) {
         std::string why;
         o.probes.push_back({sim::fromSeconds(t), [&] {
                                 for (const teaching::WorkerWhy& w : explainer.explain())
-                                    if (w.inTurn) why = w.whyEn;
+                                    if (w.inTurn) why = w.why[teaching::kEn];
                             }});
         platform::events::recorder = &model;
         runProgram({"a", kSample}, o);
