@@ -5,6 +5,8 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 
+#include "outputs/record/variant.h"
+
 namespace teaching {
 namespace {
 
@@ -17,6 +19,7 @@ std::string say(const Words& w, Lang lang) { return lang == kRu ? w.ru : w.en; }
 
 constexpr Words kTitle{"zolt worksheet", "Рабочий лист zolt"};
 constexpr Words kSeed{"seed ", "зерно "}, kSeedFirst{"Seed ", "Зерно "};
+constexpr Words kVariant{", a variant of the program: ", ", вариант программы: "};
 constexpr Words kQuestion{"question ", "вопрос "};
 constexpr Words kSeconds{" s", " с"};
 constexpr Words kRight{"Right.", "Верно."};
@@ -51,13 +54,15 @@ std::vector<std::string> choices(const Question& q) {
     return out;
 }
 
-// Whose sheet: the student, the set and the seed; `leading` where it begins
-// a sentence.
+// Whose sheet: the student, the set, the seed and a variant's constants;
+// `leading` where it begins a sentence.
 std::string withSeed(const Sheet& sheet, bool leading) {
     std::string out;
     if (!sheet.student.empty()) out += sheet.student + ", ";
     if (!sheet.id.empty()) out += sheet.id + ", ";
-    return out + say(out.empty() && leading ? kSeedFirst : kSeed, sheet.lang) + std::to_string(sheet.seed);
+    out += say(out.empty() && leading ? kSeedFirst : kSeed, sheet.lang) + std::to_string(sheet.seed);
+    const std::string variant = record::variantText(sheet.constants);
+    return variant.empty() ? out : out + say(kVariant, sheet.lang) + variant;
 }
 
 // A question's name in a question bank: whose sheet, which question, when.
@@ -238,7 +243,7 @@ std::string sheetFormatList() {
 
 std::string sheetText(SheetFormat format, const Sheet& sheet, const std::vector<Question>& questions) {
     switch (format) {
-        case SheetFormat::json: return json(sheet.seed, questions, true, sheet.id);
+        case SheetFormat::json: return json(sheet.seed, questions, true, sheet.id, sheet.constants);
         case SheetFormat::moodleXml: return moodleXml(sheet, questions);
         case SheetFormat::gift: return gift(sheet, questions);
         case SheetFormat::html: return html(sheet, questions);

@@ -38,6 +38,7 @@ struct Sheet {
     std::string id;       // the question set's, or empty
     std::string student;  // --student's name, or empty
     Lang lang;            // the language of every format but JSON
+    zolt::Constants constants = zolt::kAsWritten;  // a variant's, named in the JSON
 };
 
 // The worksheet with its answers in the format.

@@ -8,11 +8,14 @@
 #include <string>
 
 #include "outputs/record/run_model.h"
+#include "state/constants.h"
 
 namespace record {
 
 class StatsView final : public View {
 public:
+    // A variant's figures begin with the line that names it.
+    explicit StatsView(const zolt::Constants& constants = zolt::kAsWritten) : constants_(constants) {}
     struct Worker {
         int turns = 0;  // every turn shown in the trace, an unfinished one too
         std::array<int, 4> outcomes{};  // by Outcome
@@ -45,6 +48,7 @@ private:
     std::array<Worker, kWorkers> workers_{};
     std::array<Buffer, kBuffers> buffers_{};
     std::string text_;
+    zolt::Constants constants_;
 };
 
 }  // namespace record

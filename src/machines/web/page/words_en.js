@@ -34,6 +34,7 @@ export const en = {
   convert: 'convert from UTF-8', seed: 'Seed', start: 'Start', ownFile: 'a file from this computer…',
   chooseFile: 'Choose a file first.', cannotStart: 'The run cannot start:',
   pause: 'Pause', resume: 'Resume', step: 'Step', speed: 'Speed', time: 'time', seedShown: 'seed',
+  variantShown: 'a variant of the program:',
   restart: 'Restart', reseed: 'New seed', volume: 'Volume', mute: 'mute', trace: 'Trace', png: 'PNG',
   link: 'Link', again: 'Run again', copy: 'Copy', copied: 'Copied',
   choice: { mode: 'scheduler mode', group: 'the scheduler’s draw: whose turn is next',

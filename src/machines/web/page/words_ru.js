@@ -25,6 +25,7 @@ export const ruWords = {
   convert: 'перекодировать из UTF-8', seed: 'Зерно', start: 'Запуск', ownFile: 'файл с этого компьютера…',
   chooseFile: 'Сначала выберите файл.', cannotStart: 'Запуск невозможен:',
   pause: 'Пауза', resume: 'Продолжить', step: 'Шаг', speed: 'Скорость', time: 'время', seedShown: 'зерно',
+  variantShown: 'вариант программы:',
   restart: 'Заново', reseed: 'Новое зерно', volume: 'Громкость', mute: 'без звука', trace: 'Трасса', png: 'PNG',
   link: 'Ссылка', again: 'Запустить снова', copy: 'Копировать', copied: 'Скопировано',
   choice: { mode: 'режим планировщика', group: 'выбор планировщика: чей ход следующий',
