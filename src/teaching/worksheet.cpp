@@ -1,6 +1,7 @@
 #include "teaching/worksheet.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 #include "outputs/record/text.h"
@@ -291,6 +292,30 @@ std::string jsonWithSeed(const std::string& seed, const std::vector<Question>& q
     }
     out += "\n]}\n";
     return out;
+}
+
+}  // namespace teaching
+
+namespace teaching {
+
+bool answerRight(Kind kind, std::string_view given, std::string_view answer) {
+    if (kind == Kind::state) {
+        // The answer is the label as appendJsonString wrote it: the same
+        // label gives the same bytes.
+        std::string as;
+        record::appendJsonString(as, given);
+        return !given.empty() && as == answer;
+    }
+    // Numbers by their value, leading zeros or not; at most nine digits, as
+    // the page takes them.
+    const auto digits = [](std::string_view s) {
+        const std::size_t first = std::min(s.find_first_not_of('0'), s.size());
+        return !s.empty() && s.size() <= 9 && s.find_first_not_of("0123456789") == std::string_view::npos
+                   ? std::optional<std::string_view>(s.substr(first))
+                   : std::nullopt;
+    };
+    const auto a = digits(answer), g = digits(given);
+    return a && g && *a == *g;
 }
 
 }  // namespace teaching

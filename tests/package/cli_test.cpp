@@ -99,6 +99,8 @@ TEST(Parse, TakesEveryOptionOfTheTable) {
         if (o.value) args.push_back(value);
         // The language of --verify's reason goes with it.
         if (args[0] == "--lang") args.insert(args.end(), {"--verify", "f"});
+        // Where the grades go goes with --grade.
+        if (args[0] == "--grade-json" || args[0] == "--gradescope") args.insert(args.end(), {"--grade", "f"});
         sim::cli::CommandLine settings;
         EXPECT_NO_THROW(sim::cli::parse(args, settings)) << o.name;
     }

@@ -68,6 +68,12 @@ struct CommandLine {
     // A teacher's challenge files (--challenge), added to the built-in ones.
     std::vector<std::string> challengeFiles;
     std::string solve;  // a challenge's id: search its shortest solution
+    // --grade: a class's solution and answer files graded, the grades as
+    // CSV on standard output and, if asked, as JSON and Gradescope's results.
+    bool grading = false;
+    std::vector<std::string> gradeFiles;
+    std::size_t gradeGiven = 0;
+    std::string gradeJson, gradescope;
     // The language of --verify's reason (--lang), the one option it takes.
     bool english = true;
     std::size_t langGiven = 0;

@@ -45,6 +45,7 @@ public:
     void setStats() { stats_ = true; }
     void setWorksheet(const std::string& path) { worksheet_ = addFile("--worksheet", path); }
     void setQuestions(const std::string& path);  // --questions FILE: a teacher's set for the worksheet
+    const std::string& questionsPath() const { return questionsPath_; }
     const std::string& student() const { return student_; }
     void setStudent(const std::string& name);    // --student NAME: the run's seed is the student's
     void noteSeed() { ++seedsGiven_; }           // --seed was given

@@ -19,7 +19,7 @@ std::jmp_buf previewOver;
 
 }  // namespace
 
-void preview(const Options& run, teaching::Preview& into) {
+void preview(const Options& run, teaching::Preview& into, record::View* also) {
     Options options;
     options.args = run.args;
     options.input = run.input;
@@ -32,6 +32,7 @@ void preview(const Options& run, teaching::Preview& into) {
         options.probes.push_back({fromSeconds(s), [&into, s] { into.look(s, platform::machine::snapshotPage()); }});
     record::RunModel model;
     model.addView(into.record());
+    if (also) model.addView(*also);
     platform::events::Recorder* const before = platform::events::recorder;
     platform::events::recorder = &model;
 #ifdef __EMSCRIPTEN__

@@ -145,15 +145,6 @@ private:
     std::string seen_;
 };
 
-// The processes a batch of replays is shared among: as many as the CPUs
-// this process may run on, up to 8.
-int processes() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    const int cpus = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
-    return std::clamp(cpus, 1, 8);
-}
-
 class Search {
 public:
     Search(const teaching::Challenge& c, std::uint64_t seed, const std::vector<std::string>& args)
@@ -430,6 +421,13 @@ std::string secondsText(std::int64_t clock) {
         std::snprintf(text, sizeof text, "%.*f", decimals, toSeconds(clock));
         if (fromSeconds(std::strtod(text, nullptr)) == clock || decimals == 12) return text;
     }
+}
+
+int processes() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    const int cpus = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+    return std::clamp(cpus, 1, 8);
 }
 
 Result solve(const teaching::Challenge& challenge, std::uint64_t seed, const std::vector<std::string>& args,

@@ -1,0 +1,325 @@
+// Each file is read by the small-file reader, told apart by its members
+// ("challenge" or "answers") and read by its own strict reader; one file's
+// fault is its row, never the class's end.
+#include "machines/sim/grade.h"
+
+#include <dirent.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <nlohmann/json.hpp>
+
+#include "machines/sim/outputs.h"
+#include "machines/sim/replay.h"
+#include "machines/sim/solve.h"
+#include "platform/visible_text.h"
+#include "teaching/answers.h"
+#include "teaching/challenges.h"
+#include "teaching/student_seed.h"
+
+namespace sim::grade {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+constexpr const char* kResultNames[] = {"pass", "fail", "invalid"};
+
+Row invalid(Row row, const std::string& why) {
+    row.result = Result::invalid;
+    row.score = row.max = 0;
+    row.reason = why;
+    return row;
+}
+
+Row judged(Row row, bool passed, std::size_t score, std::size_t max, std::string reason) {
+    row.result = passed ? Result::pass : Result::fail;
+    row.score = score;
+    row.max = max;
+    row.reason = std::move(reason);
+    return row;
+}
+
+Row solutionRow(Row row, const std::string& text, const Class& c) {
+    teaching::Solution solution;
+    try {
+        solution = teaching::parseSolution(text);
+        row.student = solution.student;
+        row.task = solution.challenge;
+        const teaching::Verdict v = sim::replay(*teaching::findChallenge(solution.challenge), solution, c.args);
+        return judged(row, v.passed, v.passed ? 1 : 0, 1, v.why(c.english));
+    } catch (const teaching::NotASolution& e) {
+        return invalid(row, "not a solution: " + e.message);
+    }
+}
+
+// A set's seed rule broken is a fail, as a challenge's is.
+std::string seedFault(const teaching::QuestionSet& set, const teaching::AnswerFile& file, bool english) {
+    using Seed = teaching::QuestionSet::Seed;
+    if (set.seedRule == Seed::fixed && file.seed != set.seed)
+        return english ? "the set is asked on seed " + std::to_string(set.seed) + ", not " + std::to_string(file.seed)
+                       : "набор задаётся с зерном " + std::to_string(set.seed) + ", а не " + std::to_string(file.seed);
+    if (set.seedRule == Seed::perStudent && file.student.empty())
+        return english ? "the set is asked on each student's own seed, and the file names no student"
+                       : "набор задаётся с зерном каждого ученика, а в файле не указан ученик";
+    if (set.seedRule == Seed::perStudent && file.seed != teaching::studentSeed(set.id, file.student))
+        return english ? "the seed " + std::to_string(file.seed) + " is not the student's own"
+                       : "зерно " + std::to_string(file.seed) + " не зерно этого ученика";
+    return {};
+}
+
+Row answersRow(Row row, const std::string& text, const Class& c) {
+    teaching::AnswerFile file;
+    std::string fault;
+    if (!teaching::readAnswers(text, file, fault)) return invalid(row, "not an answer file: " + fault);
+    row.student = file.student;
+    row.task = file.questions;
+    const teaching::QuestionSet* set = c.set && c.set->id == file.questions ? c.set : nullptr;
+    if (!set && file.questions != teaching::kOwnQuestions)
+        return invalid(row, "answers to the question set " + platform::quoted(file.questions) +
+                                (c.set ? ", not to the set of --questions" : ": grade them with --questions and that set"));
+    std::vector<teaching::Question> answered;
+    if (!answerRun(file, set, c.args, answered, fault)) return invalid(row, fault);
+    if (set) {
+        const std::string broken = seedFault(*set, file, c.english);
+        if (!broken.empty()) return judged(row, false, 0, answered.size(), broken);
+    }
+    teaching::AnswerGrade grade;
+    if (!teaching::gradeAnswers(answered, file, grade, fault)) return invalid(row, fault);
+    return judged(row, grade.total > 0 && grade.right == grade.total, grade.right, grade.total,
+                  c.english ? grade.whyEn : grade.whyRu);
+}
+
+Row gradeFile(const Entry& entry, const Class& c) {
+    Row row;
+    row.file = platform::visibleText(entry.path, true);
+    if (!entry.fault.empty()) return invalid(row, entry.fault);
+    std::string text, why;
+    if (!sim::readSmallFile(entry.path, text, why)) return invalid(row, why);
+    const Json json = Json::parse(text, nullptr, false);
+    if (json.is_discarded()) return invalid(row, "not JSON: neither a solution nor an answer file");
+    if (!json.is_object()) return invalid(row, "not a solution or an answer file: no JSON object");
+    if (json.contains("challenge")) return solutionRow(row, text, c);
+    if (json.contains("answers")) return answersRow(row, text, c);
+    return invalid(row, "neither a solution (no \"challenge\") nor an answer file (no \"answers\")");
+}
+
+// A row on one line, as a grading process hands it over.
+std::string line(std::size_t index, const Row& r) {
+    Json j = {{"i", index},        {"file", r.file},   {"student", r.student}, {"task", r.task},
+              {"result", static_cast<int>(r.result)}, {"score", r.score}, {"max", r.max}, {"reason", r.reason}};
+    return j.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+bool fromLine(const std::string& text, std::size_t count, std::vector<Row>& rows, std::vector<char>& got,
+              std::string& notJudged) {
+    const Json j = Json::parse(text, nullptr, false);
+    if (!j.is_object()) return false;
+    if (j.contains("notJudged")) {
+        notJudged = j["notJudged"].get<std::string>();
+        return true;
+    }
+    const std::size_t i = j["i"].get<std::size_t>();
+    if (i >= count) return false;
+    rows[i] = {j["file"].get<std::string>(), j["student"].get<std::string>(), j["task"].get<std::string>(),
+               static_cast<Result>(j["result"].get<int>()), j["score"].get<std::size_t>(), j["max"].get<std::size_t>(),
+               j["reason"].get<std::string>()};
+    got[i] = 1;
+    return true;
+}
+
+bool writeAll(int fd, const std::string& text) {
+    for (std::size_t at = 0; at < text.size();) {
+        const ssize_t w = ::write(fd, text.data() + at, text.size() - at);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return false;
+        at += static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+// Process k grades files k, k + n, k + 2n... and hands each row over as a
+// line; the rows come back in the files' order whoever graded them. False
+// when a process could not be made or did not finish: the caller grades
+// them all itself.
+bool shared(const std::vector<Entry>& files, const Class& c, std::size_t n, std::vector<Row>& rows,
+            const std::function<void(std::size_t)>& progress) {
+    std::vector<pid_t> pids;
+    std::vector<pollfd> polled;
+    bool whole = true;
+    std::fflush(nullptr);
+    for (std::size_t k = 0; k < n; ++k) {
+        int fd[2];
+        if (::pipe(fd) != 0) {
+            whole = false;
+            break;
+        }
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::close(fd[0]);
+            for (const pollfd& p : polled) ::close(p.fd);
+            for (std::size_t i = k; i < files.size(); i += n) {
+                std::string out;
+                try {
+                    out = line(i, gradeFile(files[i], c));
+                } catch (const NotJudged& e) {
+                    writeAll(fd[1], Json({{"notJudged", e.message}}).dump() + "\n");
+                    ::_exit(0);
+                }
+                if (!writeAll(fd[1], out)) ::_exit(1);
+            }
+            ::_exit(0);
+        }
+        ::close(fd[1]);
+        if (pid < 0) {
+            ::close(fd[0]);
+            whole = false;
+            break;
+        }
+        pids.push_back(pid);
+        polled.push_back({fd[0], POLLIN, 0});
+    }
+    std::vector<std::string> pending(polled.size());
+    std::vector<char> got(files.size());
+    std::size_t done = 0;
+    std::string notJudged;
+    for (std::size_t open = polled.size(); open > 0;) {
+        if (::poll(polled.data(), polled.size(), -1) < 0) {
+            if (errno == EINTR) continue;
+            whole = false;
+            break;
+        }
+        for (std::size_t k = 0; k < polled.size(); ++k) {
+            if (polled[k].fd < 0 || !(polled[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            char chunk[1 << 14];
+            const ssize_t r = ::read(polled[k].fd, chunk, sizeof chunk);
+            if (r < 0 && errno == EINTR) continue;
+            if (r > 0) {
+                pending[k].append(chunk, static_cast<std::size_t>(r));
+                for (std::size_t end; (end = pending[k].find('\n')) != std::string::npos;) {
+                    whole = fromLine(pending[k].substr(0, end), files.size(), rows, got, notJudged) && whole;
+                    pending[k].erase(0, end + 1);
+                    if (progress) progress(++done);
+                }
+                continue;
+            }
+            if (r < 0) whole = false;
+            ::close(polled[k].fd);
+            polled[k].fd = -1;
+            --open;
+        }
+    }
+    for (const pollfd& p : polled)
+        if (p.fd >= 0) ::close(p.fd);
+    for (const pid_t pid : pids) {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        whole = whole && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    }
+    if (!notJudged.empty()) throw NotJudged{notJudged};
+    return whole && pids.size() == n && std::all_of(got.begin(), got.end(), [](char g) { return g != 0; });
+}
+
+std::string csvField(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string out = "\"";
+    for (const char ch : text) out += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+    return out + "\"";
+}
+
+std::string dumped(const Json& j) { return j.dump(2, ' ', false, Json::error_handler_t::replace) + "\n"; }
+
+}  // namespace
+
+std::vector<Entry> listFiles(const std::vector<std::string>& given) {
+    std::vector<Entry> out;
+    for (const std::string& path : given) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            out.push_back({path, {}});
+            continue;
+        }
+        DIR* dir = ::opendir(path.c_str());
+        if (!dir) {
+            out.push_back({path, "cannot list the folder: " + std::string(std::strerror(errno))});
+            continue;
+        }
+        std::vector<std::string> names;
+        errno = 0;
+        while (const dirent* e = ::readdir(dir)) {
+            const std::string name = e->d_name;
+            if (name.size() > 5 && name.compare(name.size() - 5, 5, ".json") == 0) names.push_back(name);
+        }
+        const int listed = errno;
+        ::closedir(dir);
+        if (listed != 0) {
+            out.push_back({path, "cannot list the folder: " + std::string(std::strerror(listed))});
+            continue;
+        }
+        std::sort(names.begin(), names.end());
+        const std::string folder = path.back() == '/' ? path : path + "/";
+        for (const std::string& name : names) out.push_back({folder + name, {}});
+    }
+    return out;
+}
+
+std::vector<Row> gradeAll(const std::vector<Entry>& files, const Class& c,
+                          const std::function<void(std::size_t)>& progress) {
+    std::vector<Row> rows(files.size());
+    // A process pays for itself only with a few files to grade.
+    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(solve::processes()), files.size() / 8);
+    if (n >= 2 && shared(files, c, n, rows, progress)) return rows;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        rows[i] = gradeFile(files[i], c);
+        if (progress) progress(i + 1);
+    }
+    return rows;
+}
+
+std::string csv(const std::vector<Row>& rows) {
+    std::string out = "file,student,task,result,score,max,reason\r\n";
+    for (const Row& r : rows) {
+        const bool graded = r.result != Result::invalid;
+        out += csvField(r.file) + "," + csvField(r.student) + "," + csvField(r.task) + "," +
+               kResultNames[static_cast<int>(r.result)] + "," + (graded ? std::to_string(r.score) : "") + "," +
+               (graded ? std::to_string(r.max) : "") + "," + csvField(r.reason) + "\r\n";
+    }
+    return out;
+}
+
+std::string json(const std::vector<Row>& rows) {
+    Json all = Json::array();
+    for (const Row& r : rows) {
+        const bool graded = r.result != Result::invalid;
+        all.push_back({{"file", r.file},
+                       {"student", r.student},
+                       {"task", r.task},
+                       {"result", kResultNames[static_cast<int>(r.result)]},
+                       {"score", graded ? Json(r.score) : Json(nullptr)},
+                       {"max", graded ? Json(r.max) : Json(nullptr)},
+                       {"reason", r.reason}});
+    }
+    return dumped(all);
+}
+
+std::string gradescope(const std::vector<Row>& rows) {
+    Json tests = Json::array();
+    std::size_t score = 0;
+    for (const Row& r : rows) {
+        score += r.score;
+        tests.push_back({{"name", r.task.empty() ? r.file : r.task + ": " + r.file},
+                         {"score", r.score},
+                         {"max_score", r.max},
+                         {"status", r.result == Result::pass ? "passed" : "failed"},
+                         {"output", r.reason}});
+    }
+    return dumped(Json{{"score", score}, {"tests", tests}});
+}
+
+}  // namespace sim::grade
