@@ -97,7 +97,8 @@ bool readAnswers(std::string_view text, AnswerFile& out, std::string& fault) {
                                          " characters without control characters");
             out.student = v.get<std::string>();
         } else if (name == "questions") {
-            if (!v.is_string() || v.get<std::string>().empty() || v.get<std::string>().size() > 100)
+            // "" names a teacher's set without an id.
+            if (!v.is_string() || v.get<std::string>().size() > 100)
                 return refuse(fault, "\"questions\" must be \"questions\" or a question set's id");
             out.questions = v.get<std::string>();
         } else if (name == "answers") {

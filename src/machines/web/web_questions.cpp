@@ -11,6 +11,7 @@
 
 #include "machines/sim/preview.h"
 #include "outputs/record/text.h"
+#include "teaching/answers.h"
 #include "teaching/question_set.h"
 #include "teaching/student_seed.h"
 #include "teaching/worksheet.h"
@@ -39,6 +40,7 @@ public:
 struct RunQuestions {
     explicit RunQuestions(int latest) : record(latest) {}
     std::uint64_t seed = 0;
+    std::string id;  // teaching::kOwnQuestions, or the teacher's set's id
     std::vector<teaching::Question> questions;
     std::vector<char> reached;  // the run has been through the question's moment
     teaching::RecordAnswers record;
@@ -54,6 +56,7 @@ void prepareQuestions(sim::Options& options, record::RunModel& model) {
     std::vector<teaching::Question> questions = set ? set->questions : sim::previewedQuestions(options);
     run = std::make_unique<RunQuestions>(teaching::latestSecond(questions));
     run->seed = options.seed;
+    run->id = set ? set->id : std::string(teaching::kOwnQuestions);
     run->questions = std::move(questions);
     run->reached.assign(run->questions.size(), 0);
     model.addView(run->record);
@@ -128,6 +131,19 @@ EMSCRIPTEN_KEEPALIVE const char* zolt_question_answer(int i) {
     }
     text = q.answer;
     return text.c_str();
+}
+
+// What an answer file names as its questions: "questions" for the seed's
+// own, or the id of the teacher's set the run asks ("" for a set without).
+EMSCRIPTEN_KEEPALIVE const char* zolt_run_questions_id() { return web::run ? web::run->id.c_str() : ""; }
+
+// Whether `given` (UTF-8, as typed) is the answer to question i, by the rule
+// zolt-sim --grade grades answer files with: 1 right, 0 wrong, -1 while the
+// run has not shown the answer.
+EMSCRIPTEN_KEEPALIVE int zolt_answer_right(int i, const char* given) {
+    const std::string answer = zolt_question_answer(i);
+    if (answer.empty()) return -1;
+    return teaching::answerRight(web::run->questions[static_cast<std::size_t>(i)].kind, given, answer) ? 1 : 0;
 }
 
 }  // extern "C"

@@ -6,7 +6,10 @@
 // grades the prediction. The page only compares; it models nothing. The panel
 // that asks is question_panel.js's.
 
+import { answersFile, saveAnswers } from './answers.js';
+import { answerRight } from './machine_teaching.js';
 import { buildQuestionPanel, showQuestion } from './question_panel.js';
+import { student } from './student.js';
 import { onLangChange, words } from './texts.js';
 
 /** @typedef {import('./machine.js').Machine} Machine */
@@ -92,8 +95,9 @@ function gradeIfShown(q, i, question, now) {
   if (!answer) return;
   const a = question.kind === 'state' ? String(JSON.parse(answer)) : answer, g = q.given[i];
   q.status[i] = 'done';
+  // The module grades, by the rule zolt-sim --grade grades the saved answers with.
   q.grades.push({ t: question.t, kind: question.kind, given: g, answer: a,
-    right: g !== null && (question.kind === 'state' ? g === a : Number(g) === Number(a)) });
+    right: g !== null && answerRight(q.machine, i, g) === true });
 }
 
 /** @param {Quest} q grades what the run has answered, then asks or sets the next stop */
@@ -189,6 +193,7 @@ function wireForm(q) {
     if (!(e.target instanceof Node && form.contains(e.target))) e.stopImmediatePropagation();
   }, { capture: true });
   mode.addEventListener('change', () => setMode(q, mode.checked));
+  q.ui.save.addEventListener('click', () => saveAnswers(q));
 }
 
 /**
@@ -223,5 +228,7 @@ export function wireQuestions(machine, clock, els) {
     pending: () => (q.on && asked(q) >= 0 ? q.qs[asked(q)] : null),
     /** @returns {Grade[]} */
     grades: () => q.grades.slice(),
+    /** @returns {string | null} the answer file of the run, with the student's name if the page has it */
+    answers: () => answersFile(q, student()),
   };
 }
