@@ -105,6 +105,9 @@ bool readAnswers(std::string_view text, AnswerFile& out, std::string& fault) {
             if (!answersOf(v, out.answers, fault)) return false;
         } else if (name == "keys") {
             if (!keysOf(v, out.keys, fault)) return false;
+        } else if (name == "picked") {
+            if (!v.is_number_unsigned()) return refuse(fault, "\"picked\" must be a whole number of keys");
+            out.picked = v.get<std::size_t>();
         } else if (name == "draws") {
             if (!drawsOf(v, out.draws, fault)) return false;
         } else if (name == "version") {
@@ -113,6 +116,8 @@ bool readAnswers(std::string_view text, AnswerFile& out, std::string& fault) {
             return refuse(fault, "unknown member " + platform::quoted(name));
         }
     }
+    if (!file.contains("picked")) out.picked = out.keys.size();
+    if (out.picked > out.keys.size()) return refuse(fault, "\"picked\" must be at most the number of \"keys\"");
     return true;
 }
 

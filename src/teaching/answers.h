@@ -30,11 +30,17 @@ struct AnswerFile {
     // draws by hand, when the student gave any.
     std::vector<std::string> keys;
     std::vector<std::uint8_t> draws;
+    // The seed's own questions are picked on the run with the keys it was
+    // started with: the first `picked` of `keys`; those pressed later
+    // change the answers, not the questions.
+    std::size_t picked = 0;
 };
 
 // {"seed": N, "student": NAME, "questions": ID, "answers": [{"t": T,
-// "answer": A}, ...], "keys": [...], "draws": [...], "version": 1}; "student",
-// "keys" and "draws" may be left out. False with one line in `fault`.
+// "answer": A}, ...], "keys": [...], "picked": N, "draws": [...], "version": 1};
+// "student", "keys", "draws" and "picked" (the keys the questions were
+// picked with, all by default) may be left out. False with one line in
+// `fault`.
 bool readAnswers(std::string_view text, AnswerFile& out, std::string& fault);
 
 // A file's answers against the run's questions, answered.

@@ -114,16 +114,20 @@ public:
 
 bool answerRun(const teaching::AnswerFile& file, const teaching::QuestionSet* set,
                const std::vector<std::string>& args, std::vector<teaching::Question>& answered, std::string& fault) {
-    Options options;
+    Options options, picking;
     options.seed = file.seed;
     options.args = args;
     options.keepSoundUntil = 0;
     try {
-        for (const std::string& key : file.keys) cli::addKey(options, key);
+        for (std::size_t i = 0; i < file.keys.size(); ++i) {
+            if (i == file.picked) picking = options;
+            cli::addKey(options, file.keys[i]);
+        }
     } catch (const cli::UsageError& e) {
         fault = "a key of the file: " + e.message;
         return false;
     }
+    if (file.picked == file.keys.size()) picking = options;
     EndSeen end;
     const auto keep = [&](std::vector<teaching::Question> qs) {
         answered.clear();
@@ -132,16 +136,16 @@ bool answerRun(const teaching::AnswerFile& file, const teaching::QuestionSet* se
                 answered.push_back(std::move(q));
         return true;
     };
-    // The seed's own questions without draws by hand: the preview is that
-    // very run, and its answers are the run's.
-    if (!set && file.draws.empty()) {
+    // The seed's own questions without draws by hand or keys pressed later:
+    // the preview is that very run, and its answers are the run's.
+    if (!set && file.draws.empty() && file.picked == file.keys.size()) {
         const auto seen = std::make_unique<teaching::Preview>();
         preview(options, *seen, &end);
         std::vector<teaching::Question> qs = teaching::questions(file.seed, *seen);
         for (teaching::Question& q : qs) q.answer = seen->answer(q.kind, q.subject, q.seconds);
         return keep(std::move(qs));
     }
-    std::vector<teaching::Question> qs = set ? set->questions : previewedQuestions(options);
+    std::vector<teaching::Question> qs = set ? set->questions : previewedQuestions(picking);
     const int latest = teaching::latestSecond(qs);
     options.until = fromSeconds(latest);
     for (teaching::Question& q : qs)

@@ -1,7 +1,8 @@
 // @ts-check
 // Question mode's answers as a file, zolt-questions-STUDENT.json, which
-// zolt-sim --grade grades on the same run: its seed, the keys pressed and,
-// where the student drew by hand, the draws, up to the last question.
+// zolt-sim --grade grades on the same run: its seed, the keys pressed (and
+// how many of them the questions were picked with) and, where the student
+// drew by hand, the draws, up to the last question.
 
 import { download } from './dom.js';
 import { keyNames, runQuestionsId } from './machine_teaching.js';
@@ -28,6 +29,8 @@ export function answersFile(q, name) {
   return '{"seed": ' + clock.run.seed + (name === null ? '' : ', "student": ' + JSON.stringify(name)) +
     ', "questions": ' + JSON.stringify(runQuestionsId(machine)) + ', "answers": ' + JSON.stringify(answers) +
     (presses.length ? ', "keys": ' + JSON.stringify(keyNames(machine, presses)) : '') +
+    // Keys typed during the run come after those it started with, which the questions were picked on.
+    (q.picked < presses.length ? ', "picked": ' + q.picked : '') +
     (steered ? ', "draws": ' + JSON.stringify(machine.madeDraws(last)) : '') + ', "version": 1}\n';
 }
 

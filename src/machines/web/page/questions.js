@@ -42,6 +42,7 @@ import { onLangChange, words } from './texts.js';
  * @property {string} refused what was wrong with the last answer typed, if anything
  * @property {number | null} stopped a seek stopped at the asking moment of the question that waits (seconds)
  * @property {string} answering the code of a key that went down in the answer, '' once it is up
+ * @property {number} picked the presses the run had when the module picked its questions (answers.js)
  */
 
 /** @param {string} given @param {Question['kind']} kind @returns {boolean} whether it can be an answer */
@@ -108,6 +109,7 @@ function follow(q) {
   try {
     if (!q.qs.length) {
       q.qs = q.machine.runQuestions();
+      q.picked = clock.keys.filter(([, b]) => b < 0x80).length;
       q.status = q.qs.map(() => /** @type {Status} */ ('coming'));
       q.given = q.qs.map(() => null);
     }
@@ -204,7 +206,7 @@ function wireForm(q) {
 export function wireQuestions(machine, clock, els) {
   /** @type {Quest} */
   const q = { machine, clock, ui: buildQuestionPanel(els), qs: [], status: [], given: [], grades: [], on: false,
-    following: false, ownUntil: Infinity, refused: '', stopped: null, answering: '' };
+    following: false, ownUntil: Infinity, refused: '', stopped: null, answering: '', picked: 0 };
   wireForm(q);
   onLangChange(() => showQuestion(q));
   showQuestion(q);
