@@ -137,7 +137,7 @@ const Option kOptions[] = {
          if (v.empty()) fail("--solve needs a challenge's id");
          s.solve = v;
      }},
-    {"--grade", "FILE...", "grade solution and answer files (a folder: its *.json) as CSV",
+    {"--grade", "FILE...", "grade solutions and answer files (a folder: its *.json)",
      [](CommandLine& s, const std::string& v) {
          if (v.empty()) fail("--grade needs a file name");
          s.grading = true;
@@ -150,7 +150,7 @@ const Option kOptions[] = {
          if (!s.gradeJson.empty()) fail("--grade-json is given twice");
          s.gradeJson = v;
      }},
-    {"--gradescope", "FILE", "with --grade, the grades as a Gradescope results.json",
+    {"--gradescope", "FILE", "with --grade, the grades as Gradescope's results.json",
      [](CommandLine& s, const std::string& v) {
          if (v.empty()) fail("--gradescope needs a file name");
          if (!s.gradescope.empty()) fail("--gradescope is given twice");

@@ -62,9 +62,10 @@ teaching::Verdict replay(const teaching::Challenge& challenge, const teaching::S
     model.addView(window);
     std::optional<teaching::Verdict> refused;
     options.choose = [&](const platform::machine::Draw& draw) -> std::optional<std::uint8_t> {
-        // Once the window is closed the judge sees nothing more: the run
-        // stops there rather than going on to the time limit.
-        if (draw.place > solution.draws.size()) {
+        // Once the window is closed, or the pass can no longer be undone,
+        // the judge sees nothing that matters: the run stops there rather
+        // than going on to the time limit.
+        if (draw.place > solution.draws.size() || judge->passedAt() >= 0) {
             window.close(platform::events::now());
             stop();
         }
