@@ -219,6 +219,9 @@ TEST(Grade, AWrongCommandLineOrAProgramThatDoesNotStartIsStatus2WithNothingWritt
         {"TwoOutputsInOne", {"--grade", "class", "--grade-json", "out.json", "--gradescope", "out.json", "--", "a",
                              kSample},
          "zolt-sim: --gradescope: 'out.json' is also the file of --grade-json\n"},
+        // A device is never renamed over.
+        {"ADevice", {"--grade", "class", "--gradescope", "/dev/null", "--", "a", kSample},
+         "zolt-sim: --gradescope: '/dev/null' is not a regular file\n"},
         {"AnotherOption", {"--seed", "3", "--grade", "class", "--", "a", kSample},
          "zolt-sim: --grade takes no other option but --grade-json, --gradescope, --lang, --challenge and --questions "
          "(see zolt-sim --help)\n"},

@@ -288,7 +288,7 @@ void parse(const std::vector<std::string>& args, CommandLine& settings) {
     settings.options.args.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
     // A solution brings its own seed, keys and draws; its reason is given in
     // one language.
-    if (settings.langGiven > 0 && settings.verify.empty() && !settings.grading) fail("--lang goes with --verify");
+    if (settings.langGiven > 0 && settings.verify.empty() && !settings.grading) fail("--lang goes with --verify or --grade");
     if (!settings.grading && (!settings.gradeJson.empty() || !settings.gradescope.empty()))
         fail(std::string(settings.gradeJson.empty() ? "--gradescope" : "--grade-json") + " goes with --grade");
     // A class is graded by its files alone: only where the grades go, the
