@@ -362,6 +362,27 @@ class Questions(PageTest):
                 self.assertEqual(self.grade(text)[1:6], [student, 'questions', 'pass' if right == len(ws) else 'fail',
                                                          str(right), str(len(ws))])
 
+    def test_a_seek_after_a_key_typed_keeps_the_runs_questions(self):
+        # A seek starts the run anew with the keys typed so far in its script;
+        # the questions are still those the run was started with, which the
+        # page asks and grades.
+        ws = worksheet(None, '--student', 'Bea')
+        self.b.open('?autostart=1&mode=questions&lang=en&speed=1024&student=Bea')
+        self.assertEqual(self.next_question(), asked(ws[0]))
+        self.assertTrue(self.b.js('return zolt.answer(arguments[0])', right_text(ws[0])))
+        self.assertEqual(self.next_question(), asked(ws[1]))
+        # A quantum lowered: the questions about quanta become ones to pick.
+        self.b.driver.find_element(By.CSS_SELECTOR, '#keys [data-key="1"]').click()
+        self.assertTrue(self.b.js('return zolt.answer(arguments[0])', right_text(ws[1])))
+        self.b.wait_for('zolt.grades().length === 2 && JSON.parse(zolt.answers()).keys !== undefined', timeout=60)
+        # The key's own run picks other questions: the seek's start must not.
+        key = json.loads(self.b.js('return zolt.answers()'))['keys']
+        self.assertNotEqual([asked(q) for q in worksheet(None, '--student', 'Bea', '--key', key[0])],
+                            [asked(q) for q in ws])
+        self.b.js('zolt.seek(zolt.time())')
+        self.assertEqual(self.b.js('return zolt.questions()'), [asked(q) for q in ws])
+        self.assertEqual(self.next_question(), asked(ws[2]))
+
     def shown(self, selector):
         return self.b.js('const e = document.querySelector(arguments[0]);'
                          'return e.getClientRects().length > 0 && getComputedStyle(e).visibility === "visible"', selector)

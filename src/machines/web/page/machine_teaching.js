@@ -99,3 +99,12 @@ export function answerRight(m, i, given) {
   const r = withStrings(m, (a) => m.mod._zolt_answer_right(i, a), [given]);
   return r < 0 ? null : r === 1;
 }
+
+/**
+ * Whether the next starts keep the run's questions (a seek) or pick them afresh (a new run).
+ * @param {Machine} m @param {boolean} on
+ */
+export const keepQuestions = (m, on) => m.mod._zolt_questions_kept(on ? 1 : 0);
+
+/** @param {Machine} m @returns {number} the scan bytes of the run's script its questions were picked with */
+export const pickedBytes = (m) => m.mod._zolt_questions_picked();

@@ -7,7 +7,7 @@
 // that asks is question_panel.js's.
 
 import { answersFile, saveAnswers } from './answers.js';
-import { answerRight } from './machine_teaching.js';
+import { answerRight, keepQuestions, pickedBytes } from './machine_teaching.js';
 import { buildQuestionPanel, showQuestion } from './question_panel.js';
 import { student } from './student.js';
 import { onLangChange, words } from './texts.js';
@@ -57,6 +57,7 @@ const askClock = (q, i) => clockOf(q, q.qs[i].asked);
 
 /** @param {Quest} q every question of the run afresh: a new run, not a seek in one */
 function restart(q) {
+  keepQuestions(q.machine, false);
   q.qs = [];
   q.status = [];
   q.given = [];
@@ -109,7 +110,9 @@ function follow(q) {
   try {
     if (!q.qs.length) {
       q.qs = q.machine.runQuestions();
-      q.picked = clock.keys.filter(([, b]) => b < 0x80).length;
+      // A seek starts the run anew with the keys typed since: the questions stay these.
+      keepQuestions(q.machine, true);
+      q.picked = clock.keys.slice(0, pickedBytes(q.machine)).filter(([, b]) => b < 0x80).length;
       q.status = q.qs.map(() => /** @type {Status} */ ('coming'));
       q.given = q.qs.map(() => null);
     }

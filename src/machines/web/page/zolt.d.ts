@@ -136,6 +136,10 @@ interface ZoltModule {
   _zolt_question_answer(i: number): ZoltPointer;
   /** "questions" for the seed's own questions, or the id of the set the run asks. */
   _zolt_run_questions_id(): ZoltPointer;
+  /** Whether the next starts keep the run's questions (1: a seek) or pick them afresh (0: a new run). */
+  _zolt_questions_kept(on: number): void;
+  /** The scan bytes of the run's script its questions were picked with. */
+  _zolt_questions_picked(): number;
   /** Whether a typed answer is question i's, by zolt-sim --grade's rule: 1 right, 0 wrong, -1 not shown yet. */
   _zolt_answer_right(i: number, given: ZoltPointer): number;
   /** A teacher's set for the runs from now on ("" for none): {"id","seed","questions"} or {"fault": LINE}. */
