@@ -5,9 +5,11 @@
 // stands for the virtual time its judge watches: a challenge's time limit
 // (600 s), the latest question's moment (120 s at most; 120 s here).
 //
-// Usage: grade_bench [repeats]   (5 by default; the median counts)
+// Usage: grade_bench [repeats]   (5 by default; the median counts, and the
+// fastest grading is shown too)
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -64,7 +66,10 @@ int main(int argc, char** argv) {
     fs::remove_all(dir);
     const double real = bench::median(gradeReal), cpu = bench::median(gradeCpu), run = bench::median(plainCpu);
     std::printf("a plain run of their %.0f virtual seconds: %.4f s CPU\n", virtualSeconds, run);
-    std::printf("grading the %d files: %.4f s real (%.2f of the plain run), %.4f s CPU (%.2f)\n",
-                kSolutions + kAnswers, real, real / run, cpu, cpu / run);
+    // The processes share the CPUs with whatever else runs: the fastest
+    // grading is the one the least disturbed.
+    const double fastest = *std::min_element(gradeReal.begin(), gradeReal.end());
+    std::printf("grading the %d files: %.4f s real (%.2f of the plain run; fastest %.4f s, %.2f), %.4f s CPU (%.2f)\n",
+                kSolutions + kAnswers, real, real / run, fastest, fastest / run, cpu, cpu / run);
     return 0;
 }
