@@ -151,15 +151,17 @@ bool gradeAnswers(const std::vector<Question>& answered, const AnswerFile& file,
                                          " s is to no question of this run: the answers are to other questions");
     }
     const std::string n = std::to_string(out.right), of = std::to_string(out.total);
-    out.whyRu = "верно " + n + " из " + of;
-    out.whyEn = n + " of " + of + " right";
+    std::string& ru = out.why[kRu];
+    std::string& en = out.why[kEn];
+    ru = "верно " + n + " из " + of;
+    en = n + " of " + of + " right";
     if (!wrongRu.empty()) {
-        out.whyRu += "; неверно: " + wrongRu;
-        out.whyEn += "; wrong: " + wrongEn;
+        ru += "; неверно: " + wrongRu;
+        en += "; wrong: " + wrongEn;
     }
     if (!noneRu.empty()) {
-        out.whyRu += "; без ответа: " + noneRu;
-        out.whyEn += "; not answered: " + noneEn;
+        ru += "; без ответа: " + noneRu;
+        en += "; not answered: " + noneEn;
     }
     return true;
 }

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "teaching/languages.h"
 #include "teaching/worksheet.h"
 
 namespace teaching {
@@ -46,7 +47,7 @@ bool readAnswers(std::string_view text, AnswerFile& out, std::string& fault);
 // A file's answers against the run's questions, answered.
 struct AnswerGrade {
     std::size_t right = 0, total = 0;
-    std::string whyRu, whyEn;  // which were right, wrong or not answered
+    Texts why;  // which were right, wrong or not answered, in each language
 };
 // False with the fault when an answer is to no question of the run (another
 // seed's or set's questions).

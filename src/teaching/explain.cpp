@@ -374,8 +374,8 @@ void Explainer::explainOne(std::uint8_t id, WorkerWhy& out) const {
                 " The field reads «" + out.shown + "»: the shorter «" + label +
                     "» covers only its own cells, so the end of an earlier, longer label stays behind it.");
     }
-    out.whyRu = why.ru;
-    out.whyEn = why.en;
+    out.why[kRu] = why.ru;
+    out.why[kEn] = why.en;
 }
 
 std::string json(const std::array<WorkerWhy, record::kWorkers>& why) {
@@ -391,11 +391,11 @@ std::string json(const std::array<WorkerWhy, record::kWorkers>& why) {
                ", \"quantum\": " + std::to_string(w.quantum) + ", \"since\": " + record::fixed(w.since, 4) +
                ", \"shown_since\": " + record::fixed(w.shownSince, 4) + ", \"turn_since\": " +
                record::fixed(w.turnSince, 4) + ", \"buffer_since\": " +
-               record::fixed(w.bufferSince, 4) + ", \"block_since\": " + record::fixed(w.blockSince, 4) +
-               ", \"why_ru\": ";
-        record::appendJsonString(out, w.whyRu);
-        out += ", \"why_en\": ";
-        record::appendJsonString(out, w.whyEn);
+               record::fixed(w.bufferSince, 4) + ", \"block_since\": " + record::fixed(w.blockSince, 4);
+        for (Lang l = 0; l < kLanguages.size(); ++l) {
+            out += ", \"why_" + std::string(kLanguages[l]) + "\": ";
+            record::appendJsonString(out, w.why[l]);
+        }
         out += "}";
     }
     out += "]";

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "outputs/record/run_model.h"
+#include "teaching/languages.h"
 
 namespace teaching {
 
@@ -28,7 +29,7 @@ struct WorkerWhy {
     // Since when each holds, in seconds: the state (`since`), the field's
     // text, `inTurn`, the buffer's count and `wouldBlock`.
     double since = 0, shownSince = 0, turnSince = 0, bufferSince = 0, blockSince = 0;
-    std::string whyRu, whyEn;
+    Texts why;  // in each language
 };
 
 class Explainer final : public record::View {

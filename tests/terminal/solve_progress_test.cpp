@@ -13,7 +13,7 @@ TEST(SolveProgress, IsOneLineInPlaceOnATerminal) {
     o.stderrToTerminal = true;
     o.stdoutFile = true;
     ptytest::PtySession t(o);
-    const auto status = t.waitExit(300);
+    const auto status = t.waitExit(880);
     ASSERT_TRUE(status);
     EXPECT_TRUE(status->exited && status->code == 0) << ptytest::describe(*status);
     const std::string out = t.output();

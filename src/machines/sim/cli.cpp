@@ -60,6 +60,11 @@ namespace {
 
 // Adding an option is one row here and its handling where the settings are
 // used.
+// --lang's words, from the teaching texts' languages.
+const std::string kLangValue = teaching::languageCodes("|", "|");
+const std::string kLangHelp = "--verify's reason and a worksheet in " + teaching::languageCodes() + " (default " +
+                              std::string(teaching::kLanguages[teaching::kDefaultLang]) + ")";
+
 const Option kOptions[] = {
     {"--seed", "N", "seed of the random generator (default 1)",
      [](CommandLine& s, const std::string& v) {
@@ -104,7 +109,7 @@ const Option kOptions[] = {
          if (v.empty()) fail("--trace needs a file name");
          s.outputs.setTrace(v);
      }},
-    {"--worksheet", "FILE", "the seed's questions on the run with their answers (JSON)",
+    {"--worksheet", "FILE", "the questions and answers: .json, .xml, .gift or .html",
      [](CommandLine& s, const std::string& v) { s.outputs.setWorksheet(v); }},
     {"--questions", "FILE", "a teacher's question set (JSON) for --worksheet",
      [](CommandLine& s, const std::string& v) { s.outputs.setQuestions(v); }},
@@ -156,10 +161,11 @@ const Option kOptions[] = {
          if (!s.gradescope.empty()) fail("--gradescope is given twice");
          s.gradescope = v;
      }},
-    {"--lang", "ru|en", "the language of --verify's reason: ru or en (default en)",
+    {"--lang", kLangValue.c_str(), kLangHelp.c_str(),
      [](CommandLine& s, const std::string& v) {
-         if (v != "ru" && v != "en") fail("bad language for --lang: " + sim::quoted(v) + ": --lang takes ru or en");
-         s.english = v == "en";
+         const std::optional<teaching::Lang> lang = teaching::langOf(v);
+         if (!lang) fail("bad language for --lang: " + sim::quoted(v) + ": --lang takes " + teaching::languageCodes());
+         s.lang = *lang;
          ++s.langGiven;
      }},
     {"--help", nullptr, "print this help and exit", [](CommandLine& s, const std::string&) { s.help = true; }},
@@ -287,8 +293,10 @@ void parse(const std::vector<std::string>& args, CommandLine& settings) {
     }
     settings.options.args.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
     // A solution brings its own seed, keys and draws; its reason is given in
-    // one language.
-    if (settings.langGiven > 0 && settings.verify.empty() && !settings.grading) fail("--lang goes with --verify or --grade");
+    // one language, as a worksheet for print or import is, and a class's grades.
+    if (settings.langGiven > 0 && settings.verify.empty() && !settings.outputs.hasWorksheet() && !settings.grading)
+        fail("--lang goes with --verify, --worksheet or --grade");
+    if (settings.langGiven > 0 && settings.outputs.hasWorksheet()) settings.outputs.setSheetLanguage(settings.lang);
     if (!settings.grading && (!settings.gradeJson.empty() || !settings.gradescope.empty()))
         fail(std::string(settings.gradeJson.empty() ? "--gradescope" : "--grade-json") + " goes with --grade");
     // A class is graded by its files alone: only where the grades go, the

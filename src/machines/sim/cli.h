@@ -15,6 +15,7 @@
 #include "machines/sim/outputs.h"
 #include "machines/sim/packed_draws.h"
 #include "machines/sim/sim.h"
+#include "teaching/languages.h"
 
 namespace sim::cli {
 
@@ -74,8 +75,9 @@ struct CommandLine {
     std::vector<std::string> gradeFiles;
     std::size_t gradeGiven = 0;
     std::string gradeJson, gradescope;
-    // The language of --verify's reason (--lang), the one option it takes.
-    bool english = true;
+    // The language of --verify's reason, of a worksheet and of --grade's
+    // reasons (--lang).
+    teaching::Lang lang = teaching::kDefaultLang;
     std::size_t langGiven = 0;
     std::size_t optionsGiven = 0;
 };

@@ -52,24 +52,25 @@ Row solutionRow(Row row, const std::string& text, const Class& c) {
         row.student = solution.student;
         row.task = solution.challenge;
         const teaching::Verdict v = sim::replay(*teaching::findChallenge(solution.challenge), solution, c.args);
-        return judged(row, v.passed, v.passed ? 1 : 0, 1, v.why(c.english));
+        return judged(row, v.passed, v.passed ? 1 : 0, 1, v.why[c.lang]);
     } catch (const teaching::NotASolution& e) {
         return invalid(row, "not a solution: " + e.message);
     }
 }
 
-// A set's seed rule broken is a fail, as a challenge's is.
-std::string seedFault(const teaching::QuestionSet& set, const teaching::AnswerFile& file, bool english) {
+// A set's seed rule broken is a fail, as a challenge's is: why, in each
+// language; none when it holds.
+teaching::Texts seedFault(const teaching::QuestionSet& set, const teaching::AnswerFile& file) {
     using Seed = teaching::QuestionSet::Seed;
+    const std::string given = std::to_string(file.seed);
     if (set.seedRule == Seed::fixed && file.seed != set.seed)
-        return english ? "the set is asked on seed " + std::to_string(set.seed) + ", not " + std::to_string(file.seed)
-                       : "набор задаётся с зерном " + std::to_string(set.seed) + ", а не " + std::to_string(file.seed);
+        return {"набор задаётся с зерном " + std::to_string(set.seed) + ", а не " + given,
+                "the set is asked on seed " + std::to_string(set.seed) + ", not " + given};
     if (set.seedRule == Seed::perStudent && file.student.empty())
-        return english ? "the set is asked on each student's own seed, and the file names no student"
-                       : "набор задаётся с зерном каждого ученика, а в файле не указан ученик";
+        return {"набор задаётся с зерном каждого ученика, а в файле не указан ученик",
+                "the set is asked on each student's own seed, and the file names no student"};
     if (set.seedRule == Seed::perStudent && file.seed != teaching::studentSeed(set.id, file.student))
-        return english ? "the seed " + std::to_string(file.seed) + " is not the student's own"
-                       : "зерно " + std::to_string(file.seed) + " не зерно этого ученика";
+        return {"зерно " + given + " не зерно этого ученика", "the seed " + given + " is not the student's own"};
     return {};
 }
 
@@ -86,13 +87,13 @@ Row answersRow(Row row, const std::string& text, const Class& c) {
     std::vector<teaching::Question> answered;
     if (!answerRun(file, set, c.args, answered, fault)) return invalid(row, fault);
     if (set) {
-        const std::string broken = seedFault(*set, file, c.english);
-        if (!broken.empty()) return judged(row, false, 0, answered.size(), broken);
+        const teaching::Texts broken = seedFault(*set, file);
+        if (!broken[c.lang].empty()) return judged(row, false, 0, answered.size(), broken[c.lang]);
     }
     teaching::AnswerGrade grade;
     if (!teaching::gradeAnswers(answered, file, grade, fault)) return invalid(row, fault);
     return judged(row, grade.total > 0 && grade.right == grade.total, grade.right, grade.total,
-                  c.english ? grade.whyEn : grade.whyRu);
+                  grade.why[c.lang]);
 }
 
 Row gradeFile(const Entry& entry, const Class& c) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "teaching/languages.h"
 #include "teaching/question_set.h"
 
 namespace sim::grade {
@@ -35,7 +36,7 @@ std::vector<Entry> listFiles(const std::vector<std::string>& given);
 struct Class {
     const teaching::QuestionSet* set = nullptr;  // --questions, for the answers to it
     std::vector<std::string> args;               // the program's, POSITION TEXTFILE
-    bool english = true;                         // the language of the reasons
+    teaching::Lang lang = teaching::kDefaultLang;  // the language of the reasons
 };
 
 // One row a file, in order; `progress` is told how many are done as they

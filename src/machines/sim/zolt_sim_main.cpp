@@ -141,7 +141,7 @@ int verify(const sim::cli::CommandLine& settings) {
         const teaching::Solution solution = teaching::parseSolution(text);
         const teaching::Challenge& challenge = *teaching::findChallenge(solution.challenge);
         const teaching::Verdict verdict = sim::replay(challenge, solution, settings.options.args);
-        say(std::string(verdict.passed ? "pass: " : "fail: ") + challenge.id + "\n" + verdict.why(settings.english) +
+        say(std::string(verdict.passed ? "pass: " : "fail: ") + challenge.id + "\n" + verdict.why[settings.lang] +
             "\n");
         status = verdict.passed ? 0 : 1;
     } catch (const teaching::NotASolution& e) {
@@ -303,7 +303,7 @@ int grade(const sim::cli::CommandLine& settings) {
     std::vector<sim::grade::Row> rows;
     try {
         sim::checkStarts(args);
-        rows = sim::grade::gradeAll(files, {setPath.empty() ? nullptr : &set, args, settings.english}, progress);
+        rows = sim::grade::gradeAll(files, {setPath.empty() ? nullptr : &set, args, settings.lang}, progress);
     } catch (const sim::NotJudged& e) {
         if (shown) std::fputs("\r\x1b[K", stderr);
         return refuse(e.message);

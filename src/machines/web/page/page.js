@@ -14,6 +14,7 @@ import { initExplain } from './explain.js';
 import { figuresOf, fitScreen, runStarted, settled, showStatus } from './figures.js';
 import { wireForm } from './form.js';
 import { wireKeys } from './keys.js';
+import { connectLms, followLms, lmsStudent } from './lms.js';
 import { faultList, parseParams, randomSeed } from './link.js';
 import { openOwnText } from './own_text.js';
 import { toClock } from './pace.js';
@@ -50,6 +51,7 @@ import { Timeline } from './timeline.js';
  *   a run started and shown; draws: the scheduler's first draws
  * @property {() => RunSettings} current the settings of the run shown
  * @property {() => import('./replay.js').Played} played what a replay link carries of the run's draws and modes
+ * @property {import('./lms.js').Lms | null} lms the LMS that launched the page, null outside one
  */
 
 /**
@@ -106,6 +108,9 @@ function startFromLink(parts, figures, form, files) {
       ticks: (machine.hz / 65536).toFixed(1) } }));
   select('pos').value = p.pos.toLowerCase();
   select('sample').value = p.sample;
+  // Inside an LMS the learner is the student, over a link's.
+  const learner = parts.lms && lmsStudent(parts.lms);
+  if (learner) p.student = learner;
   setLinkStudent(p.student);
   wireStudentForm();
   // A student's questions are their own: not the way to another's answers by the same seed.
@@ -163,6 +168,7 @@ export function page(machine, glyphs, samples, sampleBytes) {
       settled(figures, later);
       quest.follow();
       challenge.follow();
+      if (parts.lms) followLms(parts.lms, parts);
     },
     status: () => showStatus(figures),
     choice: () => { choice.show(); challenge.show(); },
@@ -200,7 +206,8 @@ export function page(machine, glyphs, samples, sampleBytes) {
       return clock.run;
     },
     played: () => ({ list: clock.drawsMade(), scheduler: input('scheduler').checked, questions: quest.on(),
-      challenge: challenge.state()?.id ?? null, files: teacher.carried() }) };
+      challenge: challenge.state()?.id ?? null, files: teacher.carried() }),
+    lms: connectLms() };
   const figures = figuresOf(parts);
   publishApi(parts);
   const form = wireForm(parts, samples, sampleBytes);

@@ -235,5 +235,7 @@ export function wireQuestions(machine, clock, els) {
     grades: () => q.grades.slice(),
     /** @returns {string | null} the answer file of the run, with the student's name if the page has it */
     answers: () => answersFile(q, student()),
+    /** @returns {boolean} every question of the run is past: graded, or its moment gone unshown */
+    finished: () => q.qs.length > 0 && q.status.every((s) => s === 'done'),
   };
 }
