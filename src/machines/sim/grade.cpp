@@ -4,10 +4,7 @@
 #include "machines/sim/grade.h"
 
 #include <dirent.h>
-#include <poll.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -17,7 +14,7 @@
 
 #include "machines/sim/outputs.h"
 #include "machines/sim/replay.h"
-#include "machines/sim/solve.h"
+#include "machines/sim/processes.h"
 #include "platform/visible_text.h"
 #include "teaching/answers.h"
 #include "teaching/challenges.h"
@@ -134,97 +131,39 @@ bool fromLine(const std::string& text, std::size_t count, std::vector<Row>& rows
     return true;
 }
 
-bool writeAll(int fd, const std::string& text) {
-    for (std::size_t at = 0; at < text.size();) {
-        const ssize_t w = ::write(fd, text.data() + at, text.size() - at);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        at += static_cast<std::size_t>(w);
-    }
-    return true;
-}
-
 // Process k grades files k, k + n, k + 2n... and hands each row over as a
 // line; the rows come back in the files' order whoever graded them. False
 // when a process could not be made or did not finish: the caller grades
 // them all itself.
 bool shared(const std::vector<Entry>& files, const Class& c, std::size_t n, std::vector<Row>& rows,
             const std::function<void(std::size_t)>& progress) {
-    std::vector<pid_t> pids;
-    std::vector<pollfd> polled;
-    bool whole = true;
-    std::fflush(nullptr);
-    for (std::size_t k = 0; k < n; ++k) {
-        int fd[2];
-        if (::pipe(fd) != 0) {
-            whole = false;
-            break;
-        }
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            ::close(fd[0]);
-            for (const pollfd& p : polled) ::close(p.fd);
-            for (std::size_t i = k; i < files.size(); i += n) {
-                std::string out;
-                try {
-                    out = line(i, gradeFile(files[i], c));
-                } catch (const NotJudged& e) {
-                    writeAll(fd[1], Json({{"notJudged", e.message}}).dump() + "\n");
-                    ::_exit(0);
-                }
-                if (!writeAll(fd[1], out)) ::_exit(1);
-            }
-            ::_exit(0);
-        }
-        ::close(fd[1]);
-        if (pid < 0) {
-            ::close(fd[0]);
-            whole = false;
-            break;
-        }
-        pids.push_back(pid);
-        polled.push_back({fd[0], POLLIN, 0});
-    }
-    std::vector<std::string> pending(polled.size());
+    std::vector<std::string> pending(n);
     std::vector<char> got(files.size());
     std::size_t done = 0;
     std::string notJudged;
-    for (std::size_t open = polled.size(); open > 0;) {
-        if (::poll(polled.data(), polled.size(), -1) < 0) {
-            if (errno == EINTR) continue;
-            whole = false;
-            break;
-        }
-        for (std::size_t k = 0; k < polled.size(); ++k) {
-            if (polled[k].fd < 0 || !(polled[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-            char chunk[1 << 14];
-            const ssize_t r = ::read(polled[k].fd, chunk, sizeof chunk);
-            if (r < 0 && errno == EINTR) continue;
-            if (r > 0) {
-                pending[k].append(chunk, static_cast<std::size_t>(r));
-                for (std::size_t end; (end = pending[k].find('\n')) != std::string::npos;) {
-                    whole = fromLine(pending[k].substr(0, end), files.size(), rows, got, notJudged) && whole;
-                    pending[k].erase(0, end + 1);
-                    if (progress) progress(++done);
+    bool read = true;
+    const bool whole = shareAmong(
+        n,
+        [&](std::size_t k, int fd) {
+            for (std::size_t i = k; i < files.size(); i += n) {
+                try {
+                    if (!writeAll(fd, line(i, gradeFile(files[i], c)))) return false;
+                } catch (const NotJudged& e) {
+                    return writeAll(fd, Json({{"notJudged", e.message}}).dump() + "\n");
                 }
-                continue;
             }
-            if (r < 0) whole = false;
-            ::close(polled[k].fd);
-            polled[k].fd = -1;
-            --open;
-        }
-    }
-    for (const pollfd& p : polled)
-        if (p.fd >= 0) ::close(p.fd);
-    for (const pid_t pid : pids) {
-        int status = 0;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        whole = whole && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    }
+            return true;
+        },
+        [&](std::size_t k, std::string_view bytes) {
+            pending[k].append(bytes);
+            for (std::size_t end; (end = pending[k].find('\n')) != std::string::npos;) {
+                read = fromLine(pending[k].substr(0, end), files.size(), rows, got, notJudged) && read;
+                pending[k].erase(0, end + 1);
+                if (progress) progress(++done);
+            }
+        });
     if (!notJudged.empty()) throw NotJudged{notJudged};
-    return whole && pids.size() == n && std::all_of(got.begin(), got.end(), [](char g) { return g != 0; });
+    return whole && read && std::all_of(got.begin(), got.end(), [](char g) { return g != 0; });
 }
 
 std::string csvField(const std::string& text) {
@@ -274,7 +213,7 @@ std::vector<Row> gradeAll(const std::vector<Entry>& files, const Class& c,
                           const std::function<void(std::size_t)>& progress) {
     std::vector<Row> rows(files.size());
     // A process pays for itself only with a few files to grade.
-    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(solve::processes()), files.size() / 8);
+    const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(processes()), files.size() / 8);
     if (n >= 2 && shared(files, c, n, rows, progress)) return rows;
     for (std::size_t i = 0; i < files.size(); ++i) {
         rows[i] = gradeFile(files[i], c);

@@ -55,8 +55,4 @@ Result solve(const teaching::Challenge& challenge, std::uint64_t seed, const std
 // zolt-sim's --key reads back as exactly `clock`.
 std::string secondsText(std::int64_t clock);
 
-// The processes a batch of replays is shared among (the search's, a class's
-// grading): as many as the CPUs this process may run on, up to 8.
-int processes();
-
 }  // namespace sim::solve
