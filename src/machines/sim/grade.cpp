@@ -13,8 +13,8 @@
 #include <nlohmann/json.hpp>
 
 #include "machines/sim/outputs.h"
-#include "machines/sim/replay.h"
 #include "machines/sim/processes.h"
+#include "machines/sim/replay.h"
 #include "platform/visible_text.h"
 #include "teaching/answers.h"
 #include "teaching/challenges.h"
