@@ -1,6 +1,7 @@
 #include "teaching/worksheet.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 
 #include "outputs/record/text.h"
@@ -96,14 +97,28 @@ std::vector<Question> questions(std::uint64_t seed, const Preview& preview) {
     std::vector<Question> qs;
     int kindsAsked[kKinds] = {};
     std::vector<std::string> answersGiven[kKinds];
+    // Every answer of the preview, looked up once: the picking below asks
+    // for each of them many times (grading a class picks for every file).
+    constexpr int kSubjects = record::kWorkers;
+    static_assert(record::kBuffers <= kSubjects);
+    std::vector<std::string> known(static_cast<std::size_t>((kLatestSecond + 1) * kKinds * kSubjects));
+    for (int t = 0; t <= kLatestSecond; ++t)
+        for (int k = 0; k < kKinds; ++k)
+            for (int subject = firstSubject(static_cast<Kind>(k)); subject <= lastSubject(static_cast<Kind>(k)); ++subject)
+                known[static_cast<std::size_t>((t * kKinds + k) * kSubjects + subject % kSubjects)] =
+                    preview.answer(static_cast<Kind>(k), subject, t);
+    const auto answerAt = [&known](Kind kind, int subject, int t) -> const std::string& {
+        return known[static_cast<std::size_t>((t * kKinds + static_cast<int>(kind)) * kSubjects + subject % kSubjects)];
+    };
+    const bool quantaChanged = preview.quantumChanged();
     // The answers of each kind the screen at the asking does not show, over
     // the whole preview.
     std::set<std::string> hidden[kKinds];
     for (int t = kAskAhead; t <= kLatestSecond; ++t)
         for (int k = 0; k < kKinds; ++k)
             for (int subject = firstSubject(static_cast<Kind>(k)); subject <= lastSubject(static_cast<Kind>(k)); ++subject) {
-                std::string answer = preview.answer(static_cast<Kind>(k), subject, t);
-                if (answer != preview.answer(static_cast<Kind>(k), subject, t - kAskAhead)) hidden[k].insert(std::move(answer));
+                const std::string& answer = answerAt(static_cast<Kind>(k), subject, t);
+                if (answer != answerAt(static_cast<Kind>(k), subject, t - kAskAhead)) hidden[k].insert(answer);
             }
     int previous = 0;
     for (int i = 0; i < kQuestions; ++i) {
@@ -112,11 +127,11 @@ std::vector<Question> questions(std::uint64_t seed, const Preview& preview) {
             for (int k = 0; k < kKinds; ++k) {
                 const Kind kind = static_cast<Kind>(k);
                 // A quantum that nothing changed is the same on every screen.
-                if (kind == Kind::quantum && !preview.quantumChanged()) continue;
+                if (kind == Kind::quantum && !quantaChanged) continue;
                 for (int subject = firstSubject(kind); subject <= lastSubject(kind); ++subject) {
-                    std::string answer = preview.answer(kind, subject, t);
-                    const bool copyable = answer == preview.answer(kind, subject, t - kAskAhead);
-                    all.push_back({t, kind, subject, std::move(answer), copyable});
+                    const std::string& answer = answerAt(kind, subject, t);
+                    const bool copyable = answer == answerAt(kind, subject, t - kAskAhead);
+                    all.push_back({t, kind, subject, answer, copyable});
                 }
             }
         }
@@ -301,6 +316,30 @@ std::string jsonWithSeed(const std::string& seed, const std::vector<Question>& q
     }
     out += "\n]}\n";
     return out;
+}
+
+}  // namespace teaching
+
+namespace teaching {
+
+bool answerRight(Kind kind, std::string_view given, std::string_view answer) {
+    if (kind == Kind::state) {
+        // The answer is the label as appendJsonString wrote it: the same
+        // label gives the same bytes.
+        std::string as;
+        record::appendJsonString(as, given);
+        return !given.empty() && as == answer;
+    }
+    // Numbers by their value, leading zeros or not; at most nine digits, as
+    // the page takes them.
+    const auto digits = [](std::string_view s) {
+        const std::size_t first = std::min(s.find_first_not_of('0'), s.size());
+        return !s.empty() && s.size() <= 9 && s.find_first_not_of("0123456789") == std::string_view::npos
+                   ? std::optional<std::string_view>(s.substr(first))
+                   : std::nullopt;
+    };
+    const auto a = digits(answer), g = digits(given);
+    return a && g && *a == *g;
 }
 
 }  // namespace teaching

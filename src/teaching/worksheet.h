@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "outputs/record/run_model.h"
@@ -135,5 +136,15 @@ std::string json(std::uint64_t seed, const std::vector<Question>& questions, boo
 // The same with the seed as JSON text (a number, "any" or "per-student").
 std::string jsonWithSeed(const std::string& seed, const std::vector<Question>& questions, bool answers,
                          const std::string& id = {}, const zolt::Constants& constants = zolt::kAsWritten);
+
+}  // namespace teaching
+
+namespace teaching {
+
+// Whether `given`, a student's answer as typed (a number's digits, or a
+// state's label as the screen has it), is `answer`, the worksheet's answer as
+// JSON, to a question of `kind`. The page grades through the module with it,
+// and zolt-sim grades answer files with it: one rule for both.
+bool answerRight(Kind kind, std::string_view given, std::string_view answer);
 
 }  // namespace teaching

@@ -74,6 +74,9 @@ const ParseCase kParseCases[] = {
     {"ProgramArgsEndTheOptions", {"--seed", "3", "a", "--sound"}, nullptr, {"a", "--sound"}},
     {"LoneDashIsAnArgument", {"-", "f"}, nullptr, {"-", "f"}},
     {"NoArguments", {}, nullptr, {}},
+    // --grade's files run up to "--", options among them.
+    {"GradeFilesUpToTheDoubleDash", {"--grade", "x.json", "--lang", "ru", "class", "--", "a", "f"}, nullptr, {"a", "f"}},
+    {"GradeWithAnotherOption", {"--grade", "x.json", "--attrs", "--", "a", "f"}, "--grade takes no other option"},
     {"HelpStopsReading", {"--help", "--bogus"}, nullptr, {}},
 };
 
@@ -118,6 +121,8 @@ TEST(Parse, TakesEveryOptionOfTheTable) {
         if (o.value) args.push_back(value);
         // The language of --verify's reason goes with it.
         if (args[0] == "--lang") args.insert(args.end(), {"--verify", "f"});
+        // Where the grades go goes with --grade.
+        if (args[0] == "--grade-json" || args[0] == "--gradescope") args.insert(args.end(), {"--grade", "f"});
         sim::cli::CommandLine settings;
         EXPECT_NO_THROW(sim::cli::parse(args, settings)) << o.name;
     }
@@ -226,6 +231,9 @@ TEST(Completion, KnowsWhichOptionsTakeAValueAndWhereTheArgumentsBegin) {
     EXPECT_EQ(complete({"--lang", ""}), (std::vector<std::string>{"ru", "en"}));
     EXPECT_EQ(complete({"--lang", "e"}), std::vector<std::string>{"en"});
     EXPECT_EQ(complete({"--solve", "fill"}), std::vector<std::string>{"fill-buffer-1"});
+    // --grade's files, up to "--", then the program's arguments.
+    EXPECT_EQ(complete({"--grade", ZOLT_COMPLETION, ZOLT_COMPLETION}), std::vector<std::string>{ZOLT_COMPLETION});
+    EXPECT_EQ(complete({"--grade", ZOLT_COMPLETION, "--", ""}), (std::vector<std::string>{"a", "b"}));
     // The file comes after the position.
     EXPECT_EQ(complete({"a", ZOLT_COMPLETION}), std::vector<std::string>{ZOLT_COMPLETION});
 }

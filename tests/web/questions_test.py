@@ -6,6 +6,7 @@ questions asked at their "asked" moments and graded by the run, with zolt-sim's
 Usage: questions_test.py --site DIR --sim ZOLT_SIM [unittest arguments]
 """
 import base64
+import csv
 import json
 import os
 import subprocess
@@ -311,6 +312,80 @@ class Questions(PageTest):
                     self.assertEqual(axe_violations(self.b), [])
                     page_test.Words.assert_marked_right(self, lang)
                     self.b.js('zolt.answer(arguments[0])', '0' if q['kind'] != 'state' else STATE_LABELS[0])
+
+
+    def grade(self, text):
+        """zolt-sim --grade of one answer file: its CSV row (file, student, task, result, score, max, reason)."""
+        with tempfile.TemporaryDirectory(prefix='zolt-grade-') as d:
+            path = os.path.join(d, 'answers.json')
+            with open(path, 'w', encoding='utf-8') as f:
+                f.write(text)
+            r = subprocess.run([page_test.SIM, '--grade', path, '--', 'a', os.path.join(TOP, 'samples', 'threads.txt')],
+                               capture_output=True, timeout=60)
+            self.assertEqual(r.returncode, 0, r.stderr)
+            lines = r.stdout.decode().split('\r\n')
+            self.assertEqual(lines[0], 'file,student,task,result,score,max,reason')
+            return next(csv.reader([lines[1]]))
+
+    def save(self):
+        """Presses "Save answers"; the download's name and text, caught on their way out."""
+        self.b.js('window.saved = [null, null]; const made = URL.createObjectURL;'
+                  'URL.createObjectURL = (b) => { b.text().then((t) => { window.saved[1] = t; }); return made(b); };'
+                  'HTMLAnchorElement.prototype.click = function () { window.saved[0] = this.download; };')
+        self.b.driver.find_element(By.ID, 'question-save').click()
+        self.b.wait_for('window.saved[0] !== null && window.saved[1] !== null')
+        return self.b.js('return window.saved')
+
+    def test_the_saved_answers_grade_in_zolt_sim_as_the_page_grades_them(self):
+        # A key pressed during the run changes the answers after it, not the
+        # questions, which were picked before it.
+        for student, key in [('Ann', None), ('Bea', 'J')]:
+            with self.subTest(student=student, key=key):
+                ws = worksheet(None, '--student', student)
+                self.b.open('?autostart=1&mode=questions&lang=en&speed=1024&student=' + student)
+                self.assertFalse(self.shown('#question-save'))
+                for i, q in enumerate(ws):
+                    self.assertEqual(self.next_question(), asked(q))
+                    self.assertTrue(self.b.js('return zolt.answer(arguments[0])',
+                                              wrong_text(q) if i % 3 == 1 else right_text(q)))
+                    if key and i == 1:
+                        self.b.driver.find_element(By.CSS_SELECTOR, '#keys [data-key="%s"]' % key).click()
+                self.b.wait_for('zolt.grades().length === %d' % len(ws), timeout=60)
+                right = sum(g['right'] for g in self.b.js('return zolt.grades()'))
+                name, text = self.save()
+                self.assertEqual(name, 'zolt-questions-%s.json' % student)
+                self.assertEqual(text, self.b.js('return zolt.answers()'))
+                saved = json.loads(text)
+                self.assertEqual(saved['questions'], 'questions')
+                self.assertEqual(saved.get('picked'), 0 if key else None)
+                self.assertEqual(len(saved.get('keys', [])), 1 if key else 0)
+                self.assertEqual(self.grade(text)[1:6], [student, 'questions', 'pass' if right == len(ws) else 'fail',
+                                                         str(right), str(len(ws))])
+
+    def test_a_seek_after_a_key_typed_keeps_the_runs_questions(self):
+        # A seek starts the run anew with the keys typed so far in its script;
+        # the questions are still those the run was started with, which the
+        # page asks and grades.
+        ws = worksheet(None, '--student', 'Bea')
+        self.b.open('?autostart=1&mode=questions&lang=en&speed=1024&student=Bea')
+        self.assertEqual(self.next_question(), asked(ws[0]))
+        self.assertTrue(self.b.js('return zolt.answer(arguments[0])', right_text(ws[0])))
+        self.assertEqual(self.next_question(), asked(ws[1]))
+        # A quantum lowered: the questions about quanta become ones to pick.
+        self.b.driver.find_element(By.CSS_SELECTOR, '#keys [data-key="1"]').click()
+        self.assertTrue(self.b.js('return zolt.answer(arguments[0])', right_text(ws[1])))
+        self.b.wait_for('zolt.grades().length === 2 && JSON.parse(zolt.answers()).keys !== undefined', timeout=60)
+        # The key's own run picks other questions: the seek's start must not.
+        key = json.loads(self.b.js('return zolt.answers()'))['keys']
+        self.assertNotEqual([asked(q) for q in worksheet(None, '--student', 'Bea', '--key', key[0])],
+                            [asked(q) for q in ws])
+        self.b.js('zolt.seek(zolt.time())')
+        self.assertEqual(self.b.js('return zolt.questions()'), [asked(q) for q in ws])
+        self.assertEqual(self.next_question(), asked(ws[2]))
+
+    def shown(self, selector):
+        return self.b.js('const e = document.querySelector(arguments[0]);'
+                         'return e.getClientRects().length > 0 && getComputedStyle(e).visibility === "visible"', selector)
 
 
 def main():

@@ -158,6 +158,25 @@ const Option kOptions[] = {
          if (v.empty()) fail("--solve needs a challenge's id");
          s.solve = v;
      }},
+    {"--grade", "FILE...", "grade solutions and answer files (a folder: its *.json)",
+     [](CommandLine& s, const std::string& v) {
+         if (v.empty()) fail("--grade needs a file name");
+         s.grading = true;
+         ++s.gradeGiven;
+         s.gradeFiles.push_back(v);
+     }},
+    {"--grade-json", "FILE", "with --grade, the grades as JSON too",
+     [](CommandLine& s, const std::string& v) {
+         if (v.empty()) fail("--grade-json needs a file name");
+         if (!s.gradeJson.empty()) fail("--grade-json is given twice");
+         s.gradeJson = v;
+     }},
+    {"--gradescope", "FILE", "with --grade, the grades as Gradescope's results.json",
+     [](CommandLine& s, const std::string& v) {
+         if (v.empty()) fail("--gradescope needs a file name");
+         if (!s.gradescope.empty()) fail("--gradescope is given twice");
+         s.gradescope = v;
+     }},
     {"--lang", kLangValue.c_str(), kLangHelp.c_str(),
      [](CommandLine& s, const std::string& v) {
          const std::optional<teaching::Lang> lang = teaching::langOf(v);
@@ -272,8 +291,13 @@ void parse(const std::vector<std::string>& args, CommandLine& settings) {
             ++i;
             break;
         }
-        // The program's own arguments may follow the options directly.
-        if (arg.size() < 2 || arg[0] != '-') break;
+        // The program's own arguments may follow the options directly; after
+        // --grade, its files come first, up to "--".
+        if (arg.size() < 2 || arg[0] != '-') {
+            if (!settings.grading) break;
+            settings.gradeFiles.push_back(arg);
+            continue;
+        }
         const auto row = std::find_if(std::begin(kOptions), std::end(kOptions),
                                       [&](const Option& o) { return arg == o.name; });
         if (row == std::end(kOptions)) fail("unknown option " + sim::quoted(arg));
@@ -288,10 +312,21 @@ void parse(const std::vector<std::string>& args, CommandLine& settings) {
     }
     settings.options.args.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
     // A solution brings its own seed, keys and draws; its reason is given in
-    // one language, as a worksheet for print or import is.
-    if (settings.langGiven > 0 && settings.verify.empty() && !settings.outputs.hasWorksheet())
-        fail("--lang goes with --verify or --worksheet");
+    // one language, as a worksheet for print or import is, and a class's grades.
+    if (settings.langGiven > 0 && settings.verify.empty() && !settings.outputs.hasWorksheet() && !settings.grading)
+        fail("--lang goes with --verify, --worksheet or --grade");
     if (settings.langGiven > 0 && settings.outputs.hasWorksheet()) settings.outputs.setSheetLanguage(settings.lang);
+    if (!settings.grading && (!settings.gradeJson.empty() || !settings.gradescope.empty()))
+        fail(std::string(settings.gradeJson.empty() ? "--gradescope" : "--grade-json") + " goes with --grade");
+    // A class is graded by its files alone: only where the grades go, the
+    // reasons' language and the teacher's challenges and set go with it.
+    if (settings.grading) {
+        const std::size_t given = settings.optionsGiven - settings.gradeGiven + 1 - settings.langGiven - settings.challengeFiles.size() -
+                                  (settings.gradeJson.empty() ? 0 : 1) - (settings.gradescope.empty() ? 0 : 1) -
+                                  (settings.outputs.questionsPath().empty() ? 0 : 1);
+        if (given > 1)
+            fail("--grade takes no other option but --grade-json, --gradescope, --lang, --challenge and --questions");
+    }
     if ((settings.listChallenges || !settings.verify.empty()) &&
         settings.optionsGiven - settings.langGiven - settings.challengeFiles.size() > 1)
         fail(std::string(settings.listChallenges ? "--challenges" : "--verify") + " takes no other option but " +

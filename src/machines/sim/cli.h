@@ -69,7 +69,14 @@ struct CommandLine {
     // A teacher's challenge files (--challenge), added to the built-in ones.
     std::vector<std::string> challengeFiles;
     std::string solve;  // a challenge's id: search its shortest solution
-    // The language of --verify's reason and of a worksheet (--lang).
+    // --grade: a class's solution and answer files graded, the grades as
+    // CSV on standard output and, if asked, as JSON and Gradescope's results.
+    bool grading = false;
+    std::vector<std::string> gradeFiles;
+    std::size_t gradeGiven = 0;
+    std::string gradeJson, gradescope;
+    // The language of --verify's reason, of a worksheet and of --grade's
+    // reasons (--lang).
     teaching::Lang lang = teaching::kDefaultLang;
     std::size_t langGiven = 0;
     std::size_t optionsGiven = 0;

@@ -51,6 +51,7 @@ public:
     bool hasWorksheet() const { return worksheet_ != nullptr; }
     void setSheetLanguage(teaching::Lang lang) { sheetLang_ = lang, sheetLanguageGiven_ = true; }
     void setQuestions(const std::string& path);  // --questions FILE: a teacher's set for the worksheet
+    const std::string& questionsPath() const { return questionsPath_; }
     const std::string& student() const { return student_; }
     void setStudent(const std::string& name);    // --student NAME: the run's seed is the student's
     void noteSeed() { ++seedsGiven_; }           // --seed was given

@@ -1,5 +1,7 @@
 #include "machines/sim/preview.h"
 
+#include <memory>
+
 #include "control/program.h"
 #include "platform/record.h"
 
@@ -19,7 +21,7 @@ std::jmp_buf previewOver;
 
 }  // namespace
 
-void preview(const Options& run, teaching::Preview& into) {
+void preview(const Options& run, teaching::Preview& into, record::View* also) {
     Options options;
     options.args = run.args;
     options.input = run.input;
@@ -29,17 +31,25 @@ void preview(const Options& run, teaching::Preview& into) {
     options.until = fromSeconds(teaching::kLatestSecond);
     // No sound is asked of it.
     options.keepSoundUntil = 0;
+    // Only the rows written since the second before are copied: most seconds
+    // change a few.
+    auto copy = std::make_unique<platform::machine::PageCopy>();
     for (int s = 0; s <= teaching::kLatestSecond; ++s)
-        options.probes.push_back({fromSeconds(s), [&into, s] { into.look(s, platform::machine::snapshotPage()); }});
+        options.probes.push_back({fromSeconds(s), [&into, &copy, s] {
+                                      platform::machine::updatePage(*copy);
+                                      into.look(s, copy->cells);
+                                  }});
     record::RunModel model;
     model.addView(into.record());
+    if (also) model.addView(*also);
     platform::events::Recorder* const before = platform::events::recorder;
     platform::events::recorder = &model;
 #ifdef __EMSCRIPTEN__
     options.until = kNever;
     options.onExit = [](int) { std::longjmp(previewOver, 1); };
-    options.probes.back().action = [&into] {
-        into.look(teaching::kLatestSecond, platform::machine::snapshotPage());
+    options.probes.back().action = [&into, &copy] {
+        platform::machine::updatePage(*copy);
+        into.look(teaching::kLatestSecond, copy->cells);
         std::longjmp(previewOver, 1);
     };
     if (setjmp(previewOver) == 0) sim::run(options, [&] { zolt::runProgram(options.constants); });

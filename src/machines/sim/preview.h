@@ -12,8 +12,9 @@
 namespace sim {
 
 // Runs the preview to the latest second a question asks about; called while
-// no run is going on, it leaves the recorder as it found it.
-void preview(const Options& run, teaching::Preview& into);
+// no run is going on, it leaves the recorder as it found it. `also`, if
+// given, sees the preview's record too.
+void preview(const Options& run, teaching::Preview& into, record::View* also = nullptr);
 
 // The questions of a run about to start.
 std::vector<teaching::Question> previewedQuestions(const Options& run);

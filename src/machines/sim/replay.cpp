@@ -8,6 +8,7 @@
 
 #include "control/program.h"
 #include "machines/sim/cli.h"
+#include "machines/sim/preview.h"
 #include "machines/sim/sim.h"
 #include "platform/record.h"
 #include "platform/visible_text.h"
@@ -62,15 +63,18 @@ teaching::Verdict replay(const teaching::Challenge& challenge, const teaching::S
     model.addView(window);
     std::optional<teaching::Verdict> refused;
     options.choose = [&](const platform::machine::Draw& draw) -> std::optional<std::uint8_t> {
-        if (draw.place > solution.draws.size()) {
+        // Once the window is closed, or the pass can no longer be undone,
+        // the judge sees nothing that matters: the run stops there rather
+        // than going on to the time limit.
+        if (draw.place > solution.draws.size() || judge->passedAt() >= 0) {
             window.close(platform::events::now());
-            return std::nullopt;
+            stop();
         }
         const std::uint8_t worker = solution.draws[draw.place - 1];
         if (std::find(draw.workers.begin(), draw.workers.end(), worker) == draw.workers.end()) {
             if (!refused) refused = teaching::refusedChoice(draw.place, worker);
             window.close(platform::events::now());
-            return std::nullopt;
+            stop();
         }
         return worker;
     };
@@ -88,6 +92,90 @@ teaching::Verdict replay(const teaching::Challenge& challenge, const teaching::S
     const teaching::Verdict verdict = judge->verdict();
     if (refused && !verdict.passed) return *refused;
     return verdict;
+}
+
+void checkStarts(const std::vector<std::string>& args) {
+    Options options;
+    options.args = args;
+    // The start-up is over well within a second; the run needs no more.
+    options.until = fromSeconds(1);
+    options.keepSoundUntil = 0;
+    notJudged(run(options, [] { zolt::runProgram(); }), args);
+}
+
+namespace {
+
+// The moment the program ended, if it did.
+class EndSeen final : public record::View {
+public:
+    void end(int, record::Time t) override { at = t; }
+    record::Time at = -1;
+};
+
+}  // namespace
+
+bool answerRun(const teaching::AnswerFile& file, const teaching::QuestionSet* set,
+               const std::vector<std::string>& args, std::vector<teaching::Question>& answered, std::string& fault) {
+    Options options, picking;
+    options.seed = file.seed;
+    options.args = args;
+    options.keepSoundUntil = 0;
+    try {
+        for (std::size_t i = 0; i < file.keys.size(); ++i) {
+            if (i == file.picked) picking = options;
+            cli::addKey(options, file.keys[i]);
+        }
+    } catch (const cli::UsageError& e) {
+        fault = "a key of the file: " + e.message;
+        return false;
+    }
+    if (file.picked == file.keys.size()) picking = options;
+    EndSeen end;
+    const auto keep = [&](std::vector<teaching::Question> qs) {
+        answered.clear();
+        for (teaching::Question& q : qs)
+            if (end.at < 0 || static_cast<record::Time>(q.seconds) * record::kSecond <= end.at)
+                answered.push_back(std::move(q));
+        return true;
+    };
+    // The seed's own questions without draws by hand or keys pressed later:
+    // the preview is that very run, and its answers are the run's.
+    if (!set && file.draws.empty() && file.picked == file.keys.size()) {
+        const auto seen = std::make_unique<teaching::Preview>();
+        preview(options, *seen, &end);
+        std::vector<teaching::Question> qs = teaching::questions(file.seed, *seen);
+        for (teaching::Question& q : qs) q.answer = seen->answer(q.kind, q.subject, q.seconds);
+        return keep(std::move(qs));
+    }
+    std::vector<teaching::Question> qs = set ? set->questions : previewedQuestions(picking);
+    const int latest = teaching::latestSecond(qs);
+    options.until = fromSeconds(latest);
+    for (teaching::Question& q : qs)
+        if (teaching::readsScreen(q.kind))
+            options.probes.push_back({fromSeconds(q.seconds), [&q] {
+                                          teaching::answerFromScreen(q, platform::machine::snapshotPage());
+                                      }});
+    bool refused = false;
+    options.choose = [&](const platform::machine::Draw& draw) -> std::optional<std::uint8_t> {
+        if (draw.place > file.draws.size()) return std::nullopt;
+        const std::uint8_t worker = file.draws[draw.place - 1];
+        if (std::find(draw.workers.begin(), draw.workers.end(), worker) != draw.workers.end()) return worker;
+        fault = "draw " + std::to_string(draw.place) + " (" + std::to_string(worker) + ") of the file cannot be taken";
+        refused = true;
+        stop();
+    };
+    teaching::RecordAnswers record(latest);
+    record::RunModel model;
+    model.addView(record);
+    model.addView(end);
+    platform::events::recorder = &model;
+    const Outcome outcome = run(options, [] { zolt::runProgram(); });
+    platform::events::recorder = nullptr;
+    notJudged(outcome, args);
+    if (refused) return false;
+    model.finish(platform::events::now());
+    for (teaching::Question& q : qs) teaching::answerFromRecord(q, record);
+    return keep(std::move(qs));
 }
 
 }  // namespace sim

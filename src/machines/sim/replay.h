@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "teaching/answers.h"
 #include "teaching/challenges.h"
+#include "teaching/question_set.h"
 
 namespace sim {
 
@@ -23,5 +25,17 @@ struct NotJudged {
 // included).
 teaching::Verdict replay(const teaching::Challenge& challenge, const teaching::Solution& solution,
                          const std::vector<std::string>& args);
+
+// Throws NotJudged when the program does not start with `args`: what every
+// grade of a class depends on, checked once before any file.
+void checkStarts(const std::vector<std::string>& args);
+
+// The questions of an answer file's run, answered as --worksheet answers
+// them: the teacher's `set`, else the seed's own, picked on its preview.
+// Questions whose moment the run ended before are left out, as the page
+// grades none of them. False with the fault for a key or a draw the run
+// cannot take; throws NotJudged for a run that did not start.
+bool answerRun(const teaching::AnswerFile& file, const teaching::QuestionSet* set,
+               const std::vector<std::string>& args, std::vector<teaching::Question>& answered, std::string& fault);
 
 }  // namespace sim

@@ -1,12 +1,6 @@
 #include "machines/sim/solve.h"
 
-#include <poll.h>
-#include <sched.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +8,7 @@
 #include <unordered_map>
 
 #include "control/program.h"
+#include "machines/sim/processes.h"
 #include "machines/sim/replay.h"
 #include "machines/sim/sim.h"
 #include "platform/key_names.h"
@@ -145,15 +140,6 @@ private:
     std::string seen_;
 };
 
-// The processes a batch of replays is shared among: as many as the CPUs
-// this process may run on, up to 8.
-int processes() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    const int cpus = ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
-    return std::clamp(cpus, 1, 8);
-}
-
 class Search {
 public:
     Search(const teaching::Challenge& c, std::uint64_t seed, const std::vector<std::string>& args)
@@ -249,79 +235,22 @@ public:
     std::uint64_t runs = 0, states = 0;
 
 private:
-    // Process k replays nodes k, k + n, k + 2n... and writes what each found
-    // to its pipe. False when a process cannot be made or did not finish:
-    // the caller replays them all itself.
+    // Process k replays nodes k, k + n, k + 2n... and hands over what each
+    // found as it is. False when a process could not be made or did not
+    // finish: the caller replays them all itself.
     bool shared(const std::vector<Node>& nodes, std::size_t n, std::vector<Replayed>& out) {
-        std::vector<pid_t> pids;
-        std::vector<int> fds;
-        bool whole = true;
-        std::fflush(nullptr);
-        for (std::size_t k = 0; k < n && whole; ++k) {
-            int fd[2];
-            if (::pipe(fd) != 0) {
-                whole = false;
-                break;
-            }
-            const pid_t pid = ::fork();
-            if (pid == 0) {
-                ::close(fd[0]);
+        std::vector<std::string> got(n);
+        const bool whole = shareAmong(
+            n,
+            [&](std::size_t k, int fd) {
                 for (std::size_t i = k; i < nodes.size(); i += n) {
                     const Replayed r = replay(nodes[i]);
-                    const char* p = reinterpret_cast<const char*>(&r);
-                    for (std::size_t left = sizeof r; left > 0;) {
-                        const ssize_t w = ::write(fd[1], p, left);
-                        if (w < 0 && errno == EINTR) continue;
-                        if (w <= 0) ::_exit(1);
-                        p += w;
-                        left -= static_cast<std::size_t>(w);
-                    }
+                    if (!writeAll(fd, std::string_view(reinterpret_cast<const char*>(&r), sizeof r))) return false;
                 }
-                ::_exit(0);
-            }
-            ::close(fd[1]);
-            if (pid < 0) {
-                ::close(fd[0]);
-                whole = false;
-                break;
-            }
-            pids.push_back(pid);
-            fds.push_back(fd[0]);
-        }
-        // Every pipe read as it fills, so that no process waits on a full one.
-        std::vector<std::string> got(fds.size());
-        std::vector<pollfd> polled;
-        for (const int fd : fds) polled.push_back({fd, POLLIN, 0});
-        for (std::size_t open = fds.size(); open > 0;) {
-            if (::poll(polled.data(), polled.size(), -1) < 0) {
-                if (errno == EINTR) continue;
-                whole = false;
-                break;
-            }
-            for (std::size_t k = 0; k < polled.size(); ++k) {
-                if (polled[k].fd < 0 || !(polled[k].revents & (POLLIN | POLLHUP | POLLERR))) continue;
-                char chunk[1 << 14];
-                const ssize_t r = ::read(polled[k].fd, chunk, sizeof chunk);
-                if (r < 0 && errno == EINTR) continue;
-                if (r > 0) {
-                    got[k].append(chunk, static_cast<std::size_t>(r));
-                    continue;
-                }
-                if (r < 0) whole = false;
-                ::close(polled[k].fd);
-                polled[k].fd = -1;
-                --open;
-            }
-        }
-        for (const pollfd& p : polled)
-            if (p.fd >= 0) ::close(p.fd);
-        for (const pid_t pid : pids) {
-            int status = 0;
-            while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-            whole = whole && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        }
-        if (!whole || pids.size() != n) return false;
+                return true;
+            },
+            [&got](std::size_t k, std::string_view bytes) { got[k].append(bytes); });
+        if (!whole) return false;
         for (std::size_t k = 0; k < n; ++k) {
             const std::size_t count = (nodes.size() - k + n - 1) / n;
             if (got[k].size() != count * sizeof(Replayed)) return false;

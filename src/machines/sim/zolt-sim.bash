@@ -10,11 +10,13 @@ _zolt_sim() {
     options=$("${COMP_WORDS[0]}" --help 2>/dev/null | sed -nE 's/^  (--[a-z0-9-]+)( [^ ]+)?  .*/\1\2/p')
 
     # Past the options: the program's own arguments, a position, then a file.
-    local i w first=0
+    # After --grade its files come, up to "--".
+    local i w first=0 grading=0
     for ((i = 1; i < COMP_CWORD; i++)); do
         w=${COMP_WORDS[i]}
         if [[ $w == -- ]]; then first=$((i + 1)); break; fi
-        if [[ $w != -* ]]; then first=$i; break; fi
+        [[ $w == --grade ]] && grading=1
+        if [[ $w != -* ]]; then ((grading)) && continue; first=$i; break; fi
         [[ -n $(_zolt_sim_value "$options" "$w") ]] && ((i++))
     done
     if ((first > 0)); then
@@ -35,6 +37,8 @@ _zolt_sim() {
     fi
     if [[ $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$(awk '{ print $1 }' <<<"$options")" -- "$cur"))
+    elif ((grading)); then
+        COMPREPLY=($(compgen -f -- "$cur"))
     else
         COMPREPLY=($(compgen -W 'a b' -- "$cur"))
     fi

@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <string_view>
@@ -16,6 +18,7 @@
 #include "platform/pc_model.h"
 #include "platform/record.h"
 #include "machines/sim/cli.h"
+#include "machines/sim/grade.h"
 #include "machines/sim/replay.h"
 #include "machines/sim/sim.h"
 #include "machines/sim/solve.h"
@@ -23,6 +26,7 @@
 #include "platform/visible_text.h"
 #include "outputs/record/text.h"
 #include "teaching/challenges.h"
+#include "teaching/question_set.h"
 #include "teaching/words.h"
 
 namespace {
@@ -217,6 +221,112 @@ int solve(const sim::cli::CommandLine& settings) {
     return closeStdout(0);
 }
 
+// --grade: one row a file, 0 once the class is graded (passes, fails and
+// files that are neither alike); 2 for a wrong command line, program
+// arguments the program does not start with, or a file of grades that
+// cannot be written, none of them written then.
+int grade(const sim::cli::CommandLine& settings) {
+    const auto refuse = [](const std::string& message) {
+        std::fprintf(stderr, "zolt-sim: %s\n", message.c_str());
+        return 2;
+    };
+    const std::vector<std::string>& args = settings.options.args;
+    if (args.empty())
+        return refuse("--grade needs the program's arguments after --: --grade FILE... -- POSITION TEXTFILE "
+                      "(see zolt-sim --help)");
+    teaching::QuestionSet set;
+    const std::string& setPath = settings.outputs.questionsPath();
+    if (!setPath.empty()) {
+        std::string text, why;
+        if (!sim::readSmallFile(setPath, text, why)) return refuse("--questions: " + why);
+        if (!teaching::readQuestionSet(text, set, why)) return refuse("--questions: " + sim::quoted(setPath) + ": " + why);
+    }
+    const std::vector<sim::grade::Entry> files = sim::grade::listFiles(settings.gradeFiles);
+
+    // The files of grades: each whole or none, never over what is graded.
+    struct Grades {
+        const char* option;
+        std::string path;
+        std::string (*text)(const std::vector<sim::grade::Row>&);
+        file::Output out;
+    };
+    std::vector<std::unique_ptr<Grades>> outs;
+    const auto wanted = [&outs](const char* option, const std::string& path,
+                                std::string (*text)(const std::vector<sim::grade::Row>&)) {
+        if (path.empty()) return;
+        outs.push_back(std::make_unique<Grades>());
+        outs.back()->option = option;
+        outs.back()->path = path;
+        outs.back()->text = text;
+    };
+    wanted("--grade-json", settings.gradeJson, sim::grade::json);
+    wanted("--gradescope", settings.gradescope, sim::grade::gradescope);
+    bool toStdout = false;
+    for (std::size_t i = 0; i < outs.size(); ++i) {
+        const Grades& g = *outs[i];
+        toStdout = toStdout || file::isStandardOutput(g.path);
+        if (args.size() == 2 && file::samePlace(g.path, args[1], true))
+            return refuse(std::string(g.option) + ": " + sim::quoted(g.path) + " is the text file");
+        if (!setPath.empty() && file::samePlace(g.path, setPath, true))
+            return refuse(std::string(g.option) + ": " + sim::quoted(g.path) + " is the set of --questions");
+        for (std::size_t j = 0; j < i; ++j)
+            if (file::samePlace(g.path, outs[j]->path, false))
+                return refuse(std::string(g.option) + ": " + sim::quoted(g.path) + " is also the file of " + outs[j]->option);
+        for (const sim::grade::Entry& f : files)
+            if (file::samePlace(g.path, f.path, true))
+                return refuse(std::string(g.option) + ": " + sim::quoted(g.path) + " is a file to grade");
+    }
+    for (auto& g : outs) {
+        file::Failure why;
+        if (g->out.create(g->path, {.fifo = false, .keepOld = true, .standardOutput = true}, why)) continue;
+        using Kind = file::Failure::Kind;
+        return refuse(std::string(g->option) + ": " + sim::quoted(g->path) +
+                      (why.kind == Kind::folder       ? " is a folder"
+                       : why.kind == Kind::notRegular ? " is not a regular file"
+                                                      : std::string(": cannot create it: ") + why.text()));
+    }
+
+    // The progress in place, on a terminal only: elsewhere standard error is
+    // a log, which a class of a few seconds needs no lines in.
+    const bool terminal = ::isatty(STDERR_FILENO) == 1;
+    const auto started = std::chrono::steady_clock::now();
+    auto shownAt = started;
+    bool shown = false;
+    const auto progress = [&](std::size_t done) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!terminal || now - started < std::chrono::seconds(1) || (shown && now - shownAt < std::chrono::milliseconds(100)))
+            return;
+        std::fprintf(stderr, "\rzolt-sim: grading: %zu of %zu files\x1b[K", done, files.size());
+        shown = true;
+        shownAt = now;
+    };
+    std::vector<sim::grade::Row> rows;
+    try {
+        sim::checkStarts(args);
+        rows = sim::grade::gradeAll(files, {setPath.empty() ? nullptr : &set, args, settings.lang}, progress);
+    } catch (const sim::NotJudged& e) {
+        if (shown) std::fputs("\r\x1b[K", stderr);
+        return refuse(e.message);
+    }
+    if (shown) std::fputs("\r\x1b[K", stderr);
+
+    std::vector<file::Output*> all;
+    for (auto& g : outs) {
+        const std::string text = g->text(rows);
+        if (!g->out.write(text.data(), text.size()) || !g->out.close())
+            return refuse(std::string(g->option) + ": cannot write " + sim::quoted(g->path) + ": " + std::strerror(errno));
+        all.push_back(&g->out);
+    }
+    if (!toStdout) say(sim::grade::csv(rows));
+    if (!stdoutWritten(false)) return refuse(stdoutError());
+    std::size_t failed = 0;
+    if (!file::commitAll(all, failed))
+        return refuse(std::string(outs[failed]->option) + ": cannot write " + sim::quoted(outs[failed]->path) + ": " +
+                      std::strerror(errno));
+    file::settle(all);
+    return closeStdout(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -236,6 +346,7 @@ int main(int argc, char** argv) {
     }
     if (!addChallenges(settings)) return 2;
     if (!settings.solve.empty()) return solve(settings);
+    if (settings.grading) return grade(settings);
     if (settings.listChallenges) say(teaching::listing());
     if (settings.listChallenges || !settings.verify.empty()) {
         if (!settings.verify.empty()) return verify(settings);

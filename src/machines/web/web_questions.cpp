@@ -11,6 +11,7 @@
 
 #include "machines/sim/preview.h"
 #include "outputs/record/text.h"
+#include "teaching/answers.h"
 #include "teaching/question_set.h"
 #include "teaching/student_seed.h"
 #include "teaching/worksheet.h"
@@ -39,21 +40,41 @@ public:
 struct RunQuestions {
     explicit RunQuestions(int latest) : record(latest) {}
     std::uint64_t seed = 0;
+    std::string id;  // teaching::kOwnQuestions, or the teacher's set's id
     std::vector<teaching::Question> questions;
     std::vector<char> reached;  // the run has been through the question's moment
+    std::size_t picked = 0;     // the scan bytes of the run's script the questions were picked with
     teaching::RecordAnswers record;
     OpenTurns open;
 };
 std::unique_ptr<RunQuestions> run;
 std::unique_ptr<teaching::QuestionSet> set;  // a teacher's, for the runs from now on
 std::string text;  // the last text handed to the page
+// A seek is a new start of the same run: its questions stay those the page
+// asks, not those its script (now with the keys typed since) would pick.
+bool keep = false;
 
 }  // namespace
 
 void prepareQuestions(sim::Options& options, record::RunModel& model) {
-    std::vector<teaching::Question> questions = set ? set->questions : sim::previewedQuestions(options);
+    std::vector<teaching::Question> questions;
+    std::string id(teaching::kOwnQuestions);
+    std::size_t picked = options.scanBytes.size();
+    if (keep && run) {
+        questions = std::move(run->questions);
+        for (teaching::Question& q : questions) q.answer.clear();
+        id = run->id;
+        picked = run->picked;
+    } else if (set) {
+        questions = set->questions;
+        id = set->id;
+    } else {
+        questions = sim::previewedQuestions(options);
+    }
     run = std::make_unique<RunQuestions>(teaching::latestSecond(questions));
     run->seed = options.seed;
+    run->id = std::move(id);
+    run->picked = picked;
     run->questions = std::move(questions);
     run->reached.assign(run->questions.size(), 0);
     model.addView(run->record);
@@ -129,5 +150,25 @@ EMSCRIPTEN_KEEPALIVE const char* zolt_question_answer(int i) {
     text = q.answer;
     return text.c_str();
 }
+
+// What an answer file names as its questions: "questions" for the seed's
+// own, or the id of the teacher's set the run asks ("" for a set without).
+EMSCRIPTEN_KEEPALIVE const char* zolt_run_questions_id() { return web::run ? web::run->id.c_str() : ""; }
+
+// Whether `given` (UTF-8, as typed) is the answer to question i, by the rule
+// zolt-sim --grade grades answer files with: 1 right, 0 wrong, -1 while the
+// run has not shown the answer.
+EMSCRIPTEN_KEEPALIVE int zolt_answer_right(int i, const char* given) {
+    const std::string answer = zolt_question_answer(i);
+    if (answer.empty()) return -1;
+    return teaching::answerRight(web::run->questions[static_cast<std::size_t>(i)].kind, given, answer) ? 1 : 0;
+}
+
+// Whether the next starts keep the run's questions (a seek: 1) or pick them
+// afresh (a new run: 0).
+EMSCRIPTEN_KEEPALIVE void zolt_questions_kept(int on) { web::keep = on != 0; }
+// How many scan bytes of the run's script the questions were picked with:
+// the first of those the page scripted, those typed since come after them.
+EMSCRIPTEN_KEEPALIVE double zolt_questions_picked() { return web::run ? static_cast<double>(web::run->picked) : 0; }
 
 }  // extern "C"

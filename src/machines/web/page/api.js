@@ -33,6 +33,7 @@ export function publishApi(parts) {
     pendingQuestion: () => quest.pending(),
     answer: (text) => quest.answer(text),
     grades: () => quest.grades(),
+    answers: () => quest.answers(),
     challenge: () => challenge.state(),
     solution: () => challenge.solution(),
     checkpoints: () => ({ seconds: clock.checkpoints.list.map((c) => clock.toSeconds(c.clock)),

@@ -6,7 +6,7 @@
 
 import { download, put } from './dom.js';
 import { NAMES_LANG } from './languages.js';
-import { addChallenge, playingStudent, studentSeed } from './machine_teaching.js';
+import { addChallenge, keyNames, playingStudent, studentSeed } from './machine_teaching.js';
 import { solutionFileName, student } from './student.js';
 import { withStudent } from './student_form.js';
 import { onLangChange, pageLang, words } from './texts.js';
@@ -59,20 +59,6 @@ export function challengeParam(search, table) {
   if (id === null || id === '') return { index: -1, error: null };
   const index = table.findIndex((c) => c.id === id);
   return { index, error: index < 0 ? 'challenge: no challenge named ' + quoted(id) : null };
-}
-
-/**
- * Presses as zolt-sim's --key takes them, each at its virtual second (enough
- * digits to give back its clock).
- * @param {Machine} machine
- * @param {Array<[number, number]>} presses [clock, make code]
- * @returns {string[]}
- */
-function keyNames(machine, presses) {
-  return presses.map(([c, b]) => {
-    const name = machine.keyName(b) || '0x' + b.toString(16).toUpperCase().padStart(2, '0');
-    return (c / machine.hz).toFixed(9).replace(/\.?0+$/, '') + ':' + name;
-  });
 }
 
 /** @param {HTMLElement} panel @returns {ChallengePanel} */

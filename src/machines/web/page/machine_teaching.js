@@ -72,3 +72,39 @@ export function useQuestionSet(m, text) {
   const digits = /"seed": ?([0-9]+)/.exec(out);
   return { set: { ...got, seed: digits ? digits[1] : String(got.seed) }, fault: '' };
 }
+
+/**
+ * Presses as zolt-sim's --key takes them, each at its virtual second (enough
+ * digits to give back its clock): a saved file's keys.
+ * @param {Machine} machine
+ * @param {Array<[number, number]>} presses [clock, make code]
+ * @returns {string[]}
+ */
+export function keyNames(machine, presses) {
+  return presses.map(([c, b]) => {
+    const name = machine.keyName(b) || '0x' + b.toString(16).toUpperCase().padStart(2, '0');
+    return (c / machine.hz).toFixed(9).replace(/\.?0+$/, '') + ':' + name;
+  });
+}
+
+/** @param {Machine} m @returns {string} "questions" for the seed's own questions, else the id of the run's set */
+export const runQuestionsId = (m) => m.mod.UTF8ToString(m.mod._zolt_run_questions_id());
+
+/**
+ * Whether a typed answer is question i's, by the rule zolt-sim --grade grades answer files with.
+ * @param {Machine} m @param {number} i @param {string} given
+ * @returns {boolean | null} null while the run has not shown the answer
+ */
+export function answerRight(m, i, given) {
+  const r = withStrings(m, (a) => m.mod._zolt_answer_right(i, a), [given]);
+  return r < 0 ? null : r === 1;
+}
+
+/**
+ * Whether the next starts keep the run's questions (a seek) or pick them afresh (a new run).
+ * @param {Machine} m @param {boolean} on
+ */
+export const keepQuestions = (m, on) => m.mod._zolt_questions_kept(on ? 1 : 0);
+
+/** @param {Machine} m @returns {number} the scan bytes of the run's script its questions were picked with */
+export const pickedBytes = (m) => m.mod._zolt_questions_picked();

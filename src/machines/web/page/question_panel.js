@@ -22,6 +22,7 @@ import { STATE_WORDS, fill, pageLang, words } from './texts.js';
  * @property {HTMLButtonElement} submit
  * @property {HTMLElement} result the last grade, or why the answer was refused
  * @property {HTMLElement} score
+ * @property {HTMLButtonElement} save the answers as a file
  */
 
 // The labels a state field shows, as the worksheet reads them.
@@ -37,7 +38,9 @@ export function buildQuestionPanel({ panel, mode, modeLabel, screen }) {
   const label = document.createElement('label'), labelText = document.createElement('span');
   const number = document.createElement('input'), state = document.createElement('select');
   const submit = document.createElement('button'), result = document.createElement('p');
-  const score = document.createElement('p');
+  const score = document.createElement('p'), save = document.createElement('button');
+  save.type = 'button';
+  save.id = 'question-save';
   number.inputMode = 'numeric';
   number.autocomplete = 'off';
   number.size = 6;
@@ -50,9 +53,9 @@ export function buildQuestionPanel({ panel, mode, modeLabel, screen }) {
   label.append(labelText, ' ', number, state);
   form.append(label, ' ', submit);
   const body = document.createElement('div');
-  body.append(ask, form, result, score);
+  body.append(ask, form, result, score, save);
   panel.append(body);
-  return { panel, mode, modeLabel, screen, body, ask, form, labelText, number, state, submit, result, score };
+  return { panel, mode, modeLabel, screen, body, ask, form, labelText, number, state, submit, result, score, save };
 }
 
 /** @param {Quest} q the panel as question mode stands */
@@ -84,4 +87,6 @@ export function showQuestion(q) {
     fill(ui.result, last.right ? w.right(last.t, a) : w.wrong(last.t, a, last.given === null ? null : piece(last.given)));
   }
   ui.score.textContent = q.grades.length ? w.score(q.grades.filter((g) => g.right).length, q.grades.length) : '';
+  ui.save.textContent = w.save;
+  ui.save.hidden = !q.given.some((g) => g !== null);
 }

@@ -6,7 +6,10 @@
 // grades the prediction. The page only compares; it models nothing. The panel
 // that asks is question_panel.js's.
 
+import { answersFile, saveAnswers } from './answers.js';
+import { answerRight, keepQuestions, pickedBytes } from './machine_teaching.js';
 import { buildQuestionPanel, showQuestion } from './question_panel.js';
+import { student } from './student.js';
 import { onLangChange, words } from './texts.js';
 
 /** @typedef {import('./machine.js').Machine} Machine */
@@ -39,6 +42,7 @@ import { onLangChange, words } from './texts.js';
  * @property {string} refused what was wrong with the last answer typed, if anything
  * @property {number | null} stopped a seek stopped at the asking moment of the question that waits (seconds)
  * @property {string} answering the code of a key that went down in the answer, '' once it is up
+ * @property {number} picked the presses the run had when the module picked its questions (answers.js)
  */
 
 /** @param {string} given @param {Question['kind']} kind @returns {boolean} whether it can be an answer */
@@ -53,6 +57,7 @@ const askClock = (q, i) => clockOf(q, q.qs[i].asked);
 
 /** @param {Quest} q every question of the run afresh: a new run, not a seek in one */
 function restart(q) {
+  keepQuestions(q.machine, false);
   q.qs = [];
   q.status = [];
   q.given = [];
@@ -92,8 +97,9 @@ function gradeIfShown(q, i, question, now) {
   if (!answer) return;
   const a = question.kind === 'state' ? String(JSON.parse(answer)) : answer, g = q.given[i];
   q.status[i] = 'done';
+  // The module grades, by the rule zolt-sim --grade grades the saved answers with.
   q.grades.push({ t: question.t, kind: question.kind, given: g, answer: a,
-    right: g !== null && (question.kind === 'state' ? g === a : Number(g) === Number(a)) });
+    right: g !== null && answerRight(q.machine, i, g) === true });
 }
 
 /** @param {Quest} q grades what the run has answered, then asks or sets the next stop */
@@ -104,6 +110,9 @@ function follow(q) {
   try {
     if (!q.qs.length) {
       q.qs = q.machine.runQuestions();
+      // A seek starts the run anew with the keys typed since: the questions stay these.
+      keepQuestions(q.machine, true);
+      q.picked = clock.keys.slice(0, pickedBytes(q.machine)).filter(([, b]) => b < 0x80).length;
       q.status = q.qs.map(() => /** @type {Status} */ ('coming'));
       q.given = q.qs.map(() => null);
     }
@@ -189,6 +198,7 @@ function wireForm(q) {
     if (!(e.target instanceof Node && form.contains(e.target))) e.stopImmediatePropagation();
   }, { capture: true });
   mode.addEventListener('change', () => setMode(q, mode.checked));
+  q.ui.save.addEventListener('click', () => saveAnswers(q));
 }
 
 /**
@@ -199,7 +209,7 @@ function wireForm(q) {
 export function wireQuestions(machine, clock, els) {
   /** @type {Quest} */
   const q = { machine, clock, ui: buildQuestionPanel(els), qs: [], status: [], given: [], grades: [], on: false,
-    following: false, ownUntil: Infinity, refused: '', stopped: null, answering: '' };
+    following: false, ownUntil: Infinity, refused: '', stopped: null, answering: '', picked: 0 };
   wireForm(q);
   onLangChange(() => showQuestion(q));
   showQuestion(q);
@@ -223,6 +233,8 @@ export function wireQuestions(machine, clock, els) {
     pending: () => (q.on && asked(q) >= 0 ? q.qs[asked(q)] : null),
     /** @returns {Grade[]} */
     grades: () => q.grades.slice(),
+    /** @returns {string | null} the answer file of the run, with the student's name if the page has it */
+    answers: () => answersFile(q, student()),
     /** @returns {boolean} every question of the run is past: graded, or its moment gone unshown */
     finished: () => q.qs.length > 0 && q.status.every((s) => s === 'done'),
   };

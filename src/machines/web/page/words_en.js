@@ -47,7 +47,8 @@ export const en = {
       (drain ? 'in the drain, which takes ' + drainDraw().join(' or ')
         : 'in the run, which takes ' + runDraw()[0] + ' to ' + runDraw()[runDraw().length - 1]) + '; the run stops here.' },
   quest: { mode: 'question mode', group: 'question mode: predict the run', yourAnswer: 'Your answer',
-    answer: 'Answer', notNumber: 'The answer is a whole number.', goesOn: 'The run goes on to the moment.',
+    answer: 'Answer', save: 'Save answers', notNumber: 'The answer is a whole number.',
+    goesOn: 'The run goes on to the moment.',
     /** @param {number} t @returns {string} a seek stopped at the question that waits */
     stopped: (t) => 'The run stops at t = ' + t + ' s, where this question is asked: answer it to go further.',
     /** @param {number} t @param {Array<string | [Lang, string]>} a the answer @returns {Rich} */

@@ -142,6 +142,14 @@ interface ZoltModule {
   // The run's worksheet questions (web_questions.cpp).
   _zolt_run_questions(): ZoltPointer;
   _zolt_question_answer(i: number): ZoltPointer;
+  /** "questions" for the seed's own questions, or the id of the set the run asks. */
+  _zolt_run_questions_id(): ZoltPointer;
+  /** Whether the next starts keep the run's questions (1: a seek) or pick them afresh (0: a new run). */
+  _zolt_questions_kept(on: number): void;
+  /** The scan bytes of the run's script its questions were picked with. */
+  _zolt_questions_picked(): number;
+  /** Whether a typed answer is question i's, by zolt-sim --grade's rule: 1 right, 0 wrong, -1 not shown yet. */
+  _zolt_answer_right(i: number, given: ZoltPointer): number;
   /** A teacher's set for the runs from now on ("" for none): {"id","seed","questions"} or {"fault": LINE}. */
   _zolt_question_set(text: ZoltPointer): ZoltPointer;
   /** A student's seed in decimal digits, of an id ("" for the seed's own questions) and the name. */
@@ -187,6 +195,8 @@ interface ZoltApi {
   answer(text: string): boolean;
   /** The questions graded so far. */
   grades(): import('./questions.js').Grade[];
+  /** Question mode's answer file of the run, as zolt-sim --grade reads it; null before the run has questions. */
+  answers(): string | null;
   /** The challenge played: its goal, the budget left and the verdict once decided; goal and reason in the page's language. */
   challenge(): ZoltChallenge | null;
   /** The solution file's JSON of the challenge played, as zolt-sim --verify reads it; null without one. */
