@@ -19,6 +19,7 @@
 #include "machines/sim/replay.h"
 #include "machines/sim/sim.h"
 #include "machines/sim/solve.h"
+#include "machines/sim/versus.h"
 #include "outputs/file/file.h"
 #include "platform/visible_text.h"
 #include "outputs/record/text.h"
@@ -217,6 +218,21 @@ int solve(const sim::cli::CommandLine& settings) {
     return closeStdout(0);
 }
 
+// --versus: both runs' figures side by side and their first difference; 0
+// once both have run, whatever their programs did.
+int versus(sim::cli::CommandLine& settings) {
+    const sim::versus::Comparison c = sim::versus::compare(settings, *settings.versus, settings.versusText);
+    say(c.table);
+    if (c.firstDifference) {
+        char line[64];
+        std::snprintf(line, sizeof line, "first difference: t=%.4f\n", sim::toSeconds(*c.firstDifference));
+        say(line);
+    } else {
+        say("first difference: none\n");
+    }
+    return closeStdout(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -235,6 +251,7 @@ int main(int argc, char** argv) {
         return closeStdout(0);
     }
     if (!addChallenges(settings)) return 2;
+    if (settings.versus) return versus(settings);
     if (!settings.solve.empty()) return solve(settings);
     if (settings.listChallenges) say(teaching::listing());
     if (settings.listChallenges || !settings.verify.empty()) {
