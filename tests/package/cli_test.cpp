@@ -92,7 +92,8 @@ TEST(Parse, TakesEveryOptionOfTheTable) {
     for (const sim::cli::Option& o : sim::cli::options()) {
         // A value every option with one accepts: the first of a few words (ru|en).
         const std::string named = o.value ? o.value : "";
-        const std::string value = named.find('|') != std::string::npos ? named.substr(0, named.find('|'))
+        const std::string value = named == "OPTIONS"                     ? "--seed 2"
+                                  : named.find('|') != std::string::npos ? named.substr(0, named.find('|'))
                                   : named.find(':') != std::string::npos ? "1:0x01"
                                                                          : "1";
         std::vector<std::string> args = {o.name};

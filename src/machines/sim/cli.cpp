@@ -143,7 +143,7 @@ const Option kOptions[] = {
          s.english = v == "en";
          ++s.langGiven;
      }},
-    {"--versus", "OPTIONS", "a second run with OPTIONS for the run's: both figures, the first difference",
+    {"--versus", "OPTIONS", "compare with a run of OPTIONS: figures, first difference",
      [](CommandLine& s, const std::string& v) {
          if (s.versus) fail("--versus is given once");
          auto other = std::make_shared<CommandLine>();
