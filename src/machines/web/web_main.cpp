@@ -371,6 +371,21 @@ EMSCRIPTEN_KEEPALIVE const char* zolt_stats() {
 }
 
 // Virtual time's unit: clocks of the PC's timer, this many a second.
+// The figures as --stats counts them, as JSON (record::StatsView::json),
+// up to `clock`, the moment the machine has reached: a run still going is
+// counted as if stopped there, as zolt-sim's --until stops it.
+EMSCRIPTEN_KEEPALIVE const char* zolt_figures(double clock) {
+    if (!runRecord) return "";
+    if (runRecord->model.ended()) {
+        runRecord->model.finish(platform::events::now());
+        text = runRecord->stats.json();
+    } else {
+        record::StatsView figures = runRecord->stats;
+        runRecord->model.finishCopy(figures, sim::toNanoseconds(static_cast<sim::Clock>(clock)));
+        text = figures.json();
+    }
+    return text.c_str();
+}
 EMSCRIPTEN_KEEPALIVE double zolt_clock_hz() { return static_cast<double>(sim::kClockHz); }
 // The make code zolt-sim's --key gives a key name, -1 where it refuses it.
 EMSCRIPTEN_KEEPALIVE int zolt_key_code(const char* name) { return platform::keys::keyCode(name); }

@@ -37,6 +37,12 @@ public:
     const Buffer& buffer(int b) const { return buffers_[bufferIndex(b)]; }
     // The table, once finish() has been called.
     const std::string& text() const { return text_; }
+    // The same figures as a JSON object, once finish() has been called:
+    // {"seconds", "workers": [{"name", "turns", "items", "wasted", "waited",
+    // "stopped", "seconds": {"in_turn", "ready", "waiting", "stopped"}}],
+    // "buffers": [{"name", "mean", "full", "empty"}], "table": text()},
+    // seconds unrounded.
+    std::string json() const;
 
 private:
     void settle(Worker& w, Time time);
@@ -45,6 +51,7 @@ private:
     std::array<Worker, kWorkers> workers_{};
     std::array<Buffer, kBuffers> buffers_{};
     std::string text_;
+    Time duration_ = 0;
 };
 
 }  // namespace record

@@ -36,6 +36,15 @@ export const en = {
   pause: 'Pause', resume: 'Resume', step: 'Step', speed: 'Speed', time: 'time', seedShown: 'seed',
   restart: 'Restart', reseed: 'New seed', volume: 'Volume', mute: 'mute', trace: 'Trace', png: 'PNG',
   link: 'Link', again: 'Run again', copy: 'Copy', copied: 'Copied',
+  pair: { compare: 'Compare', fork: 'Fork', stop: 'Stop comparing', keys: 'B’s keys (T:NAME, …)',
+    draws: 'B’s next draws (0–3, …)', screenB: 'run B’s screen', timelineB: 'run B: who ran when',
+    /** @param {number} t */
+    forked: (t) => 'B is the run forked at ' + t.toFixed(1) + ' s',
+    same: 'no difference so far',
+    /** @param {number} t */
+    differs: (t) => 'first difference at ' + t.toFixed(4) + ' s',
+    workerHeads: ['turns', 'items'], secondHeads: ['in turn, s', 'ready, s', 'waiting, s', 'stopped, s'],
+    bufferHeads: ['mean', 'full, s', 'empty, s'] },
   choice: { mode: 'scheduler mode', group: 'the scheduler’s draw: whose turn is next',
     /** @param {number} place @param {boolean} drain */
     asks: (place, drain) => 'Draw ' + place + (drain ? ' (the drain): which consumer empties its buffer?'
