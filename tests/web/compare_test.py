@@ -34,9 +34,16 @@ def trimmed(table):
     return ''.join(line.rstrip() + '\n' for line in table.splitlines())
 
 
+def paused(test, query, t):
+    """The run of `query` paused at virtual second t, reached by a seek."""
+    test.paused_at(query, 0.5)
+    test.b.js('zolt.seek(arguments[0])', t)
+    test.assertAlmostEqual(test.b.js('return zolt.time()'), t, places=6)
+
+
 class Compare(PageTest):
     def forked(self, query, t, changes):
-        self.paused_at(query, t)
+        paused(self, query, t)
         self.b.js('return zolt.fork(arguments[0])', changes)
         self.b.wait_for('!document.getElementById("screen-b").hidden')
 
@@ -73,8 +80,8 @@ class Compare(PageTest):
         # (query, fork moment, changes, zolt-sim's options of A, of B, end)
         cases = [
             ('seed=7', 100, {'keys': ['130:P', '400:P']}, ['--seed', '7'], ['--seed', '7', '--key', '130:P', '--key', '400:P'], 900),
-            ('seed=2&keys=50:J', 60, {'keys': ['60:J']}, ['--seed', '2', '--key', '50:J'],
-             ['--seed', '2', '--key', '50:J', '--key', '60:J'], 700),
+            ('seed=2&keys=50:J', 60, {'keys': ['60.5:J']}, ['--seed', '2', '--key', '50:J'],
+             ['--seed', '2', '--key', '50:J', '--key', '60.5:J'], 700),
             ('seed=5', 200, {'keys': ['250:Esc']}, ['--seed', '5'], ['--seed', '5', '--key', '250:Esc'], 400),
         ]
         for query, t, changes, a, b, end in cases:
@@ -115,9 +122,9 @@ class Compare(PageTest):
         self.assertEqual(self.compare(), before)
 
     def test_refuses_changes_it_cannot_make(self):
-        self.paused_at('seed=1', 25)
+        paused(self, 'seed=1', 25)
         for changes, says in [({'colour': 1}, '"colour" is not one of'), ({'draws': [4]}, 'not a worker index'),
-                              ({'keys': ['5:P']}, 'comes before the fork'), ({'keys': ['30:Nope']}, 'is not T:NAME'),
+                              ({'keys': ['25:P']}, 'does not come after the fork'), ({'keys': ['30:Nope']}, 'is not T:NAME'),
                               ([], 'not an object'), ({'draws': [0] * 1001}, 'at most 1000')]:
             with self.subTest(changes=changes):
                 with self.assertRaisesRegex(Exception, re.escape(says)):
@@ -131,7 +138,7 @@ class Compare(PageTest):
                 self.assertIn(says, self.b.js('return document.getElementById("message").textContent'))
 
     def test_the_button_forks_with_what_the_user_types(self):
-        self.paused_at('seed=1&draws=' + ZEROS + '&lang=ru', 25)
+        paused(self, 'seed=1&draws=' + ZEROS + '&lang=ru', 25)
         self.b.driver.find_element('id', 'compare').click()
         self.assertEqual(self.b.driver.find_element('id', 'compare').text, 'Сравнить')
         self.b.driver.find_element('id', 'fork-draws').send_keys('3')
@@ -154,7 +161,7 @@ class CompareLayout(PageTest):
         for width, height, dpr, mobile in [(1280, 800, 1, False), (390, 844, 3, True)]:
             with self.subTest(width=width):
                 page_test.Touch.view(self, width, height, dpr, mobile)
-                self.paused_at('seed=1', 20)
+                paused(self, 'seed=1', 20)
                 self.b.js('return zolt.fork({})')
                 self.b.js('return new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))')
                 a, b, ta, tb = self.boxes()

@@ -45,7 +45,7 @@ export function readChanges(changes, m, from) {
       const make = k ? m.keyCode(k[2]) : -1, t = k ? decimal(k[1], 0, m.latestSeconds) : null;
       if (!k || make < 0 || make > 0xFF || t === null) return 'keys: ' + quoted(String(item)) + ' is not T:NAME';
       const at = toClock(t, m.hz);
-      if (at < from) return 'keys: ' + quoted(item) + ' comes before the fork';
+      if (at <= from) return 'keys: ' + quoted(item) + ' does not come after the fork\'s moment';
       out.keys.push([at, make], [toClock(t + m.keyReleaseSeconds, m.hz), make | 0x80]);
     }
     out.keys.sort((x, y) => x[0] - y[0]);

@@ -6,7 +6,7 @@
 
 import { button, byId, el, input, make, put, showMessage } from './dom.js';
 import { Pair } from './pair.js';
-import { ASPECT_HEIGHT, Screen } from './screen.js';
+import { Screen } from './screen.js';
 import { SCREEN_LANG } from './languages.js';
 import { onLangChange, words } from './texts.js';
 import { Timeline } from './timeline.js';
@@ -16,8 +16,9 @@ import { Timeline } from './timeline.js';
 
 // The table follows twice a second, B's timeline once, as A's figures do.
 const TABLE_MS = 500, TIMELINE_MS = 1000;
-// Pixels between the two screens (#screen-box's gap).
-const GAP = 12;
+// Pixels between the two screens (#screen-box's gap); the least share of its
+// size a screen keeps beside the other.
+const GAP = 12, MIN_SIDE_SCALE = 0.5;
 
 /** @param {string} text @returns {number[]} a list of worker indexes as typed, comma-separated */
 const listOf = (text) => text.split(',').map((s) => s.trim()).filter((s) => s !== '').map((s) => (/^[0-9]+$/.test(s) ? Number(s) : NaN));
@@ -158,17 +159,17 @@ export function wirePair(parts, glyphs) {
       pair.follow();
       show(false);
     },
-    // The two screens side by side or one above the other, whichever
-    // leaves each the larger; returns the width each timeline takes.
+    // The two screens side by side where each is at least half its size
+    // there, else (a phone) one above the other; returns the width each
+    // timeline takes.
     fit: (aspect, w, h) => {
       if (!pair.on || !screenB || !timelineB) return parts.screen.fit(aspect, w, h);
-      const wide = parts.screen.width, tall = aspect ? ASPECT_HEIGHT : parts.screen.height;
-      const side = Math.min((w - GAP) / 2 / wide, h / tall), stacked = Math.min(w / wide, (h - GAP) / 2 / tall);
-      const [rw, rh] = side >= stacked ? [(w - GAP) / 2 - 1, h] : [w, (h - GAP) / 2];
+      const side = (w - GAP) / 2 >= parts.screen.width * MIN_SIDE_SCALE;
+      const [rw, rh] = side ? [(w - GAP) / 2 - 1, h] : [w, (h - GAP) / 2];
       const width = parts.screen.fit(aspect, rw, rh);
       screenB.fit(aspect, rw, rh);
-      timelineB.fit(side >= stacked ? w : width);
-      return side >= stacked ? w : width;
+      timelineB.fit(side ? w : width);
+      return side ? w : width;
     },
   };
 }

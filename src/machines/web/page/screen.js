@@ -8,7 +8,7 @@
 
 export const CELL_W = 9, CELL_H = 16, COLUMNS = 80;
 const BLINK_MS = 229;        // half of 32 frames at 70 Hz
-export const ASPECT_HEIGHT = 540;   // 720 wide at 4:3
+const ASPECT_HEIGHT = 540;   // 720 wide at 4:3
 // A whole number of device pixels a pixel is taken while it keeps at least
 // this share of the room's scale: sharp, a little smaller.
 const WHOLE_SHARE = 0.8;
