@@ -14,8 +14,8 @@ import { Timeline } from './timeline.js';
 /** @typedef {import('./page.js').Parts} Parts */
 /** @typedef {import('./machine_pair.js').Figures} Figures */
 
-// The table follows twice a second, B's timeline once, as A's figures do.
-const TABLE_MS = 500, TIMELINE_MS = 1000;
+// The table and B's timeline follow once a second, as A's timeline does.
+const TABLE_MS = 1000, TIMELINE_MS = 1000;
 // Pixels between the two screens (#screen-box's gap); the least share of its
 // size a screen keeps beside the other.
 const GAP = 12, MIN_SIDE_SCALE = 0.5;
@@ -24,47 +24,54 @@ const GAP = 12, MIN_SIDE_SCALE = 0.5;
 const listOf = (text) => text.split(',').map((s) => s.trim()).filter((s) => s !== '').map((s) => (/^[0-9]+$/.test(s) ? Number(s) : NaN));
 
 /**
- * One row of figures: each cell A's value, or "A → B" marked where B's differs.
- * @param {string} name @param {number[]} a @param {number[]} b @param {number} decimals
- * @returns {HTMLElement}
+ * A row of the table: the heads of the figures under them, or a worker's or
+ * a buffer's figures in A and in B, shown with `decimals`.
+ * @typedef {{ heads: string[] } | { name: string, a: number[], b: number[], decimals: number }} Line
  */
-function row(name, a, b, decimals) {
-  const tr = make('tr'), th = make('th');
-  th.lang = SCREEN_LANG;
-  th.textContent = name;
-  tr.append(th);
-  a.forEach((x, i) => {
-    const td = make('td'), y = b[i], shown = (/** @type {number} */ v) => v.toFixed(decimals);
-    const differs = shown(x) !== shown(y);
-    td.textContent = differs ? shown(x) + ' → ' + shown(y) : shown(x);
-    if (differs) td.className = 'differs';
-    tr.append(td);
-  });
-  return tr;
-}
 
-/** @param {string[]} heads @returns {HTMLElement} */
-function headRow(heads) {
-  const tr = make('tr');
-  for (const h of ['', ...heads]) {
-    const th = make('th');
-    th.textContent = h;
-    tr.append(th);
-  }
-  return tr;
-}
-
-/** @param {Figures} a @param {Figures} b the two runs' figures as rows of the table */
-function tableRows(a, b) {
+/** @param {Figures} a @param {Figures} b @returns {Line[]} the two runs' figures as rows of the table */
+function tableLines(a, b) {
   const w = words().pair, s = (/** @type {Figures['workers'][0]} */ x) =>
     [x.seconds.in_turn, x.seconds.ready, x.seconds.waiting, x.seconds.stopped];
-  return [headRow(w.workerHeads),
-    ...a.workers.map((x, i) => row(x.name, [x.turns, x.items], [b.workers[i].turns, b.workers[i].items], 0)),
-    headRow(w.secondHeads),
-    ...a.workers.map((x, i) => row(x.name, s(x), s(b.workers[i]), 1)),
-    headRow(w.bufferHeads),
-    ...a.buffers.map((x, i) => row(x.name, [x.mean], [b.buffers[i].mean], 2)),
-    ...a.buffers.map((x, i) => row(x.name, [x.full, x.empty], [b.buffers[i].full, b.buffers[i].empty], 1))];
+  /** @param {string} name @param {number[]} x @param {number[]} y @param {number} decimals @returns {Line} */
+  const line = (name, x, y, decimals) => ({ name, a: x, b: y, decimals });
+  return [{ heads: w.workerHeads },
+    ...a.workers.map((x, i) => line(x.name, [x.turns, x.items], [b.workers[i].turns, b.workers[i].items], 0)),
+    { heads: w.secondHeads },
+    ...a.workers.map((x, i) => line(x.name, s(x), s(b.workers[i]), 1)),
+    { heads: w.bufferHeads },
+    ...a.buffers.map((x, i) => line(x.name, [x.mean], [b.buffers[i].mean], 2)),
+    ...a.buffers.map((x, i) => line(x.name, [x.full, x.empty], [b.buffers[i].full, b.buffers[i].empty], 1))];
+}
+
+/**
+ * Writes the lines into the table: each figure A's, or "A → B" marked where
+ * B's differs. The cells are made once (again after a change of language)
+ * and only what changed is written: the figures move on every moment.
+ * @param {HTMLElement} table @param {Line[]} lines @param {boolean} remake
+ */
+function fillTable(table, lines, remake) {
+  if (remake || table.children.length !== lines.length) {
+    table.replaceChildren(...lines.map((l) => {
+      const tr = make('tr'), first = make('th');
+      if ('heads' in l) tr.append(first, ...l.heads.map((h) => { const th = make('th'); th.textContent = h; return th; }));
+      else {
+        first.lang = SCREEN_LANG;
+        first.textContent = l.name;
+        tr.append(first, ...l.a.map(() => make('td')));
+      }
+      return tr;
+    }));
+  }
+  lines.forEach((l, r) => {
+    if ('heads' in l) return;
+    const cells = table.children[r].children, shown = (/** @type {number} */ v) => v.toFixed(l.decimals);
+    l.a.forEach((x, i) => {
+      const td = /** @type {HTMLElement} */ (cells[i + 1]), differs = shown(x) !== shown(l.b[i]);
+      put(td, 'textContent', differs ? shown(x) + ' → ' + shown(l.b[i]) : shown(x));
+      put(td, 'className', differs ? 'differs' : '');
+    });
+  });
 }
 
 /**
@@ -77,7 +84,7 @@ export function wirePair(parts, glyphs) {
   let screenB = null;
   /** @type {Timeline | null} */
   let timelineB = null;
-  let timelineDrawn = -Infinity, tableDrawn = -Infinity;
+  let timelineDrawn = -Infinity, tableDrawn = -Infinity, remake = true;
 
   const says = () => {
     const w = words().pair, link = pair.linkPart();
@@ -96,7 +103,8 @@ export function wirePair(parts, glyphs) {
     if (now || standing || at - tableDrawn >= TABLE_MS) {
       tableDrawn = at;
       const c = pair.compare();
-      if (c && c.a && c.b) table.replaceChildren(...tableRows(c.a, c.b));
+      if (c && c.a && c.b) fillTable(table, tableLines(c.a, c.b), remake);
+      remake = false;
       says();
     }
   };
@@ -147,6 +155,7 @@ export function wirePair(parts, glyphs) {
     el('fork-draws-label').textContent = w.draws;
     boxB.setAttribute('aria-label', w.screenB);
     el('timeline-b').setAttribute('aria-label', w.timelineB);
+    remake = true;
     says();
     if (pair.on) show(true);
   };
@@ -155,10 +164,7 @@ export function wirePair(parts, glyphs) {
 
   return {
     pair,
-    follow: () => {
-      pair.follow();
-      show(false);
-    },
+    follow: () => pair.follow(),
     // The two screens side by side where each is at least half its size
     // there, else (a phone) one above the other; returns the width each
     // timeline takes.

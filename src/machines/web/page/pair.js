@@ -26,7 +26,7 @@ const same = (x, y) => x.kind === y.kind && x.subject === y.subject && x.value =
 export class Pair {
   /**
    * @param {Clock} a the clock of run A
-   * @param {{ changed: () => void, settled: () => void }} hooks the pair began or ended; B has run on
+   * @param {{ changed: () => void, settled: () => void }} hooks the pair began or ended; B has followed A
    */
   constructor(a, hooks) {
     this.a = a;
@@ -70,8 +70,7 @@ export class Pair {
     }
     this.close();
     const b = this.b || (this.b = new Clock(m, { silence: () => {}, sound: () => {}, started: () => {},
-      advanced: () => {}, settled: () => this.hooks.settled(), status: () => {}, choice: () => {},
-      failed: () => this.hooks.settled() }));
+      advanced: () => {}, settled: () => {}, status: () => {}, choice: () => {}, failed: () => {} }));
     // B's draws beyond its list are the generator's: the user answers A's.
     m.setScheduler(false);
     const image = a.machine.image(null);
@@ -107,6 +106,7 @@ export class Pair {
     const to = a.machine.reached();
     if (b.wake && b.machine.reached() < to) b.resume(to);
     this.scan();
+    this.hooks.settled();
   }
 
   /**
@@ -131,8 +131,12 @@ export class Pair {
     this.follow();
   }
 
-  /** Compares what the two records and pages hold since they were last compared. */
-  scan() {
+  /**
+   * Compares what the two records hold since they were last compared, and
+   * with `pages` the pages they show (a page is not compared at every moment).
+   * @param {boolean} [pages]
+   */
+  scan(pages = false) {
     const ma = this.a.machine, b = this.b;
     if (!b || this.difference !== null) return;
     const mb = b.machine, na = ma.timelineCount(), nb = mb.timelineCount(), both = Math.min(na, nb);
@@ -147,14 +151,14 @@ export class Pair {
     const at = ma.reached();
     if (mb.reached() !== at && !(this.a.state === 'ended' || b.state === 'ended')) return;
     if (na !== nb) this.difference = (na > nb ? ma : mb).timelineEntry(both).seconds;
-    else if (mb.pageDiffers(ma.page())) this.difference = this.a.toSeconds(Math.min(at, mb.reached()));
+    else if (pages && mb.pageDiffers(ma.page())) this.difference = this.a.toSeconds(Math.min(at, mb.reached()));
   }
 
   /** @returns {Comparison | null} the pair's first difference and figures; null without a pair */
   compare() {
     const b = this.b;
     if (!this.on || !b) return null;
-    this.scan();
+    this.scan(true);
     return { first_difference: this.difference, a: figuresAt(this.a.machine, this.a.machine.reached()),
       b: figuresAt(b.machine, b.machine.reached()) };
   }

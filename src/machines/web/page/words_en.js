@@ -39,7 +39,7 @@ export const en = {
   pair: { compare: 'Compare', fork: 'Fork', stop: 'Stop comparing', keys: 'B’s keys (T:NAME, …)',
     draws: 'B’s next draws (0–3, …)', screenB: 'run B’s screen', timelineB: 'run B: who ran when',
     /** @param {number} t */
-    forked: (t) => 'B is the run forked at ' + t.toFixed(1) + ' s',
+    forked: (t) => 'A: the run shown (left or top) · B: forked from it at ' + t.toFixed(1) + ' s (right or bottom)',
     same: 'no difference so far',
     /** @param {number} t */
     differs: (t) => 'first difference at ' + t.toFixed(4) + ' s',
