@@ -3,10 +3,13 @@
 
 #include <cstdint>
 
+#include "state/constants.h"
+
 namespace zolt {
 
-// The whole process from its first instruction; never returns.
-[[noreturn]] void runProgram();
+// The whole process from its first instruction, with the image's constants;
+// never returns.
+[[noreturn]] void runProgram(const Constants& image = kAsWritten);
 
 [[noreturn]] void startUp();
 // Start-up's last steps before the scheduler: the run-time defaults, the first

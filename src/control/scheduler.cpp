@@ -1,3 +1,5 @@
+#include <span>
+
 #include "control/program.h"
 #include "platform/record.h"
 #include "screen/layout.h"
@@ -45,13 +47,25 @@ private:
     std::uint32_t epoch_ = 0;
 };
 
+// What the scheduler's next draw can take under the program's rule: any of
+// `set` at random, or only the one whose turn it is, round-robin. The
+// generator is drawn from either way, so every other random value stays
+// the seed's.
+std::span<const std::uint8_t> drawable(std::span<const std::uint8_t> set) {
+    if (constants.policy == Policy::random) return set;
+    std::uint8_t& next = runState.nextInTurn;
+    const std::span<const std::uint8_t> one = set.subspan(next, 1);
+    next = static_cast<std::uint8_t>((next + 1) % set.size());
+    return one;
+}
+
 }  // namespace
 
 void schedulerLoop() {
     IdleWatch watch(bit(kTextProducer) | bit(kTextConsumer) | bit(kSquareProducer) | bit(kSquareConsumer));
     for (;;) {
         if (runState.quitRequested) drainAndExit();
-        runState.currentWorker = platform::drawWorker(controls::kRunDraw, platform::DrawKind::run);
+        runState.currentWorker = platform::drawWorker(drawable(controls::kRunDraw), platform::DrawKind::run);
         watch.run(runState.currentWorker);
     }
 }
@@ -73,9 +87,10 @@ void drainAndExit() {
     platform::events::drainBegins(s.quantum[quantumSlot(kTextConsumer)], s.quantum[quantumSlot(kSquareConsumer)]);
 
     IdleWatch watch(bit(kTextConsumer) | bit(kSquareConsumer));
+    s.nextInTurn = 0;
     while (s.textCount != 0 || s.squareCount != 0) {
         s.tickCount = 0;
-        watch.run(platform::drawWorker(controls::kDrainDraw, platform::DrawKind::drain));
+        watch.run(platform::drawWorker(drawable(controls::kDrainDraw), platform::DrawKind::drain));
     }
 
     platform::setVector(platform::kKeyboardVector, s.savedKeyboardVector);

@@ -20,8 +20,8 @@ namespace {
 
 }  // namespace
 
-void runProgram() {
-    loadRunState();
+void runProgram(const Constants& image) {
+    loadRunState(image);
     startUp();
 }
 
@@ -67,15 +67,15 @@ void setCursorShape(std::uint8_t startLine, std::uint8_t endLine) {
 
 void initRunState() {
     RunState& s = runState;
-    s.musicPeriod = 5;
+    s.musicPeriod = constants.musicPace;
     s.musicCounter = 0;
-    s.headerPeriod = 6;
+    s.headerPeriod = constants.headerPace;
     s.headerCounter = 0;
     s.textCount = 0;
     s.squareCount = 0;
     setCursorShape(0x20, 0);
     for (ThreadId id = kHeaderThread; id <= kLastThread; ++id) s.threadState[id] = kActive;
-    for (ThreadId id = kFirstWorker; id <= kLastWorker; ++id) s.quantum[quantumSlot(id)] = 30;
+    for (ThreadId id = kFirstWorker; id <= kLastWorker; ++id) s.quantum[quantumSlot(id)] = constants.quanta[workerIndex(id)];
     showThreadState(kHeaderThread);
     showThreadState(kMusicThread);
     for (ThreadId id = kFirstWorker; id <= kLastWorker; ++id) showLabel(id, platform::events::Label::notStarted);

@@ -5,8 +5,10 @@
 namespace zolt {
 
 RunState runState;
+Constants constants;
 
-void loadRunState() {
+void loadRunState(const Constants& image) {
+    constants = image;
     runState = RunState{};
     runState.headerText = platform::cp866::text("Варнибулок. Операционные системы");
     runState.quitRequested = false;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "platform/platform.h"
+#include "state/constants.h"
 #include "state/threads.h"
 
 namespace zolt {
@@ -73,11 +74,15 @@ struct RunState {
     std::uint16_t headerCounter = 0;
     platform::String positionLetter;
     platform::String positionArg;
+    // Round-robin only (Policy::roundRobin): the place in the draw's set of
+    // the worker whose turn comes next, in the run and then in the drain.
+    std::uint8_t nextInTurn = 0;
 };
 
 extern RunState runState;
 
-// Every field as the program image holds it before start-up's first step.
-void loadRunState();
+// Every field as the program image holds it before start-up's first step,
+// and the image's constants: the program's own unless a run changes them.
+void loadRunState(const Constants& image = kAsWritten);
 
 }  // namespace zolt

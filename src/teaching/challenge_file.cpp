@@ -10,6 +10,7 @@
 #include <iterator>
 #include <map>
 
+#include "outputs/record/variant.h"
 #include "platform/key_names.h"
 #include "platform/visible_text.h"
 #include "teaching/challenges.h"
@@ -54,7 +55,8 @@ private:
 };
 
 // A value of the file as the reader looks at it. Only the document, its
-// members and theirs are kept (nothing deeper is read); the values of the
+// members, theirs and one level more (the items of a variant's lists) are
+// kept (nothing deeper is read); the values of the
 // file are one vector, each container holding its members' indices.
 struct Value {
     enum Kind : std::uint8_t { null, boolean, number, whole, string, object, array } kind;
@@ -64,7 +66,7 @@ struct Value {
     std::vector<std::size_t> items;                            // an array's
 };
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-constexpr std::size_t kDeepestKept = 2;
+constexpr std::size_t kDeepestKept = 3;
 
 // nlohmann-json's SAX reader's handler: the values kept; where each value
 // and each member's name begins, by its path ("/limits/keys", "/keys/0"); and
@@ -248,7 +250,8 @@ private:
             return fail(places_.twiceAt, "member " + shown(places_.twice) + " appears twice; each member is given once");
         const Value& doc = places_.kept.front();
         if (doc.kind != Value::object) return fail(at(""), "expected one JSON object, {\"id\": ..., \"goal\": ..., ...}");
-        if (!members(doc, "", {"id", "goal", "seed", "limits", "keys", "when"}, {"id", "goal", "seed", "limits", "when"}))
+        if (!members(doc, "", {"id", "goal", "seed", "limits", "keys", "variant", "when"},
+                     {"id", "goal", "seed", "limits", "when"}))
             return false;
 
         const Value& id = member(doc, "id");
@@ -302,6 +305,8 @@ private:
             }
             c.keys = std::move(codes);
         }
+
+        if (has(doc, "variant") && !variant(member(doc, "variant"), c.constants)) return false;
 
         const Value& when = member(doc, "when");
         if (when.kind != Value::string)
@@ -388,6 +393,46 @@ private:
             return fail(at(std::string("/goal/") + lang),
                         "expected the goal's text as a string of 1 to 1000 bytes without control characters");
         text = v.text;
+        return true;
+    }
+    // The program's constants the challenge is played with, by the names of
+    // zolt-sim's options: numbers, lists as arrays, the rule as a string.
+    bool variant(const Value& v, zolt::Constants& constants) {
+        if (v.kind != Value::object)
+            return fail(at("/variant"), "expected the variant as {\"pause\": 200, \"quanta\": [30, 30, 30, 30], ...}");
+        std::string list;
+        for (const record::ConstantName& n : record::constantNames())
+            list += std::string(list.empty() ? "" : ", ") + "\"" + n.name + "\"";
+        for (const auto& [name, index] : v.members) {
+            const record::ConstantName* named = record::constantNamed(name);
+            if (!named)
+                return fail(places_.names.at("/variant/" + name), "unknown member " + shown(name) + "; expected " + list);
+            const Value& value = places_.kept[index];
+            using Form = record::ConstantName::Form;
+            std::string text;
+            bool fits = false;
+            switch (named->form) {
+                case Form::number:
+                    fits = value.kind == Value::whole;
+                    text = std::to_string(value.natural);
+                    break;
+                case Form::word:
+                    fits = value.kind == Value::string;
+                    text = value.text;
+                    break;
+                case Form::list:
+                    fits = value.kind == Value::array;
+                    for (const std::size_t item : value.items) {
+                        const Value& n = places_.kept[item];
+                        fits = fits && n.kind == Value::whole;
+                        text += (text.empty() ? "" : ",") + std::to_string(n.natural);
+                    }
+                    break;
+            }
+            if (!fits || !record::setConstant(constants, name, text))
+                return fail(at("/variant/" + name), "expected \"" + name + "\" as " + record::takes(name) +
+                                                        (named->form == Form::list ? ", in an array" : ""));
+        }
         return true;
     }
     bool limit(const Value& limits, const char* name, std::uint64_t least, std::uint64_t most, std::uint64_t& value) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "outputs/record/run_model.h"
+#include "state/constants.h"
 #include "teaching/student_seed.h"
 
 namespace teaching {
@@ -68,6 +69,8 @@ struct Challenge {
     bool perStudent = false;
     // The make codes of the keys allowed; none: any key.
     std::shared_ptr<const std::vector<std::uint8_t>> keys;
+    // The program's constants it is played with: a variant, or the program as written.
+    zolt::Constants constants;
     std::string when;  // the goal's formula as written
     std::shared_ptr<const goal::Formula> formula;
     // A fresh judge of the goal, for one run.

@@ -64,6 +64,20 @@ std::string tickSeconds(int q) {
     return record::fixed(static_cast<double>(q) * platform::timer::kTickDivisor / platform::timer::kInputHz, 1);
 }
 
+// Seconds as the texts tell a pause: "10", "0.2".
+std::string pauseSeconds(Time pause) {
+    std::string s = record::fixed(seconds(pause), 3);
+    s.erase(s.find_last_not_of('0') + 1);
+    if (s.back() == '.') s.pop_back();
+    return s;
+}
+
+// The timer's ticks from the run's start to `t`.
+long long ticksBy(Time t) {
+    return static_cast<long long>(static_cast<long double>(t) * platform::timer::kInputHz /
+                                  (static_cast<long double>(platform::timer::kTickDivisor) * record::kSecond));
+}
+
 // Both languages of one explanation, built side by side.
 struct Words {
     std::string ru, en;
@@ -75,7 +89,8 @@ struct Words {
 
 }  // namespace
 
-Explainer::Explainer() {
+Explainer::Explainer(const zolt::Constants& constants)
+    : pause_(static_cast<Time>(constants.pauseMs) * (record::kSecond / 1000)) {
     const auto notStarted = characters(platform::events::labelText(Label::notStarted));
     for (Worker& w : workers_) {
         w.cells.fill(" ");
@@ -190,6 +205,7 @@ void Explainer::explainOne(std::uint8_t id, WorkerWhy& out) const {
     const std::string cap = std::to_string(record::kBufferCapacity);
     const std::string bRu = "буфер " + std::to_string(b), bEn = "buffer " + std::to_string(b);
     const std::string countRu = std::to_string(buf.count) + " из " + cap, countEn = std::to_string(buf.count) + " of " + cap;
+    const std::string pause = pauseSeconds(pause_);
 
     out.worker = index;
     out.shown.clear();
@@ -232,10 +248,10 @@ void Explainer::explainOne(std::uint8_t id, WorkerWhy& out) const {
                         " s): the producers stay stopped while the consumers empty both buffers.");
         } else if (w.inTurn && !w.itemInTurn) {
             why.add("Остановлен " + keyRu(w.by) +
-                        " во время хода с квантом 0, который проверяет состояние до своей паузы в 10 с: "
+                        " во время хода с квантом 0, который проверяет состояние до своей паузы в " + pause + " с: "
                         "после паузы он всё равно напишет «Время вышло».",
                     "Stopped by " + keyEn(w.by) +
-                        " during a turn of quantum 0, which tests the state before its 10 s pause: "
+                        " during a turn of quantum 0, which tests the state before its " + pause + " s pause: "
                         "it still writes «Время вышло» when the pause ends.");
         } else if (w.inTurn) {
             why.add("Остановлен " + keyRu(w.by) +
@@ -299,33 +315,47 @@ void Explainer::explainOne(std::uint8_t id, WorkerWhy& out) const {
         }
     } else if (w.inTurn) {
         if (drained_ && !producer) why.add(drainRu + " ", drainEn + " ");
-        if (w.itemInTurn)
+        // The loop's test after the pause: the ticks since the turn began against the quantum.
+        const bool goesOn = ticksBy(w.itemAt + pause_) - ticksBy(w.turnSince) < w.quantum;
+        if (w.itemInTurn && !goesOn)
             why.add("Выполняет ход с " + at(w.turnSince) + " с: перенёс элемент в " + at(w.itemAt) +
-                        " с и теперь ждёт 10 с; пауза длиннее его кванта в " + ticksRu(w.quantum) + " (около " +
+                        " с и теперь ждёт " + pause + " с; пауза длиннее его кванта в " + ticksRu(w.quantum) + " (около " +
                         tickSeconds(w.quantum) + " с), поэтому ход закончится после этого одного элемента надписью «Время вышло».",
                     "In its turn since " + at(w.turnSince) + " s: it moved an item at " + at(w.itemAt) +
-                        " s and now pauses 10 s; the pause outlasts its quantum of " + ticksEn(w.quantum) + " (about " +
+                        " s and now pauses " + pause + " s; the pause outlasts its quantum of " + ticksEn(w.quantum) + " (about " +
                         tickSeconds(w.quantum) + " s), so the turn ends after this one item with «Время вышло».");
+        else if (w.itemInTurn)
+            why.add("Выполняет ход с " + at(w.turnSince) + " с: перенёс элемент в " + at(w.itemAt) +
+                        " с и теперь ждёт " + pause + " с; после паузы его квант в " + ticksRu(w.quantum) + " (около " +
+                        tickSeconds(w.quantum) + " с) ещё не истёк, поэтому ход продолжится следующим элементом.",
+                    "In its turn since " + at(w.turnSince) + " s: it moved an item at " + at(w.itemAt) +
+                        " s and now pauses " + pause + " s; its quantum of " + ticksEn(w.quantum) + " (about " +
+                        tickSeconds(w.quantum) + " s) is not up when the pause ends, so the turn goes on with another item.");
         else
             why.add("Выполняет ход с " + at(w.turnSince) +
-                        " с с квантом 0: не переносит элемент, ждёт 10 с и заканчивает надписью «Время вышло».",
+                        " с с квантом 0: не переносит элемент, ждёт " + pause + " с и заканчивает надписью «Время вышло».",
                     "In its turn since " + at(w.turnSince) +
-                        " s with quantum 0: it moves no item, pauses 10 s and ends with «Время вышло».");
+                        " s with quantum 0: it moves no item, pauses " + pause + " s and ends with «Время вышло».");
     } else {
         if (drained_ && !producer) {
             why.add(drainRu, drainEn);
         } else if (w.cause == Cause::key && (!w.hadTurn || w.stateSince >= w.last.end)) {
             why.add("Снова запущен " + keyRu(w.by) + ".", "Restarted by " + keyEn(w.by) + ".");
         } else if (w.hadTurn && w.last.outcome == record::Outcome::item) {
-            why.add("Готов: его последний ход (" + at(w.last.begin) + "–" + at(w.last.end) +
-                        " с) перенёс элемент и закончился, когда время вышло («Время вышло»), как любой обычный ход.",
-                    "Ready: its last turn (" + at(w.last.begin) + " to " + at(w.last.end) +
-                        " s) moved an item and ended when its time was up («Время вышло»), as every ordinary turn does.");
+            // A pause shorter than the quantum lets a turn move several.
+            const bool one = w.last.items <= 1;
+            const std::string n = std::to_string(w.last.items);
+            why.add("Готов: его последний ход (" + at(w.last.begin) + "–" + at(w.last.end) + " с) перенёс " +
+                        (one ? std::string("элемент") : teaching::words::ru(w.last.items, "элемент", "элемента", "элементов")) +
+                        " и закончился, когда время вышло («Время вышло»), как любой обычный ход.",
+                    "Ready: its last turn (" + at(w.last.begin) + " to " + at(w.last.end) + " s) moved " +
+                        (one ? std::string("an item") : n + " items") +
+                        " and ended when its time was up («Время вышло»), as every ordinary turn does.");
         } else if (w.hadTurn && w.last.outcome == record::Outcome::timeOut) {
             why.add("Готов: его последний ход (" + at(w.last.begin) + "–" + at(w.last.end) +
-                        " с) был с квантом 0: ничего не перенёс и закончился надписью «Время вышло» через 10 с.",
+                        " с) был с квантом 0: ничего не перенёс и закончился надписью «Время вышло» через " + pause + " с.",
                     "Ready: its last turn (" + at(w.last.begin) + " to " + at(w.last.end) +
-                        " s) had quantum 0: it moved nothing and ended with «Время вышло» after 10 s.");
+                        " s) had quantum 0: it moved nothing and ended with «Время вышло» after " + pause + " s.");
         } else if (!w.hadTurn) {
             why.add("Готов: у него ещё не было хода.", "Ready: it has had no turn yet.");
         } else {
@@ -342,11 +372,11 @@ void Explainer::explainOne(std::uint8_t id, WorkerWhy& out) const {
                           "its next turn will find it full and make it wait.",
                           "its next turn will find it empty and make it wait.");
         } else if (w.wouldBlock) {
-            why.add(countRu + "), но с квантом 0 поток никогда не ждёт: следующий ход ничего не перенесёт и продлится 10 с.",
-                    countEn + "), but with quantum 0 it never waits: its next turn moves nothing and lasts 10 s.");
+            why.add(countRu + "), но с квантом 0 поток никогда не ждёт: следующий ход ничего не перенесёт и продлится " + pause + " с.",
+                    countEn + "), but with quantum 0 it never waits: its next turn moves nothing and lasts " + pause + " s.");
         } else if (w.quantum == 0) {
-            why.add(" С квантом 0 следующий ход ничего не перенесёт и продлится 10 с.",
-                    " With quantum 0 its next turn moves nothing and lasts 10 s.");
+            why.add(" С квантом 0 следующий ход ничего не перенесёт и продлится " + pause + " с.",
+                    " With quantum 0 its next turn moves nothing and lasts " + pause + " s.");
         } else {
             why.add(" Следующий ход перенесёт элемент (" + bRu + ": " + countRu + ").",
                     " Its next turn will move an item (" + bEn + ": " + countEn + ").");

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "outputs/record/run_model.h"
+#include "state/constants.h"
 
 namespace teaching {
 
@@ -33,7 +34,8 @@ struct WorkerWhy {
 
 class Explainer final : public record::View {
 public:
-    Explainer();
+    // A variant's pause is the one its words tell.
+    explicit Explainer(const zolt::Constants& constants = zolt::kAsWritten);
     void turn(const record::Turn& turn) override;
     void activity(std::uint8_t worker, record::Activity activity, record::Time time) override;
     void buffer(std::uint8_t buffer, std::uint16_t count, record::Time time) override;
@@ -84,6 +86,7 @@ private:
     std::array<Buffer, record::kBuffers> buffers_{};
     KeyPress lastMake_;
     bool drained_ = false, ended_ = false;
+    record::Time pause_;  // after each item
     record::Time drainAt_ = 0, endAt_ = 0;
     KeyPress drainKey_;
     int exitCode_ = 0;

@@ -4,6 +4,7 @@
 #include <set>
 
 #include "outputs/record/text.h"
+#include "outputs/record/variant.h"
 #include "state/threads.h"
 
 namespace teaching {
@@ -263,19 +264,22 @@ void answerFromScreen(Question& q, const platform::machine::PageSnapshot& page) 
     if (q.kind == Kind::quantum) q.answer = std::to_string(quantumShown(page, q.subject));
 }
 
-std::string json(std::uint64_t seed, const std::vector<Question>& questions, bool answers, const std::string& id) {
-    return jsonWithSeed(std::to_string(seed), questions, answers, id);
+std::string json(std::uint64_t seed, const std::vector<Question>& questions, bool answers, const std::string& id,
+                 const zolt::Constants& constants) {
+    return jsonWithSeed(std::to_string(seed), questions, answers, id, constants);
 }
 
 std::string jsonWithSeed(const std::string& seed, const std::vector<Question>& questions, bool answers,
-                         const std::string& id) {
+                         const std::string& id, const zolt::Constants& constants) {
     std::string out = "{";
     if (!id.empty()) {
         out += "\"id\": ";
         record::appendJsonString(out, id);
         out += ", ";
     }
-    out += "\"seed\": " + seed + ", \"questions\": [";
+    out += "\"seed\": " + seed + ", ";
+    if (constants != zolt::kAsWritten) out += "\"variant\": " + record::variantJson(constants) + ", ";
+    out += "\"questions\": [";
     for (std::size_t i = 0; i < questions.size(); ++i) {
         const Question& q = questions[i];
         out += i ? ",\n  " : "\n  ";

@@ -15,6 +15,7 @@
 
 #include "outputs/record/run_model.h"
 #include "platform/pc_model.h"
+#include "state/constants.h"
 
 namespace teaching {
 
@@ -123,9 +124,11 @@ std::vector<Question> questions(std::uint64_t seed, const Preview& preview);
 
 // {"seed": N, "questions": [...]}, one question a line; with the answers or
 // without them. A set's id, if it has one, comes first.
-std::string json(std::uint64_t seed, const std::vector<Question>& questions, bool answers, const std::string& id = {});
+// A variant's worksheet names it: "variant": {"pause": 200, ...} after the seed.
+std::string json(std::uint64_t seed, const std::vector<Question>& questions, bool answers, const std::string& id = {},
+                 const zolt::Constants& constants = zolt::kAsWritten);
 // The same with the seed as JSON text (a number, "any" or "per-student").
 std::string jsonWithSeed(const std::string& seed, const std::vector<Question>& questions, bool answers,
-                         const std::string& id = {});
+                         const std::string& id = {}, const zolt::Constants& constants = zolt::kAsWritten);
 
 }  // namespace teaching

@@ -39,7 +39,7 @@ void runTurn(const Worker& w) {
         moved = true;
         events::bufferCount(buffer, w.count());
         writeFillField(buffer, w.count(), w.fillNumberChars);
-        platform::delay(kPauseMs);
+        platform::delay(constants.pauseMs);
     }
     const auto timeIsUp = [&] {
         showLabel(w.id, events::Label::timeUp);
@@ -59,7 +59,7 @@ void runTurn(const Worker& w) {
         return;
     }
     // With a quantum of 0 the state is tested once, before the pause.
-    platform::delay(kPauseMs);
+    platform::delay(constants.pauseMs);
     InterruptsOff off;
     timeIsUp();
 }

@@ -18,8 +18,6 @@ struct Worker {
     std::uint8_t fillNumberChars;
 };
 
-inline constexpr std::uint16_t kPauseMs = 10000;
-
 void runTurn(const Worker& worker);
 
 void textProducerTurn();

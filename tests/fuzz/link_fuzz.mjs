@@ -69,7 +69,13 @@ function keyCode(typed) {
   }
   return -1;
 }
-const m = { hz: 1193182, keyReleaseSeconds: 0.05, latestSeconds: 1e9, keyCode };
+// The program's constants: the module checks their values; a stand-in here
+// takes short digits, commas and words, so that both outcomes are fuzzed.
+const constantNames = ['pause', 'quanta', 'paces', 'policy'];
+/** @param {string} name @param {string} value */
+const constantFault = (name, value) => (/^[0-9a-z,-]{1,20}$/.test(value) ? '' : 'is not a value of ' + name);
+const forkTakes = (name) => name === 'pause' || name === 'policy';
+const m = { hz: 1193182, keyReleaseSeconds: 0.05, latestSeconds: 1e9, keyCode, constantNames, constantFault, forkTakes };
 const SAMPLES = { threads: 'threads.txt' };
 const LATEST_CLOCK = toClock(m.latestSeconds + m.keyReleaseSeconds, m.hz);
 // A parse of an input of up to MAX_INPUT characters takes milliseconds; this

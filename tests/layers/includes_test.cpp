@@ -28,6 +28,8 @@ struct Row {
 // no other machine, but the browser's, which is the virtual-time machine
 // under another clock. The controls' table (state/controls.h) is plain
 // constants: zolt-sim names the draws by it, the browser module exports it.
+// So are the program's constants a run may change (state/constants.h), which
+// the outputs name and the machines hand to the program.
 // The solver (machines/sim/solve.cpp) reads the run's state (state/run_state.h)
 // for what decides a run's future, to drop a state it has seen: read only.
 const std::vector<Row> kRule = {
@@ -41,14 +43,14 @@ const std::vector<Row> kRule = {
     {"outputs/frame", {"platform"}},
     {"outputs/picture", {"platform"}},
     {"outputs/sound", {"outputs/file", "platform"}},
-    {"outputs/record", {"outputs/file", "state/threads.h", "platform"}},
+    {"outputs/record", {"outputs/file", "state/threads.h", "state/constants.h", "platform"}},
     {"outputs/cast", {"outputs/frame", "outputs/record", "platform"}},
-    {"teaching", {"outputs/record", "state/threads.h", "platform"}},
-    {"machines/sim", {"control/program.h", "state/controls.h", "state/run_state.h", "teaching", "outputs", "platform"}},
+    {"teaching", {"outputs/record", "state/threads.h", "state/constants.h", "platform"}},
+    {"machines/sim", {"control/program.h", "state/controls.h", "state/constants.h", "state/run_state.h", "teaching", "outputs", "platform"}},
     {"machines/terminal", {"control/program.h", "outputs", "platform"}},
     {"machines/web",
      {"machines/sim/sim.h", "machines/sim/packed_draws.h", "machines/sim/preview.h", "control/program.h", "handlers/timer.h", "state/threads.h",
-      "state/controls.h", "teaching", "outputs/record", "platform"}},
+      "state/controls.h", "state/constants.h", "teaching", "outputs/record", "platform"}},
 };
 
 bool under(std::string_view path, std::string_view folder) {

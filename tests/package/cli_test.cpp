@@ -12,6 +12,7 @@
 
 #include "command.h"
 #include "machines/sim/cli.h"
+#include "state/constants.h"
 #include "read_file.h"
 
 namespace {
@@ -55,6 +56,20 @@ const ParseCase kParseCases[] = {
     {"ControlsInASeed", {"--seed", "1\x07"}, "bad seed '1^G'"},
     {"ControlsInATime", {"--at", "\x9b" "1"}, "bad time for --at: '\\x9B1'"},
     {"ControlsInAByte", {"--scan", "1:0x\x1b"}, "bad byte for --scan: '0x^['"},
+    // The program's constants: checked against the keys' ranges, lists of
+    // exactly their length, no clamping.
+    {"PauseAboveItsRange", {"--pause", "60001"}, "bad value for --pause: '60001': --pause takes a whole number of ms from 1 to 60000"},
+    {"NoPause", {"--pause", "0"}, "bad value for --pause: '0'"},
+    {"PauseWithASign", {"--pause", "+5"}, "bad value for --pause: '+5'"},
+    {"QuantumAboveTheKeys", {"--quanta", "30,30,30,71"}, "--quanta takes four quanta from 0 to 70 ticks"},
+    {"ThreeQuanta", {"--quanta", "1,2,3"}, "bad value for --quanta: '1,2,3'"},
+    {"FiveQuanta", {"--quanta", "1,2,3,4,5"}, "bad value for --quanta: '1,2,3,4,5'"},
+    {"EmptyQuantum", {"--quanta", "1,,3,4"}, "bad value for --quanta: '1,,3,4'"},
+    {"PaceBelowTheKeys", {"--paces", "0,5"}, "--paces takes two paces from 1 to 25 ticks"},
+    {"OnePace", {"--paces", "6"}, "bad value for --paces: '6'"},
+    {"UnknownPolicy", {"--policy", "fifo"}, "bad value for --policy: 'fifo': --policy takes random or round-robin"},
+    {"ConstantsThenArguments", {"--pause", "1", "--quanta", "0,1,69,70", "--paces", "1,25", "--policy", "random", "a", "f"},
+     nullptr, {"a", "f"}},
     {"AfterDoubleDash", {"--attrs", "--", "-x", "--sound"}, nullptr, {"-x", "--sound"}},
     {"ProgramArgsEndTheOptions", {"--seed", "3", "a", "--sound"}, nullptr, {"a", "--sound"}},
     {"LoneDashIsAnArgument", {"-", "f"}, nullptr, {"-", "f"}},
@@ -92,7 +107,10 @@ TEST(Parse, TakesEveryOptionOfTheTable) {
     for (const sim::cli::Option& o : sim::cli::options()) {
         // A value every option with one accepts: the first of a few words (ru|en).
         const std::string named = o.value ? o.value : "";
-        const std::string value = named == "OPTIONS"                     ? "--seed 2"
+        // The program's constants take lists and a rule's name.
+        const std::map<std::string, std::string> own = {
+            {"--quanta", "1,1,1,1"}, {"--paces", "1,1"}, {"--policy", "round-robin"}, {"--versus", "--seed 2"}};
+        const std::string value = own.contains(o.name)                  ? own.at(o.name)
                                   : named.find('|') != std::string::npos ? named.substr(0, named.find('|'))
                                   : named.find(':') != std::string::npos ? "1:0x01"
                                                                          : "1";
@@ -151,6 +169,33 @@ TEST(ManualPage, DescribesExactlyTheOptionsOfTheTable) {
     const std::set<std::string> known = names(tableOptions());
     for (std::sregex_iterator it(page.begin(), page.end(), mention), end; it != end; ++it)
         EXPECT_TRUE(known.count("--" + (*it)[1].str())) << "--" << (*it)[1];
+}
+
+// The manual page's ranges and defaults of the program's constants are the
+// program's: the bounds of the keys and of the pause, the start values.
+TEST(ManualPage, GivesTheConstantsRangesAndTheProgramsValues) {
+    const std::string page = readFile(ZOLT_DOC_DIR "/zolt-sim.1.in");
+    const auto item = [&](const std::string& option) {
+        const std::size_t at = page.find(".BI \\-\\-" + option + " ");
+        return at == std::string::npos ? std::string() : page.substr(at, page.find(".TP", at) - at);
+    };
+    const auto range = [](zolt::controls::Bounds b) { return std::to_string(b.min) + " to " + std::to_string(b.max); };
+    const zolt::Constants& w = zolt::kAsWritten;
+    const struct {
+        const char* option;
+        std::vector<std::string> says;
+    } cases[] = {
+        {"pause", {range(zolt::kPauseMs), "program's " + std::to_string(w.pauseMs)}},
+        {"quanta", {range(zolt::controls::kQuantum), "program's " + std::to_string(w.quanta[0]) + " each"}},
+        {"paces", {range(zolt::controls::kPace),
+                   "program's " + std::to_string(w.headerPace) + " and " + std::to_string(w.musicPace)}},
+    };
+    for (const auto& c : cases) {
+        const std::string text = std::regex_replace(item(c.option), std::regex("\n"), " ");
+        ASSERT_FALSE(text.empty()) << c.option;
+        for (const std::string& said : c.says) EXPECT_NE(text.find(said), std::string::npos) << c.option << ": " << said;
+    }
+    EXPECT_EQ(w.quanta, (std::array<std::uint8_t, 4>{w.quanta[0], w.quanta[0], w.quanta[0], w.quanta[0]}));
 }
 
 // The completion as bash runs it, for the words typed so far.

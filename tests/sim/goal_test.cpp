@@ -172,6 +172,22 @@ TEST(Goal, AKeyTheChallengeDoesNotAllowFailsIt) {
     EXPECT_TRUE(sim::replay(c, {"k", 1, {"3:L", "5:Esc"}, {0, 1, 1}}, {"a", kSample}).passed);
 }
 
+// A challenge that fixes a variant is judged on it: with a short pause and a
+// long quantum producer 1 fills buffer 1 in its first turn; the program as
+// written moves one item a turn.
+TEST(Goal, AChallengesVariantIsThePlayedRun) {
+    const std::string variant = R"( "variant": {"pause": 100, "quanta": [70, 1, 1, 1], "policy": "round-robin"},)";
+    const teaching::Challenge fixed = *teaching::readChallenge(file("eventually buffer1 == 13", "v", variant)).challenge;
+    EXPECT_EQ(fixed.constants.pauseMs, 100);
+    EXPECT_EQ(fixed.constants.quanta, (std::array<std::uint8_t, 4>{70, 1, 1, 1}));
+    EXPECT_EQ(fixed.constants.policy, zolt::Policy::roundRobin);
+    const teaching::Verdict v = sim::replay(fixed, {"v", 1, {}, {0}}, {"a", kSample});
+    EXPECT_TRUE(v.passed) << v.whyEn;
+    const teaching::Challenge plain = *teaching::readChallenge(file("eventually buffer1 == 13", "v")).challenge;
+    EXPECT_EQ(plain.constants, zolt::kAsWritten);
+    EXPECT_FALSE(sim::replay(plain, {"v", 1, {}, {0}}, {"a", kSample}).passed);
+}
+
 TEST(Goal, APerStudentChallengeTakesEachStudentsOwnSeed) {
     const std::uint64_t ann = 15061929875405077383u;  // FNV-1a 64 of "mine\nAnn"
     EXPECT_EQ(teaching::studentSeed("mine", "Ann"), ann);
@@ -254,6 +270,24 @@ TEST(Goal, EveryFaultOfAFileIsOneLineAtItsPlace) {
          "line 5, column 25: expected \"choices\" as a whole number from 0 to 100000"},
         {"an unknown key name", head + "  \"keys\": [\"Esc\", \"Nope\"],\n  \"when\": \"ended\"\n}",
          "line 6, column 19: unknown key name 'Nope'; expected a key name as zolt-sim --key takes it"},
+        // A variant's constants, as zolt-sim's options take them, in JSON's forms.
+        {"a variant that is not an object", head + "  \"variant\": [200],\n  \"when\": \"ended\"\n}",
+         "line 6, column 14: expected the variant as {\"pause\": 200,"},
+        {"an unknown constant", head + "  \"variant\": {\"speed\": 2},\n  \"when\": \"ended\"\n}",
+         "line 6, column 15: unknown member 'speed'; expected \"pause\", \"quanta\", \"paces\", \"policy\""},
+        {"no pause", head + "  \"variant\": {\"pause\": 0},\n  \"when\": \"ended\"\n}",
+         "line 6, column 24: expected \"pause\" as a whole number of ms from 1 to 60000"},
+        {"a pause as a string", head + "  \"variant\": {\"pause\": \"200\"},\n  \"when\": \"ended\"\n}",
+         "line 6, column 24: expected \"pause\" as a whole number of ms"},
+        {"three quanta", head + "  \"variant\": {\"quanta\": [1, 2, 3]},\n  \"when\": \"ended\"\n}",
+         "line 6, column 25: expected \"quanta\" as four quanta from 0 to 70 ticks"},
+        {"quanta as options write them", head + "  \"variant\": {\"quanta\": \"1,2,3,4\"},\n  \"when\": \"ended\"\n}",
+         "line 6, column 25: expected \"quanta\" as four quanta from 0 to 70 ticks, the workers' in order, as "
+         "30,30,30,30, in an array"},
+        {"a pace out of the keys' range", head + "  \"variant\": {\"paces\": [6, 26]},\n  \"when\": \"ended\"\n}",
+         "line 6, column 24: expected \"paces\" as two paces from 1 to 25 ticks"},
+        {"an unknown rule", head + "  \"variant\": {\"policy\": \"fair\"},\n  \"when\": \"ended\"\n}",
+         "line 6, column 25: expected \"policy\" as random or round-robin"},
         {"a formula that is not a string", head + "  \"when\": 1\n}", "line 6, column 11: expected the goal's formula as a string"},
         // The formula's faults, at their place in the file.
         {"an unknown name", when("eventually bufer1 == 13"),

@@ -59,33 +59,65 @@ Columns columns(const std::string& out) {
     return c;
 }
 
-// Both columns are the figures as --stats prints them for each run alone.
+// Both columns are the figures as --stats prints them for each run alone,
+// a variant's (a line more) beside the program's too.
 TEST(Versus, BothTablesAreTheRunsOwnFigures) {
-    const simtest::SimRun both = zoltSim({"--until", "900", "--versus", "--until 900 --seed 7"});
-    ASSERT_EQ(both.status, 0) << both.err;
-    const simtest::SimRun a = zoltSim({"--until", "900", "--stats"}), b = zoltSim({"--until", "900", "--seed", "7", "--stats"});
-    const Columns c = columns(both.out);
-    ASSERT_GE(c.a.size(), 2u);
-    EXPECT_EQ(c.a[0], "A");
-    EXPECT_EQ(c.b[0], "B: --until 900 --seed 7");
-    const auto joined = [](const std::vector<std::string>& v) {
-        std::string s;
-        for (std::size_t i = 1; i < v.size(); ++i) s += v[i] + "\n";
-        return s;
+    struct Case {
+        std::vector<std::string> a;
+        std::string b;
+        std::vector<std::string> bAlone;
+        const char* first;
     };
-    const auto trimmed = [](const std::string& out) {
-        std::string s;
-        for (std::string line : lines(out)) {
-            while (!line.empty() && line.back() == ' ') line.pop_back();
-            s += line + "\n";
+    const Case cases[] = {
+        {{"--until", "900"}, "--until 900 --seed 7", {"--until", "900", "--seed", "7"},
+         "first difference: t=0.0000"},  // another seed's first draw
+        {{"--until", "300"}, "--until 300 --pause 200", {"--until", "300", "--pause", "200"},
+         "first difference: t=0.2000"},  // the first item's pause ends sooner
+        {{"--until", "300", "--policy", "round-robin"}, "--until 300", {"--until", "300"}, nullptr},
+    };
+    for (const Case& k : cases) {
+        std::vector<std::string> args = k.a;
+        args.insert(args.end(), {"--versus", k.b});
+        const simtest::SimRun both = zoltSim(args);
+        ASSERT_EQ(both.status, 0) << both.err;
+        std::vector<std::string> aAlone = k.a, bAlone = k.bAlone;
+        aAlone.push_back("--stats");
+        bAlone.push_back("--stats");
+        const simtest::SimRun a = zoltSim(aAlone), b = zoltSim(bAlone);
+        const Columns c = columns(both.out);
+        ASSERT_GE(c.a.size(), 2u);
+        EXPECT_EQ(c.a[0], "A");
+        EXPECT_EQ(c.b[0], "B: " + k.b);
+        // The columns' own lines, without the blank that meets a variant's line.
+        const auto joined = [](const std::vector<std::string>& v) {
+            std::string s;
+            for (std::size_t i = 1; i < v.size(); ++i)
+                if (!v[i].empty()) s += v[i] + "\n";
+            return s;
+        };
+        const auto trimmed = [](const std::string& out) {
+            std::string s;
+            for (std::string line : lines(out)) {
+                while (!line.empty() && line.back() == ' ') line.pop_back();
+                s += line + "\n";
+            }
+            return s;
+        };
+        EXPECT_EQ(joined(c.a), trimmed(a.out)) << k.b;
+        EXPECT_EQ(joined(c.b), trimmed(b.out)) << k.b;
+        // The marks between the columns say which lines differ; the tables meet line by line.
+        for (std::size_t i = 1; i < c.a.size(); ++i) {
+            EXPECT_EQ(c.differ[i], c.a[i] != c.b[i]) << c.a[i];
+            if (c.a[i].rfind("Прогон ", 0) == 0) {
+                EXPECT_EQ(c.b[i].rfind("Прогон ", 0), 0u) << k.b;
+            }
         }
-        return s;
-    };
-    EXPECT_EQ(joined(c.a), trimmed(a.out));
-    EXPECT_EQ(joined(c.b), b.out);
-    // The marks between the columns say which lines differ.
-    for (std::size_t i = 1; i < c.a.size(); ++i) EXPECT_EQ(c.differ[i], c.a[i] != c.b[i]) << c.a[i];
-    EXPECT_EQ(c.last, "first difference: t=0.0000");  // another seed's first draw
+        if (k.first) {
+            EXPECT_EQ(c.last, k.first) << k.b;
+        } else {
+            EXPECT_NE(c.last, "first difference: none") << k.b;
+        }
+    }
 }
 
 // The moment of the `place`th chosen draw, from the trace of a run.

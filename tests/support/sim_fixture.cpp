@@ -92,7 +92,7 @@ void startRun() {
 sim::Outcome runProgram(std::vector<std::string> args, sim::Options options) {
     options.args = std::move(args);
     if (options.until == sim::kNever) options.until = sim::fromSeconds(24 * 3600);
-    return sim::run(options, [] { zolt::runProgram(); });
+    return sim::run(options, [&] { zolt::runProgram(options.constants); });
 }
 
 }  // namespace zolt::test

@@ -58,7 +58,7 @@ class Numbers(PageTest):
             const done = arguments[arguments.length - 1];
             import('./link.js').then((m) => {
               const { p, errors } = m.parseParams(arguments[0], { threads: 'threads.txt' }, { hz: 1193182,
-                keyReleaseSeconds: 0.1, latestSeconds: 1e9, keyCode: (n) => (n === '1' ? 2 : -1) });
+                keyReleaseSeconds: 0.1, latestSeconds: 1e9, keyCode: (n) => (n === '1' ? 2 : -1), constantNames: [], constantFault: () => '' });
               done([errors, p.keys.length, p.until, p.speed]);
             }, (e) => done(String(e)));""", query)
 

@@ -67,7 +67,7 @@ class Compare(PageTest):
     def test_one_changed_draw_first_differs_at_its_moment(self):
         # Three draws by 25 s (at 0, 10 and 20); B's fourth takes consumer 2.
         self.forked('seed=1&draws=' + ZEROS, 25, {'draws': [3]})
-        a_table, b_table, moment = versus(['--until', '600', '--draws', ZEROS], ['--until', '600', '--draws', '0,0,0,3'])
+        a_table, b_table, moment = versus(['--until', '600', '--draws', ZEROS], ['--until', '600', '--draws', '0,0,0,3,0,0'])
         self.assertEqual(moment, 30)
         self.b.js('zolt.seek(600)')
         c = self.compare()
@@ -97,6 +97,21 @@ class Compare(PageTest):
                 w = c['b']['workers'][0]
                 self.assertIn('%d' % w['turns'], b_table.split('\n')[2])
 
+    def test_a_changed_pause_acts_from_the_fork_on(self):
+        # The pause that began at 20 s ends at 30 s in both; B's next, of 200 ms, ends sooner.
+        self.forked('seed=1&draws=' + ZEROS, 25, {'pause': 200})
+        self.b.js('zolt.seek(150)')
+        c = self.compare()
+        self.assertAlmostEqual(c['first_difference'], 30.2, places=4)
+        self.assertGreater(c['b']['workers'][0]['items'] + c['b']['workers'][2]['items'],
+                           c['a']['workers'][0]['items'] + c['a']['workers'][2]['items'])
+        # Back from further on, B keeps its pause: the same figures at the same moment.
+        self.b.js('zolt.seek(300); zolt.seek(150)')
+        self.assertEqual(self.compare(), c)
+        # The link carries it.
+        link = self.b.js('return zolt.replayLink()')
+        self.assertEqual(urllib.parse.parse_qs(urllib.parse.urlsplit(link).query)['versus'], ['{"pause":200}'])
+
     def test_seeking_moves_both(self):
         self.forked('seed=1&draws=' + ZEROS, 25, {'draws': [3]})
         self.b.js('zolt.seek(200)')
@@ -125,7 +140,9 @@ class Compare(PageTest):
         paused(self, 'seed=1', 25)
         for changes, says in [({'colour': 1}, '"colour" is not one of'), ({'draws': [4]}, 'not a worker index'),
                               ({'keys': ['25:P']}, 'does not come after the fork'), ({'keys': ['30:Nope']}, 'is not T:NAME'),
-                              ([], 'not an object'), ({'draws': [0] * 1001}, 'at most 1000')]:
+                              ([], 'not an object'), ({'draws': [0] * 1001}, 'at most 1000'),
+                              ({'quanta': '1,1,1,1'}, 'quanta: a start value'), ({'pause': 0}, 'pause: "0" is not'),
+                              ({'policy': 'fair'}, 'policy: "fair" is not')]:
             with self.subTest(changes=changes):
                 with self.assertRaisesRegex(Exception, re.escape(says)):
                     self.b.js('return zolt.fork(arguments[0])', changes)

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 
+#include "outputs/record/variant.h"
 #include "platform/key_names.h"
 #include "platform/user_values.h"
 #include "state/controls.h"
@@ -41,6 +42,13 @@ int makeCode(const std::string& name) {
     const platform::keys::NameLookup key = platform::keys::lookUpName(name);
     if (key.code < 0) fail((key.raw ? "bad byte for --key: " : "unknown key name ") + sim::quoted(name));
     return key.code;
+}
+
+// --NAME VALUE for one of the program's constants (a variant of the program).
+void setConstant(CommandLine& s, const char* name, const std::string& value) {
+    if (!record::setConstant(s.options.constants, name, value))
+        fail(std::string("bad value for --") + name + ": " + sim::quoted(value) + ": --" + name + " takes " +
+             record::takes(name));
 }
 
 std::pair<std::string, std::string> splitAt(const std::string& value, const char* option) {
@@ -116,6 +124,14 @@ const Option kOptions[] = {
      [](CommandLine& s, const std::string& v) { s.draws.set(v); }, true},
     {"--print-draws", nullptr, "at the end, print the run's draws as a list for --draws",
      [](CommandLine& s, const std::string&) { s.draws.print(); }},
+    {"--pause", "MS", "the pause after each item in ms (default the program's)",
+     [](CommandLine& s, const std::string& v) { setConstant(s, "pause", v); }, true},
+    {"--quanta", "A,B,C,D", "the workers' start quanta in ticks (default the program's)",
+     [](CommandLine& s, const std::string& v) { setConstant(s, "quanta", v); }, true},
+    {"--paces", "H,M", "the header's and music's start paces (default the program's)",
+     [](CommandLine& s, const std::string& v) { setConstant(s, "paces", v); }, true},
+    {"--policy", "RULE", "the scheduler's rule: random (default) or round-robin",
+     [](CommandLine& s, const std::string& v) { setConstant(s, "policy", v); }, true},
     {"--chart", nullptr, "at the end, a chart of the run: who ran when, the buffers",
      [](CommandLine& s, const std::string&) { s.outputs.setChart(); }},
     {"--stats", nullptr, "at the end, the run's figures per worker and per buffer",
@@ -193,7 +209,10 @@ std::optional<std::uint8_t> DrawList::choose(const platform::machine::Draw& draw
         const auto worker = platform::values::whole(entry, kFirst, kLast);
         if (!worker || std::find(draw.workers.begin(), draw.workers.end(), *worker) == draw.workers.end())
             fail("--draws: entry " + std::to_string(draw.place) + " (" + sim::quoted(entry) + ") cannot be taken " +
-                 (draw.kind == platform::DrawKind::drain
+                 (draw.workers.size() == 1
+                      ? std::string(draw.kind == platform::DrawKind::drain ? "in the drain" : "in the run") +
+                            ", whose draw takes only " + std::to_string(draw.workers[0]) + ", the worker in turn"
+                  : draw.kind == platform::DrawKind::drain
                       ? "in the drain, which takes " + std::to_string(controls::kDrainDraw[0]) + " or " +
                             std::to_string(controls::kDrainDraw[1])
                       : "in the run, which takes " + std::to_string(kFirst) + " to " + std::to_string(kLast)));

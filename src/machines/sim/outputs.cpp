@@ -206,13 +206,13 @@ void Outputs::prepare(Options& options) {
     if (!tracePath_.empty() || chart_ || stats_ || worksheet_ || !explanations_.empty()) {
         model_ = std::make_unique<record::RunModel>();
         if (!tracePath_.empty()) {
-            trace_ = std::make_unique<record::TraceOutput>(*model_);
+            trace_ = std::make_unique<record::TraceOutput>(*model_, options.constants);
             std::string why;
             if (!trace_->create(tracePath_, true, why)) fail(cannotWrite("--trace", tracePath_, why));
         }
         if (chart_) model_->addView(*(chartView_ = std::make_unique<record::ChartView>()));
-        if (stats_) model_->addView(*(statsView_ = std::make_unique<record::StatsView>()));
-        if (!explanations_.empty()) model_->addView(*(explainer_ = std::make_unique<teaching::Explainer>()));
+        if (stats_) model_->addView(*(statsView_ = std::make_unique<record::StatsView>(options.constants)));
+        if (!explanations_.empty()) model_->addView(*(explainer_ = std::make_unique<teaching::Explainer>(options.constants)));
     }
     for (Explanation& e : explanations_) {
         if (e.atEnd) continue;
@@ -361,6 +361,7 @@ void Outputs::settleSeed(Options& options) {
 
 void Outputs::prepareWorksheet(Options& options) {
     seed_ = options.seed;
+    constants_ = options.constants;
     // A teacher's set as it is; else the seed's own questions, picked on its
     // preview.
     if (questionsPath_.empty()) questions_ = previewedQuestions(options);
@@ -387,7 +388,7 @@ bool Outputs::writeWorksheet(const Outcome& outcome, std::string& error) {
         }
     }
     for (teaching::Question& q : questions_) teaching::answerFromRecord(q, *answers_);
-    const std::string text = teaching::json(seed_, questions_, true, setId_);
+    const std::string text = teaching::json(seed_, questions_, true, setId_, constants_);
     if (!worksheet_->write(text.data(), text.size())) {
         error = worksheet_->reason();
         return false;

@@ -122,6 +122,7 @@ private:
     std::string questionsPath_, setId_, student_;
     std::size_t seedsGiven_ = 0;
     std::uint64_t seed_ = 0;
+    zolt::Constants constants_;  // the run's, named in the worksheet when a variant
     std::vector<teaching::Question> questions_;
     std::vector<char> screenTaken_;
     std::unique_ptr<teaching::RecordAnswers> answers_;

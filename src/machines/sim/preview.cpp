@@ -24,6 +24,7 @@ void preview(const Options& run, teaching::Preview& into) {
     options.args = run.args;
     options.input = run.input;
     options.seed = run.seed;
+    options.constants = run.constants;
     options.scanBytes = run.scanBytes;
     options.until = fromSeconds(teaching::kLatestSecond);
     // No sound is asked of it.
@@ -41,9 +42,9 @@ void preview(const Options& run, teaching::Preview& into) {
         into.look(teaching::kLatestSecond, platform::machine::snapshotPage());
         std::longjmp(previewOver, 1);
     };
-    if (setjmp(previewOver) == 0) sim::run(options, [] { zolt::runProgram(); });
+    if (setjmp(previewOver) == 0) sim::run(options, [&] { zolt::runProgram(options.constants); });
 #else
-    sim::run(options, [] { zolt::runProgram(); });
+    sim::run(options, [&] { zolt::runProgram(options.constants); });
 #endif
     platform::events::recorder = before;
     model.finish(platform::events::now());

@@ -46,6 +46,7 @@ teaching::Verdict replay(const teaching::Challenge& challenge, const teaching::S
     const teaching::Limits& limits = challenge.limits;
     Options options;
     options.seed = solution.seed;
+    options.constants = challenge.constants;
     // The run goes on to the whole second of the time limit, as the window does.
     options.until = fromSeconds(static_cast<double>(static_cast<long long>(limits.seconds)));
     options.args = args;
@@ -74,7 +75,7 @@ teaching::Verdict replay(const teaching::Challenge& challenge, const teaching::S
         return worker;
     };
     platform::events::recorder = &model;
-    const Outcome outcome = run(options, [] { zolt::runProgram(); });
+    const Outcome outcome = run(options, [&] { zolt::runProgram(options.constants); });
     platform::events::recorder = nullptr;
     // The budget is judged too only on a run that started.
     notJudged(outcome, args);

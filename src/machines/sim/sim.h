@@ -14,6 +14,7 @@
 
 #include "platform/pc_model.h"
 #include "platform/timer_clock.h"
+#include "state/constants.h"
 
 namespace sim {
 
@@ -62,6 +63,9 @@ struct Options {
     std::vector<ScanByte> scanBytes;     // bytes for port 60h, any order
     std::string input;                   // what the user types at a start-up wait
     std::uint64_t seed = 1;
+    // The program's constants: its own unless a run is a variant. The entry
+    // hands them to the program (zolt::runProgram).
+    zolt::Constants constants;
     Clock until = kNever;                // the run stops here if still going
     // Tone changes after this time are not kept beyond the last two, so that
     // a run whose outputs need none holds no memory that grows with it.

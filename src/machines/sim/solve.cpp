@@ -163,6 +163,7 @@ public:
         Options options;
         options.args = args_;
         options.seed = seed_;
+        options.constants = challenge_.constants;
         options.until = fromSeconds(static_cast<double>(until_));
         options.keepSoundUntil = 0;  // a replay needs none
         // Each key's moment as the solution file gives it.
@@ -213,7 +214,7 @@ public:
             stop();
         };
         platform::events::recorder = &model;
-        const Outcome outcome = run(options, [] { zolt::runProgram(); });
+        const Outcome outcome = run(options, [&] { zolt::runProgram(options.constants); });
         platform::events::recorder = nullptr;
         if (refused) return {};
         if (!outcome.stderrText.empty() || (outcome.exited && outcome.vectorChanges.empty())) r.judged = false;
@@ -345,6 +346,7 @@ private:
         put(out, s.squareCount.load());
         put(out, s.currentWorker.load());
         put(out, s.quitRequested.load());
+        put(out, s.nextInTurn);
         // When the releases still to come fall, from now: a release changes
         // nothing but when a wait for an interrupt ends.
         std::vector<Clock> releases;

@@ -151,7 +151,7 @@ Side runSide(cli::CommandLine& settings, Moments& moments, record::RunModel& mod
     model.addView(stats);
     platform::events::recorder = &moments;
     Side side;
-    side.outcome = run(options, [] { zolt::runProgram(); });
+    side.outcome = run(options, [&options] { zolt::runProgram(options.constants); });
     if (side.outcome.exited) moments.ended(side.outcome.endTime, side.outcome.exitCode, side.outcome.page);
     platform::events::recorder = nullptr;
     model.finish(platform::events::now());
@@ -176,7 +176,7 @@ std::vector<std::string> lines(const std::string& text) {
 
 Comparison compare(cli::CommandLine& a, cli::CommandLine& b, const std::string& bOptions) {
     record::RunModel aModel, bModel;
-    record::StatsView aStats, bStats;
+    record::StatsView aStats(a.options.constants), bStats(b.options.constants);
     Moments aMoments(aModel, nullptr);
     const Side aSide = runSide(a, aMoments, aModel, aStats);
     Moments bMoments(bModel, &aMoments.kept);
@@ -187,6 +187,16 @@ Comparison compare(cli::CommandLine& a, cli::CommandLine& b, const std::string& 
                                             bSide.outcome.exited);
     // Side by side, "|" between lines alike and "≠" between lines that differ.
     std::vector<std::string> left = lines(aSide.stats + aSide.end), right = lines(bSide.stats + bSide.end);
+    // A variant's table has a line more at its top: the tables' own lines
+    // meet from the first line every table has.
+    const auto runLine = [](const std::vector<std::string>& v) {
+        return static_cast<std::size_t>(std::find_if(v.begin(), v.end(), [](const std::string& l) {
+                                            return l.rfind(record::StatsView::kRunLine, 0) == 0;
+                                        }) - v.begin());
+    };
+    const std::size_t l0 = runLine(left), r0 = runLine(right);
+    left.insert(left.begin(), r0 > l0 ? r0 - l0 : 0, "");
+    right.insert(right.begin(), l0 > r0 ? l0 - r0 : 0, "");
     left.insert(left.begin(), "A");
     right.insert(right.begin(), "B: " + platform::visibleText(bOptions, true));
     std::size_t width = 0;

@@ -300,7 +300,7 @@ int run(sim::cli::CommandLine& settings) {
     outputs.prepare(options);
     if (settings.sound) options.keepSoundUntil = sim::kNever;  // every change is printed
     platform::events::recorder = outputs.recorder();
-    const sim::Outcome outcome = sim::run(options, [] { zolt::runProgram(); });
+    const sim::Outcome outcome = sim::run(options, [&] { zolt::runProgram(options.constants); });
     platform::events::recorder = nullptr;
     for (std::size_t i = 0; i < settings.screens.size(); ++i)
         if (!settings.screens[i].atEnd && !printed[i])

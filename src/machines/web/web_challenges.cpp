@@ -146,6 +146,8 @@ void begin(record::RunModel& model, std::uint64_t seed) {
     if (auto wrong = teaching::overBudget(played->challenge, seed, 0, 0, student)) played->decide(0, *wrong);
 }
 
+const zolt::Constants* constants() { return at(chosen) ? &at(chosen)->constants : nullptr; }
+
 bool justDecided() {
     if (!played || !played->fresh) return false;
     played->fresh = false;

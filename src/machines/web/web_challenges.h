@@ -6,12 +6,16 @@
 #include <cstdint>
 
 #include "outputs/record/run_model.h"
+#include "state/constants.h"
 
 namespace web::challenge {
 
 // A run with `seed` begins: a fresh judge of the challenge played, if one,
 // watches it (another seed than the challenge's fails at once).
 void begin(record::RunModel& model, std::uint64_t seed);
+// The program's constants of the challenge chosen, which its runs are played
+// with (the program's own, unless it fixes a variant); null for none chosen.
+const zolt::Constants* constants();
 // A draw at `place` (from 1) is made: the one after the budget's last
 // choice closes the judge's window.
 void drawn(std::size_t place);

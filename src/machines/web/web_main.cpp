@@ -30,6 +30,7 @@
 #include "outputs/record/run_model.h"
 #include "outputs/record/stats.h"
 #include "outputs/record/trace.h"
+#include "outputs/record/variant.h"
 #include "machines/sim/packed_draws.h"
 #include "machines/sim/sim.h"
 #include "platform/timer_clock.h"
@@ -89,11 +90,12 @@ struct Record final : platform::events::Recorder {
     record::RunModel model;
     Timeline timeline;
     std::string trace;
-    record::TraceView traceView{trace};
+    record::TraceView traceView;
     record::StatsView stats;
     teaching::Explainer explainer;
     bool stepping = false;
-    Record() {
+    explicit Record(const zolt::Constants& constants)
+        : traceView(trace, constants), stats(constants), explainer(constants) {
         model.addView(timeline);
         model.addView(traceView);
         model.addView(stats);
@@ -233,6 +235,47 @@ EMSCRIPTEN_KEEPALIVE void zolt_reset() {
 EMSCRIPTEN_KEEPALIVE void zolt_arg(const char* utf8) { options.args.emplace_back(utf8); }
 // The seed as decimal digits, so that every 64-bit seed comes through whole.
 EMSCRIPTEN_KEEPALIVE void zolt_seed(const char* digits) { options.seed = std::strtoull(digits, nullptr, 10); }
+// One of the program's constants, as zolt-sim's --NAME VALUE and a link's
+// NAME=VALUE: 1 when taken, 0 (nothing changed) when refused.
+EMSCRIPTEN_KEEPALIVE int zolt_constant(const char* name, const char* value) {
+    return record::setConstant(options.constants, name, value) ? 1 : 0;
+}
+// The constants' names (from 0), what a value of each must be, and whether
+// `value` is one: for the link's messages, in zolt-sim's words.
+EMSCRIPTEN_KEEPALIVE int zolt_constant_count() { return static_cast<int>(record::constantNames().size()); }
+EMSCRIPTEN_KEEPALIVE const char* zolt_constant_name(int i) {
+    const auto names = record::constantNames();
+    return i >= 0 && static_cast<std::size_t>(i) < names.size() ? names[static_cast<std::size_t>(i)].name : "";
+}
+EMSCRIPTEN_KEEPALIVE const char* zolt_constant_takes(const char* name) {
+    text = record::takes(name);
+    return text.c_str();
+}
+EMSCRIPTEN_KEEPALIVE int zolt_constant_fits(const char* name, const char* value) {
+    zolt::Constants scratch;
+    return record::setConstant(scratch, name, value) ? 1 : 0;
+}
+// A fork's second run changes a constant from its moment on: the pause
+// (each that begins after it) and the scheduler's rule (each pick after it)
+// act where they are read; the start values act at the start-up alone, so
+// no fork takes them.
+static bool forkTakes(const char* name) {
+    return std::string_view(name) == "pause" || std::string_view(name) == "policy";
+}
+EMSCRIPTEN_KEEPALIVE int zolt_fork_takes(const char* name) { return forkTakes(name) ? 1 : 0; }
+// Into the run that sleeps, as forkTakes allows: 1 when taken, 0 refused.
+EMSCRIPTEN_KEEPALIVE int zolt_fork_constant(const char* name, const char* value) {
+    zolt::Constants changed = zolt::constants;
+    if (!forkTakes(name) || !record::setConstant(changed, name, value)) return 0;
+    zolt::constants = changed;
+    return 1;
+}
+// The run's variant as its figures name it ("pause=200 policy=round-robin"),
+// "" for the program as written: once the run has started, a challenge's too.
+EMSCRIPTEN_KEEPALIVE const char* zolt_variant() {
+    text = record::variantText(options.constants);
+    return text.c_str();
+}
 
 // ---- Keys: before a run they join its script, during a run they are fed.
 EMSCRIPTEN_KEEPALIVE void zolt_scan(double time, int byte) {
@@ -255,12 +298,14 @@ EMSCRIPTEN_KEEPALIVE void zolt_start(double until) {
     // the exit status instead.
     options.input = "\n";
     platform::machine::closeAllFiles();
-    runRecord = std::make_unique<Record>();
+    // A challenge is played on its own constants, whatever the link says.
+    if (const zolt::Constants* fixed = web::challenge::constants()) options.constants = *fixed;
+    runRecord = std::make_unique<Record>(options.constants);
     web::challenge::begin(runRecord->model, options.seed);
     platform::events::recorder = runRecord.get();
     web::prepareQuestions(options, runRecord->model);
     running = true;
-    sim::run(options, [] { zolt::runProgram(); });
+    sim::run(options, [&] { zolt::runProgram(options.constants); });
 }
 
 EMSCRIPTEN_KEEPALIVE void zolt_target(double t) {

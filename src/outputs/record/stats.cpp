@@ -1,5 +1,7 @@
 #include "outputs/record/stats.h"
 
+#include "outputs/record/variant.h"
+
 #include <algorithm>
 
 #include "outputs/record/text.h"
@@ -65,7 +67,9 @@ void StatsView::finish(Time duration) {
     };
     const auto name = [](const char* n) { return padRight(n, kName); };
 
-    text_ = "Прогон " + fixed(total, 1) + " с\n";
+    const std::string variant = variantText(constants_);
+    text_ = variant.empty() ? "" : "Вариант: " + variant + "\n";
+    text_ += kRunLine + fixed(total, 1) + " с\n";
     // The turns by how they ended. Every ordinary turn ends "Время вышло"
     // after its item, so those are counted by their items; "впустую" are the
     // turns whose time ran out with nothing moved (a quantum of 0), "ожидание"

@@ -8,11 +8,17 @@
 #include <string>
 
 #include "outputs/record/run_model.h"
+#include "state/constants.h"
 
 namespace record {
 
 class StatsView final : public View {
 public:
+    // How the line of the run's length begins: the table's first line but
+    // for a variant's, which names the variant first.
+    static constexpr const char* kRunLine = "Прогон ";
+    // A variant's figures begin with the line that names it.
+    explicit StatsView(const zolt::Constants& constants = zolt::kAsWritten) : constants_(constants) {}
     struct Worker {
         int turns = 0;  // every turn shown in the trace, an unfinished one too
         std::array<int, 4> outcomes{};  // by Outcome
@@ -52,6 +58,7 @@ private:
     std::array<Buffer, kBuffers> buffers_{};
     std::string text_;
     Time duration_ = 0;
+    zolt::Constants constants_;
 };
 
 }  // namespace record

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "outputs/record/variant.h"
 #include "platform/key_names.h"
 
 namespace record {
@@ -52,9 +53,14 @@ void metadata(std::string& out, int tid, const char* name, int sortIndex) {
 // The names zolt-sim's --key takes.
 std::string keyName(std::uint8_t code) { return std::string(platform::keys::nameOf(code)); }
 
-TraceView::TraceView(std::string& out) : out_(out) {
-    out_ += "{\"displayTimeUnit\":\"ms\",\"traceEvents\":[\n";
+TraceView::TraceView(std::string& out, const zolt::Constants& constants) : out_(out) {
+    const std::string variant = variantText(constants);
+    out_ += "{\"displayTimeUnit\":\"ms\",";
+    if (!variant.empty()) out_ += "\"otherData\":{\"variant\":" + variantJson(constants) + "},";
+    out_ += "\"traceEvents\":[\n";
     out_ += "{\"ph\":\"M\",\"pid\":1,\"name\":\"process_name\",\"args\":{\"name\":\"zolt\"}}";
+    if (!variant.empty())
+        out_ += ",\n{\"ph\":\"M\",\"pid\":1,\"name\":\"process_labels\",\"args\":{\"labels\":\"variant " + variant + "\"}}";
     for (std::uint8_t id = kFirstWorker; id <= kLastWorker; ++id) metadata(out_, id, workerName(id), id);
     metadata(out_, kKeyboardTrack, "Клавиатура", kKeyboardTrack);
 }

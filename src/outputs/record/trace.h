@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "outputs/record/run_model.h"
+#include "state/constants.h"
 
 namespace record {
 
@@ -23,7 +24,8 @@ class TraceView final : public View {
 public:
     // Appends the opening of the trace to `out` at once; every event after
     // that as it comes. `out` + kTail is a whole JSON document at any time.
-    explicit TraceView(std::string& out);
+    // A variant is named in the trace's otherData and its process's labels.
+    explicit TraceView(std::string& out, const zolt::Constants& constants = zolt::kAsWritten);
     static constexpr std::string_view kTail = "\n]}\n";
 
     void turn(const Turn& turn) override;

@@ -10,7 +10,10 @@ namespace record {
 
 class TraceOutput {
 public:
-    explicit TraceOutput(RunModel& model) : view_(pending_) { model.addView(view_); }
+    explicit TraceOutput(RunModel& model, const zolt::Constants& constants = zolt::kAsWritten)
+        : view_(pending_, constants) {
+        model.addView(view_);
+    }
 
     bool create(const std::string& path, bool keepOld, std::string& error) {
         return file_.create(path, keepOld, error) && flush(0, error);

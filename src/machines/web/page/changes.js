@@ -1,6 +1,7 @@
 // @ts-check
-// What a fork changes in its second run, B: keys from the fork's moment on
-// and the draws that follow it. window.zolt.fork() and the link's versus=
+// What a fork changes in its second run, B: keys from the fork's moment on,
+// the draws that follow it, and the constants that act from then on (the
+// pause, the scheduler's rule). window.zolt.fork() and the link's versus=
 // take the same object, read here alone.
 
 import { toClock } from './pace.js';
@@ -11,6 +12,8 @@ import { decimal, quoted } from './values.js';
  * @typedef {object} Changes
  * @property {string[]} [keys] T:NAME, pressed at virtual second T, not before the fork's moment
  * @property {number[]} [draws] the draws after the fork, worker indexes 0 to 3 (the drain takes 1 or 3)
+ * @property {number | string} [pause] the pause after each item from the fork on, ms, as zolt-sim's --pause
+ * @property {string} [policy] the scheduler's rule from the fork on, as zolt-sim's --policy
  */
 /**
  * The changes as B's run takes them.
@@ -18,9 +21,10 @@ import { decimal, quoted } from './values.js';
  * @property {Changes} given as given, for the link
  * @property {Array<[number, number]>} keys [clock, byte] in time order
  * @property {number[]} draws
+ * @property {Record<string, string>} constants by name, each as its option writes it
  */
 
-/** The members a change may have. */
+/** The members a change may have beside the program's constants. */
 export const CHANGE_NAMES = ['keys', 'draws'];
 // A fork is a small experiment: a page of keys and draws at most.
 export const MAX_CHANGE_KEYS = 100, MAX_CHANGE_DRAWS = 1000;
@@ -34,10 +38,23 @@ export const MAX_CHANGE_KEYS = 100, MAX_CHANGE_DRAWS = 1000;
 export function readChanges(changes, m, from) {
   if (typeof changes !== 'object' || changes === null || Array.isArray(changes)) return 'changes: not an object';
   const c = /** @type {Record<string, unknown>} */ (changes);
-  const unknown = Object.keys(c).find((k) => !CHANGE_NAMES.includes(k));
-  if (unknown !== undefined) return 'changes: ' + quoted(unknown) + ' is not one of ' + CHANGE_NAMES.join(', ');
+  const names = CHANGE_NAMES.concat(m.constantNames.filter((n) => m.forkTakes(n)));
+  const unknown = Object.keys(c).find((k) => !names.includes(k));
+  if (unknown !== undefined) {
+    if (m.constantNames.includes(unknown)) return unknown + ': a start value, taken at the start-up alone: no fork changes it';
+    return 'changes: ' + quoted(unknown) + ' is not one of ' + names.join(', ');
+  }
   /** @type {ReadChanges} */
-  const out = { given: {}, keys: [], draws: [] };
+  const out = { given: {}, keys: [], draws: [], constants: {} };
+  for (const name of m.constantNames) {
+    const v = c[name];
+    if (v === undefined) continue;
+    const value = typeof v === 'number' || typeof v === 'string' ? String(v) : '';
+    const fault = m.constantFault(name, value);
+    if (fault) return name + ': ' + quoted(value) + ' ' + fault;
+    out.constants[name] = value;
+    /** @type {Record<string, unknown>} */ (out.given)[name] = v;
+  }
   if (c.keys !== undefined) {
     if (!Array.isArray(c.keys) || c.keys.length > MAX_CHANGE_KEYS) return 'keys: not a list of at most ' + MAX_CHANGE_KEYS + ' keys';
     for (const item of c.keys) {

@@ -4,7 +4,7 @@
 // timeline under A's with the first difference marked on both, and the
 // table of the two runs' figures with their differences.
 
-import { button, byId, el, input, make, put, showMessage } from './dom.js';
+import { button, byId, el, input, make, put, select, showMessage } from './dom.js';
 import { Pair } from './pair.js';
 import { Screen } from './screen.js';
 import { SCREEN_LANG } from './languages.js';
@@ -136,6 +136,9 @@ export function wirePair(parts, glyphs) {
     const keys = input('fork-keys').value.trim(), draws = input('fork-draws').value.trim();
     if (keys) changes.keys = keys.split(',').map((k) => k.trim());
     if (draws) changes.draws = listOf(draws);
+    const pause = input('fork-pause').value.trim(), policy = select('fork-policy').value;
+    if (pause) changes.pause = pause;
+    if (policy) changes.policy = policy;
     pair.fork(changes).then(() => showMessage(''), (e) => showMessage(e instanceof Error ? e.message : String(e)));
   };
   button('compare').addEventListener('click', () => {
@@ -153,6 +156,9 @@ export function wirePair(parts, glyphs) {
     button('fork-stop').textContent = w.stop;
     el('fork-keys-label').textContent = w.keys;
     el('fork-draws-label').textContent = w.draws;
+    el('fork-pause-label').textContent = w.pause;
+    el('fork-policy-label').textContent = w.policy;
+    select('fork-policy').options[0].textContent = w.samePolicy;
     boxB.setAttribute('aria-label', w.screenB);
     el('timeline-b').setAttribute('aria-label', w.timelineB);
     remake = true;

@@ -19,6 +19,7 @@ import { quoted } from './values.js';
  *   bytes null: unreadable
  * @property {Array<[number, number]>} pendingKeys keys of the URL, for the first start from the form
  * @property {number[]} pendingDraws draws of the URL, likewise
+ * @property {import('./machine_variant.js').Variant} variant the URL's variant, for every start from the form
  */
 
 /** @param {Form} f starts the run the form sets up */
@@ -29,9 +30,9 @@ function startFromForm(f) {
   if (choice === '') {
     if (!userFile) { showWords(words().chooseFile, []); return; }
     const bytes = userFile.bytes && input('convert').checked ? utf8ToCp866(userFile.bytes) : userFile.bytes;
-    settings = { pos, name: userFile.name, bytes, sample: null, seed };
+    settings = { pos, name: userFile.name, bytes, sample: null, seed, variant: f.variant };
   } else {
-    settings = { pos, name: f.samples[choice], bytes: f.sampleBytes[choice], sample: choice, seed };
+    settings = { pos, name: f.samples[choice], bytes: f.sampleBytes[choice], sample: choice, seed, variant: f.variant };
   }
   if (seedError(seed)) {
     showWords('', [seedError(seed)]);
@@ -74,7 +75,7 @@ function chooseFile(f) {
  */
 export function wireForm(parts, samples, sampleBytes) {
   /** @type {Form} */
-  const f = { parts, samples, sampleBytes, userFile: null, pendingKeys: [], pendingDraws: [] };
+  const f = { parts, samples, sampleBytes, userFile: null, pendingKeys: [], pendingDraws: [], variant: {} };
   const sel = select('sample');
   for (const name of Object.keys(samples)) sel.add(new Option(name, name));
   sel.add(new Option('a file from this computer…', ''));

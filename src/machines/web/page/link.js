@@ -1,6 +1,7 @@
 // @ts-check
 // The link: the URL parameters a run is set up from (pos, sample, seed, keys,
-// scan, draws, mode, speed, until, autostart, lang, student, and fork and
+// scan, draws, mode, speed, until, autostart, lang, student, the program's
+// constants a variant changes: pause, quanta, paces, policy; and fork and
 // versus for a pair to compare) and the fragment that
 // names one's own text (name, text or sha256). own_text.js opens that text;
 // replay.js makes the link that replays a run.
@@ -44,6 +45,7 @@ export const MAX_VERSUS_CHARS = 4096;
  * @property {boolean} scheduler scheduler mode: the draws beyond the list are the user's
  * @property {boolean} questions question mode: the run asks the seed's worksheet questions
  * @property {string | null} student the student's name, for the saved solutions and the per-student seeds
+ * @property {import('./machine_variant.js').Variant} variant the program's constants the run changes (zolt-sim's --pause ...)
  * @property {{ seconds: number, changes: import('./changes.js').Changes } | null} fork the pair to compare: run B
  *   forked at `seconds` with `changes` (fork= and versus=)
  */
@@ -55,6 +57,9 @@ export const MAX_VERSUS_CHARS = 4096;
  * @property {number} keyReleaseSeconds
  * @property {number} latestSeconds the latest virtual second a run may name
  * @property {(name: string) => number} keyCode the make code of a key name, -1 when refused
+ * @property {string[]} constantNames the program's constants a link may change
+ * @property {(name: string, value: string) => string} constantFault what is wrong with a constant's value, '' when nothing
+ * @property {(name: string) => boolean} forkTakes whether a fork's second run may change the constant from its moment on
  */
 
 /** @param {string} s @returns {string} what is wrong with `s` as a seed (a whole number of 64 bits), '' when nothing */
@@ -167,6 +172,17 @@ function readPace(r) {
   }
 }
 
+/** @param {Reading} r pause=, quanta=, paces= and policy=, as zolt-sim's options take them */
+function readVariant({ q, m, p, errors }) {
+  for (const name of m.constantNames) {
+    const value = q.get(name);
+    if (value === null) continue;
+    const fault = m.constantFault(name, value);
+    if (fault) errors.push(name + ': ' + quoted(value) + ' ' + fault);
+    else p.variant[name] = value;
+  }
+}
+
 /** @param {Reading} r @param {string} hash the fragment's own text: name=, and text= or sha256= and size= */
 function readOwnText({ p, errors }, hash) {
   const f = new URLSearchParams(hash.replace(/^#/, ''));
@@ -225,11 +241,12 @@ export function parseParams(search, samples, m, hash = '') {
   /** @type {Reading} */
   const r = { q, m, errors: [], p: { pos: 'a', sample: Object.keys(samples)[0], seed: null, keys: [], speed: 1,
     until: null, autostart: q.get('autostart') === '1', own: null, lang: null, draws: [], scheduler: false,
-    questions: false, student: null, fork: null } };
+    questions: false, student: null, variant: {}, fork: null } };
   readRun(r, samples);
   readKeys(r);
   readModes(r);
   readPace(r);
+  readVariant(r);
   readOwnText(r, hash);
   readFork(r);
   const lang = q.get('lang');

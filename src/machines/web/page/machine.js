@@ -4,6 +4,7 @@
 // and its memory; the rest of the page sees named operations, plain values and copies.
 import { imageOf, writeBack } from './images.js';
 import { readControls } from './program_controls.js';
+import { useVariant } from './machine_variant.js';
 /**
  * What the machine tells the page while it runs.
  * @typedef {object} MachineHooks
@@ -22,6 +23,7 @@ import { readControls } from './program_controls.js';
  * @property {Uint8Array | null} bytes its contents; null: there is no such file
  * @property {string | null} sample the bundled sample it is, if one
  * @property {string} seed decimal digits
+ * @property {import('./machine_variant.js').Variant} [variant] the program's constants it changes; none: the program as written
  */
 
 /** @typedef {import('./machine_facts.js').EntryKind} EntryKind */
@@ -118,6 +120,7 @@ export class Machine {
     this.withString(mod._zolt_seed, settings.seed);
     for (const [c, b] of scripted) mod._zolt_scan(c, b);
     for (const w of draws) mod._zolt_draw(w);
+    useVariant(this, settings.variant ?? {});
   }
   /**
    * Runs the prepared program until it would wait beyond `clock`.
@@ -273,11 +276,7 @@ export class Machine {
    * @returns {{ press: number[], release: number[] } | null}
    */
   eventKey(code) { return bytesOf(this.withString(this.mod._zolt_key_for_event_code, code)); }
-  /**
-   * The scan-code bytes of a key by its name as zolt-sim's --key takes it.
-   * @param {string} name
-   * @returns {{ press: number[], release: number[] } | null}
-   */
+  /** @param {string} name as zolt-sim's --key takes it @returns {{ press: number[], release: number[] } | null} its bytes */
   namedKey(name) { return bytesOf(this.keyCode(name)); }
 
   /**

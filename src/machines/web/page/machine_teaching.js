@@ -12,7 +12,7 @@
  * @param {Machine} m @param {(...at: ZoltPointer[]) => T} fn @param {string[]} texts
  * @returns {T}
  */
-function withStrings(m, fn, texts) {
+export function withStrings(m, fn, texts) {
   /** @type {ZoltPointer[]} */
   const at = [];
   try {

@@ -23,6 +23,7 @@ import { wireTeacher } from './teacher.js';
 import { Screen } from './screen.js';
 import { Sound } from './sound.js';
 import { studentSeed } from './machine_teaching.js';
+import { linkFacts, variantText } from './machine_variant.js';
 import { setLinkStudent } from './student.js';
 import { wireStudentForm } from './student_form.js';
 import { initTexts, showMessage as showWords, words } from './texts.js';
@@ -76,6 +77,10 @@ function begin(parts, settings, scripted, draws) {
   if (shown) fitScreen(parts);
   quest.restart();
   clock.startRun(settings, 0, scripted, false, draws);
+  // Once started: a challenge's own constants are the run's.
+  const variant = variantText(parts.machine);
+  el('variant').hidden = !variant;
+  el('variant-shown').textContent = variant;
   // The screen at the top of the view, after the first picture: it is
   // fitted so that the controls under it are in view too.
   requestAnimationFrame(() => setTimeout(() => {
@@ -92,7 +97,8 @@ function begin(parts, settings, scripted, draws) {
  */
 function startFromLink(parts, figures, form, files) {
   const { machine, clock, choice, quest, challenge, teacher, canvas } = parts, { samples, sampleBytes } = form;
-  const { p, errors } = parseParams(location.search, samples, machine, location.hash);
+  const { p, errors } = parseParams(location.search, samples, linkFacts(machine), location.hash);
+  form.variant = p.variant;
   initTexts(p.lang, () => showStatus(figures));
   choice.setMode(p.scheduler);
   quest.setMode(p.questions || quest.on());
@@ -129,13 +135,13 @@ function startFromLink(parts, figures, form, files) {
   const own = p.own;
   if (own) {
     openOwnText(own, (bytes) => parts.begin({ pos: p.pos, name: own.name, bytes, sample: null,
-      seed: input('seed').value }, p.keys, p.draws));
+      seed: input('seed').value, variant: p.variant }, p.keys, p.draws));
     return;
   }
   // A per-student challenge waits for the name at the form's start.
   if (p.autostart && !challenge.needsName() && !teacher.needsName()) {
     parts.begin({ pos: p.pos, name: samples[p.sample], bytes: sampleBytes[p.sample], sample: p.sample,
-      seed: input('seed').value }, p.keys, p.draws);
+      seed: input('seed').value, variant: p.variant }, p.keys, p.draws);
     if (p.fork) forkFromLink(parts, p.fork);
   } else {
     form.pendingKeys = p.keys;

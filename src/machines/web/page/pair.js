@@ -9,6 +9,7 @@ import { readChanges } from './changes.js';
 import { Clock } from './clock.js';
 import { Machine } from './machine.js';
 import { figuresAt, makeRoom } from './machine_pair.js';
+import { forkVariant, linkFacts } from './machine_variant.js';
 
 /** @typedef {import('./changes.js').ReadChanges} ReadChanges */
 /** @typedef {import('./machine_pair.js').Figures} Figures */
@@ -39,6 +40,8 @@ export class Pair {
     this.forkClock = 0;
     /** @type {ReadChanges | null} */
     this.changes = null;
+    /** @type {import('./checkpoints.js').Checkpoint | null} B at the fork's moment, its constants changed as it wakes */
+    this.forkPoint = null;
     /** @type {number | null} virtual seconds */
     this.difference = null;
     this.compared = 0;  // entries of the two records found the same
@@ -62,7 +65,7 @@ export class Pair {
     if (!a.run || !a.wake || a.choiceWake || (a.state !== 'running' && a.state !== 'paused')) {
       throw new Error('fork: the run shown must be going, not ended nor waiting at a draw');
     }
-    const at = a.machine.reached(), read = readChanges(changes, m, at);
+    const at = a.machine.reached(), read = readChanges(changes, linkFacts(m), at);
     if (typeof read === 'string') throw new RangeError(read);
     const last = a.keys.length ? a.keys[a.keys.length - 1][0] : 0;
     if (read.keys.length && read.keys[0][0] < last) {
@@ -79,8 +82,14 @@ export class Pair {
     if (!b.wake) throw new Error('fork: the second run did not start');
     makeRoom(m, image);
     b.checkpoints.clear();
-    const cp = { clock: at, keys: a.keys.length, stdout: a.stdoutBytes, wake: b.wake, image };
-    b.runFrom(cp, a.run, at, a.keys.concat(read.keys), true, a.machine.madeDraws(Infinity).concat(read.draws));
+    // The constants change as B wakes at the fork's moment, before anything after it.
+    const wake = b.wake, cp = { clock: at, keys: a.keys.length, stdout: a.stdoutBytes, image,
+      wake: () => { forkVariant(m, read.constants); wake(); } };
+    this.forkPoint = cp;
+    // B's list: the draws made so far, then its own, then what is left of A's.
+    const made = a.machine.madeDraws(Infinity);
+    const draws = made.concat(read.draws, a.draws.slice(made.length + read.draws.length));
+    b.runFrom(cp, a.run, at, a.keys.concat(read.keys), true, draws);
     b.furthest = a.furthest;
     this.on = true;
     this.forkClock = at;
@@ -118,12 +127,20 @@ export class Pair {
     if (!this.on || !b || b.failure) return;
     if (b.machine.reached() > clock || b.state === 'ended') {
       const mine = this.changes ? this.changes.keys.filter(([k]) => k > clock) : [];
-      b.seek(b.toSeconds(clock));
+      const cp = this.forkPoint, keys = b.keys.filter(([k]) => k <= clock);
+      if (cp && clock >= cp.clock && keys.length >= cp.keys && b.run) {
+        // After the fork, B goes from its own checkpoints or from the fork's
+        // moment: a run from the start-up would not change its constants there.
+        b.checkpoints.keysCut(keys.length);
+        const near = b.checkpoints.before(clock);
+        b.runFrom(near && near.clock >= cp.clock ? near : cp, b.run, clock, keys, true, b.draws);
+      } else {
+        b.seek(b.toSeconds(clock));
+      }
       for (const [c, byte] of mine) {
         b.keys.push([c, byte]);
         b.machine.scan(c, byte);
       }
-      b.checkpoints.keyAt(mine.length ? mine[0][0] : Infinity);
       // What came after the moment is run again, and may come otherwise.
       if (this.difference !== null && this.difference > b.toSeconds(clock)) this.difference = null;
       this.compared = Math.min(this.compared, this.a.machine.timelineCount(), b.machine.timelineCount());

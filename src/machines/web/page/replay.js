@@ -48,6 +48,7 @@ export function replayLink(run, keys, here, draws = { list: null, scheduler: fal
   q.set('pos', run.pos);
   if (run.sample) q.set('sample', run.sample);
   q.set('seed', String(run.seed));
+  for (const [name, value] of Object.entries(run.variant ?? {})) q.set(name, value);
   if (keys.length) q.set('scan', encodeScan(keys));
   if (draws.list) q.set('draws', draws.list.join(','));
   if (draws.scheduler) q.set('mode', 'scheduler');

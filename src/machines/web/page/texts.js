@@ -120,6 +120,7 @@ function apply() {
   ];
   for (const [sel, text] of whole) { const e = $(sel); if (e) e.textContent = text; }
   putOwnText($('#seed-shown')?.parentElement || null, w.seedShown);
+  putOwnText($('#variant-shown')?.parentElement || null, w.variantShown);
   const legend = $('#legend'), rest = legend && [...legend.childNodes].filter((n) => n instanceof Text).pop();
   if (rest instanceof Text) rest.data = w.legend.rest;
   /** @type {Array<[string, string]>} */

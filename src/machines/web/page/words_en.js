@@ -34,10 +34,12 @@ export const en = {
   convert: 'convert from UTF-8', seed: 'Seed', start: 'Start', ownFile: 'a file from this computer…',
   chooseFile: 'Choose a file first.', cannotStart: 'The run cannot start:',
   pause: 'Pause', resume: 'Resume', step: 'Step', speed: 'Speed', time: 'time', seedShown: 'seed',
+  variantShown: 'a variant of the program:',
   restart: 'Restart', reseed: 'New seed', volume: 'Volume', mute: 'mute', trace: 'Trace', png: 'PNG',
   link: 'Link', again: 'Run again', copy: 'Copy', copied: 'Copied',
   pair: { compare: 'Compare', fork: 'Fork', stop: 'Stop comparing', keys: 'B’s keys (T:NAME, …)',
-    draws: 'B’s next draws (0–3, …)', screenB: 'run B’s screen', timelineB: 'run B: who ran when',
+    draws: 'B’s next draws (0–3, …)', pause: 'B’s pause from now on, ms', policy: 'B’s scheduler',
+    samePolicy: 'as A’s', screenB: 'run B’s screen', timelineB: 'run B: who ran when',
     /** @param {number} t */
     forked: (t) => 'A: the run shown (left or top) · B: forked from it at ' + t.toFixed(1) + ' s (right or bottom)',
     same: 'no difference so far',

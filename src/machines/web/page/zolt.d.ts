@@ -40,6 +40,15 @@ interface ZoltModule {
   _zolt_reset(): void;
   _zolt_arg(utf8: ZoltPointer): void;
   _zolt_seed(digits: ZoltPointer): void;
+  // The program's constants a run may change (a variant).
+  _zolt_constant(name: ZoltPointer, value: ZoltPointer): number;
+  _zolt_constant_count(): number;
+  _zolt_constant_name(i: number): ZoltPointer;
+  _zolt_constant_takes(name: ZoltPointer): ZoltPointer;
+  _zolt_constant_fits(name: ZoltPointer, value: ZoltPointer): number;
+  _zolt_fork_takes(name: ZoltPointer): number;
+  _zolt_fork_constant(name: ZoltPointer, value: ZoltPointer): number;
+  _zolt_variant(): ZoltPointer;
   _zolt_scan(clock: number, byte: number): void;
   _zolt_start(until: number): void;
   _zolt_target(clock: number): void;
