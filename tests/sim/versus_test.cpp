@@ -206,6 +206,16 @@ TEST(Versus, RefusesWhatIsNoOptionOfTheRun) {
     }
 }
 
+// Two runs that never started are nothing to compare.
+TEST(Versus, RefusesARunThatDidNotStart) {
+    const simtest::SimRun r =
+        simtest::runSim(ZOLT_SIM_BINARY, {"--versus", "--seed 2", "--", "a", testing::TempDir() + "no-such-file.txt"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("zolt-sim: --versus: the program did not start with"), std::string::npos) << r.err;
+    EXPECT_EQ(lines(r.err).size(), 1u) << r.err;
+}
+
 TEST(Versus, SplitsWordsWithSimpleQuoting) {
     struct Case {
         const char* text;

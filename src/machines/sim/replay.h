@@ -17,6 +17,10 @@ struct NotJudged {
     std::string message;  // one line, the program's own words included
 };
 
+// Throws NotJudged when the run of the program with `args` did not start or
+// broke off: nothing of it is to judge or to compare.
+void throwIfNotJudged(const Outcome& outcome, const std::vector<std::string>& args);
+
 // Replays the solution on the program with `args` (its POSITION and TEXTFILE);
 // throws teaching::NotASolution for a key that zolt-sim --key would refuse,
 // NotJudged for a run that did not start (before any verdict, the budget's

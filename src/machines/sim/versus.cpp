@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "control/program.h"
+#include "machines/sim/replay.h"
 #include "outputs/record/run_model.h"
 #include "outputs/record/stats.h"
 #include "outputs/record/text.h"
@@ -152,6 +153,7 @@ Side runSide(cli::CommandLine& settings, Moments& moments, record::RunModel& mod
     platform::events::recorder = &moments;
     Side side;
     side.outcome = run(options, [&options] { zolt::runProgram(options.constants); });
+    throwIfNotJudged(side.outcome, options.args);
     if (side.outcome.exited) moments.ended(side.outcome.endTime, side.outcome.exitCode, side.outcome.page);
     platform::events::recorder = nullptr;
     model.finish(platform::events::now());

@@ -19,7 +19,7 @@ struct Comparison {
 
 // Runs `a` and then `b` (its options and the same program arguments). An
 // entry of --draws that its draw cannot take ends the program with one line
-// and status 2.
+// and status 2; a run that did not start or broke off throws NotJudged.
 Comparison compare(cli::CommandLine& a, cli::CommandLine& b, const std::string& bOptions);
 
 }  // namespace sim::versus

@@ -219,9 +219,15 @@ int solve(const sim::cli::CommandLine& settings) {
 }
 
 // --versus: both runs' figures side by side and their first difference; 0
-// once both have run, whatever their programs did.
+// once both have run, whatever their programs did; 2 when one did not start.
 int versus(sim::cli::CommandLine& settings) {
-    const sim::versus::Comparison c = sim::versus::compare(settings, *settings.versus, settings.versusText);
+    sim::versus::Comparison c;
+    try {
+        c = sim::versus::compare(settings, *settings.versus, settings.versusText);
+    } catch (const sim::NotJudged& e) {
+        std::fprintf(stderr, "zolt-sim: --versus: %s\n", e.message.c_str());
+        return 2;
+    }
     say(c.table);
     if (c.firstDifference) {
         char line[64];
