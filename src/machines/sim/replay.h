@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "machines/sim/sim.h"
 #include "teaching/challenges.h"
 
 namespace sim {
