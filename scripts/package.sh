@@ -1,19 +1,41 @@
 #!/usr/bin/env bash
 # Builds the Debian package zolt_VERSION_ARCH.deb from a release build and the
-# browser edition, and checks it with lintian.
+# browser edition, and checks it with lintian; with --scorm, the browser
+# edition as a SCORM 1.2 package for an LMS, zolt-scorm.zip, instead.
 # Usage: scripts/package.sh [--build DIR] [OUTPUT_DIR]
+#        scripts/package.sh --scorm [--site DIR] [OUTPUT_DIR]
 #   --build DIR   package what is already built in DIR instead of setting up
 #                 and building the preset package
+#   --site DIR    pack the site already built in DIR instead of building it
 #   OUTPUT_DIR    where the package goes (default: the checkout)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-build=""
-if [ "${1:-}" = "--build" ]; then
-  build=$(cd "$2" && pwd)
+
+scorm=false
+if [ "${1:-}" = "--scorm" ]; then
+  scorm=true
+  shift
+fi
+# What is packed as built already: --build DIR, or --site DIR with --scorm.
+given=""
+if [ "${1:-}" = "$($scorm && echo --site || echo --build)" ]; then
+  given=$(cd "$2" && pwd)
   shift 2
 fi
 out=$(mkdir -p "${1:-$top}" && cd "${1:-$top}" && pwd)
 
+if $scorm; then
+  site=$given
+  if [ -z "$site" ]; then
+    "$top/scripts/install-packages.sh" package
+    site=$("$top/scripts/web.sh" --build | tee /dev/stderr | sed -n 's/^site: //p')
+  fi
+  # Dated as the Debian package is, by the last changelog entry.
+  SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l "$top/packaging/debian/changelog" -S Timestamp) \
+    exec /usr/bin/python3 "$top/scripts/scorm.py" "$site" "$top/src/teaching/challenges" "$out/zolt-scorm.zip"
+fi
+
+build=$given
 if [ -z "$build" ]; then
   "$top/scripts/install-packages.sh" program package
   # Debian's hardening and reproducibility flags; source paths are mapped away.

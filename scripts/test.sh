@@ -30,8 +30,9 @@ run_ctest() {
 echo "== plain build"
 "$top/scripts/setup.sh" plain
 "$top/scripts/web.sh" --build >/dev/null
-# The page tests' npm package (axe-core), at the version the lock file pins.
-(cd "$top/tests/web" && npm ci --no-audit --no-fund >/dev/null)
+# The page tests' npm packages, at the versions the lock file pins; the
+# tests only read their files, so none of their scripts is run.
+(cd "$top/tests/web" && npm ci --no-audit --no-fund --ignore-scripts >/dev/null)
 run_ctest plain
 
 echo "== address and undefined-behaviour sanitizers"

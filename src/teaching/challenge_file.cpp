@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <iterator>
 #include <map>
+#include <string_view>
+#include <vector>
 
 #include "outputs/record/variant.h"
 #include "platform/key_names.h"
@@ -262,10 +264,16 @@ private:
         if (taken && taken(c.id)) return fail(at("/id"), "the id " + shown(c.id) + " is another challenge's");
 
         const Value& goal = member(doc, "goal");
-        if (goal.kind != Value::object) return fail(at("/goal"), "expected the goal as {\"ru\": \"...\", \"en\": \"...\"}");
-        if (!members(goal, "/goal", {"ru", "en"}, {"ru", "en"}) || !goalText(goal, "ru", c.textRu) ||
-            !goalText(goal, "en", c.textEn))
-            return false;
+        // A text in each of the languages, by its code.
+        const std::vector<std::string_view> langs(kLanguages.begin(), kLanguages.end());
+        if (goal.kind != Value::object) {
+            std::string shape;
+            for (const std::string_view l : langs) shape += (shape.empty() ? "{\"" : ", \"") + std::string(l) + "\": \"...\"";
+            return fail(at("/goal"), "expected the goal as " + shape + "}");
+        }
+        if (!members(goal, "/goal", langs, langs)) return false;
+        for (Lang l = 0; l < langs.size(); ++l)
+            if (!goalText(goal, langs[l], c.goal[l])) return false;
 
         const Value& seed = member(doc, "seed");
         if (seed.kind == Value::whole)
@@ -366,31 +374,31 @@ private:
     }
     // Every member known, the first unknown told in the order of names;
     // every needed one there.
-    bool members(const Value& object, const std::string& path, std::initializer_list<const char*> known,
-                 std::initializer_list<const char*> needed) {
+    bool members(const Value& object, const std::string& path, const std::vector<std::string_view>& known,
+                 const std::vector<std::string_view>& needed) {
         const std::string* unknown = nullptr;
         for (const auto& member : object.members) {
             const std::string& name = member.first;
-            if (std::find_if(known.begin(), known.end(), [&](const char* k) { return name == k; }) == known.end() &&
+            if (std::find(known.begin(), known.end(), name) == known.end() &&
                 (!unknown || name < *unknown))
                 unknown = &name;
         }
         if (unknown) {
             std::string list;
-            for (const char* k : known) list += std::string(list.empty() ? "" : ", ") + "\"" + k + "\"";
+            for (const std::string_view k : known) list += std::string(list.empty() ? "" : ", ") + "\"" + std::string(k) + "\"";
             return fail(places_.names.at(path + "/" + *unknown), "unknown member " + shown(*unknown) + "; expected " + list);
         }
-        for (const char* k : needed)
-            if (!has(object, k)) return fail(at(path), std::string("member \"") + k + "\" is missing");
+        for (const std::string_view k : needed)
+            if (!has(object, k)) return fail(at(path), "member \"" + std::string(k) + "\" is missing");
         return true;
     }
-    bool goalText(const Value& goal, const char* lang, std::string& text) {
+    bool goalText(const Value& goal, std::string_view lang, std::string& text) {
         const Value& v = member(goal, lang);
         bool good = v.kind == Value::string && !v.text.empty() && v.text.size() <= 1000;
         if (good)
             for (const char ch : v.text) good = good && static_cast<unsigned char>(ch) >= 0x20 && ch != 0x7F;
         if (!good)
-            return fail(at(std::string("/goal/") + lang),
+            return fail(at("/goal/" + std::string(lang)),
                         "expected the goal's text as a string of 1 to 1000 bytes without control characters");
         text = v.text;
         return true;

@@ -23,7 +23,10 @@ std::string workerRu(int index) { return std::string("«") + zolt::kWorkerNames[
 std::string workerEn(int index) { return kWorkersEn[index]; }
 
 Verdict judged(bool passed, std::string whyRu, std::string whyEn) {
-    return {passed, std::move(whyRu), std::move(whyEn)};
+    Verdict v{passed, {}};
+    v.why[kRu] = std::move(whyRu);
+    v.why[kEn] = std::move(whyEn);
+    return v;
 }
 
 // The built-in challenges, then the teacher's.
@@ -134,7 +137,11 @@ const Challenge* findChallenge(std::string_view id) {
 
 std::string listing() {
     std::string out;
-    for (const Challenge& c : table()) out += c.id + "\t" + c.textRu + "\t" + c.textEn + "\n";
+    for (const Challenge& c : table()) {
+        out += c.id;
+        for (const std::string& goal : c.goal) out += "\t" + goal;
+        out += "\n";
+    }
     return out;
 }
 

@@ -17,6 +17,7 @@
 
 #include "outputs/record/run_model.h"
 #include "state/constants.h"
+#include "teaching/languages.h"
 #include "teaching/student_seed.h"
 
 namespace teaching {
@@ -24,8 +25,7 @@ namespace teaching {
 struct Verdict {
     bool passed = false;
     // What the record showed, one line in each language, as the goals are.
-    std::string whyRu, whyEn;
-    const std::string& why(bool english) const { return english ? whyEn : whyRu; }
+    Texts why;
 };
 
 // Watches one run's record; asked for its verdict after finish(). Before
@@ -63,7 +63,7 @@ class Formula;
 
 struct Challenge {
     std::string id;
-    std::string textRu, textEn;
+    Texts goal;  // in each language
     Limits limits;
     std::optional<std::uint64_t> seed;  // none: any seed, or each student's (perStudent)
     bool perStudent = false;

@@ -317,20 +317,21 @@ void Explainer::explainOne(std::uint8_t id, WorkerWhy& out) const {
         if (drained_ && !producer) why.add(drainRu + " ", drainEn + " ");
         // The loop's test after the pause: the ticks since the turn began against the quantum.
         const bool goesOn = ticksBy(w.itemAt + pause_) - ticksBy(w.turnSince) < w.quantum;
-        if (w.itemInTurn && !goesOn)
-            why.add("Выполняет ход с " + at(w.turnSince) + " с: перенёс элемент в " + at(w.itemAt) +
-                        " с и теперь ждёт " + pause + " с; пауза длиннее его кванта в " + ticksRu(w.quantum) + " (около " +
-                        tickSeconds(w.quantum) + " с), поэтому ход закончится после этого одного элемента надписью «Время вышло».",
-                    "In its turn since " + at(w.turnSince) + " s: it moved an item at " + at(w.itemAt) +
-                        " s and now pauses " + pause + " s; the pause outlasts its quantum of " + ticksEn(w.quantum) + " (about " +
-                        tickSeconds(w.quantum) + " s), so the turn ends after this one item with «Время вышло».");
-        else if (w.itemInTurn)
-            why.add("Выполняет ход с " + at(w.turnSince) + " с: перенёс элемент в " + at(w.itemAt) +
-                        " с и теперь ждёт " + pause + " с; после паузы его квант в " + ticksRu(w.quantum) + " (около " +
-                        tickSeconds(w.quantum) + " с) ещё не истёк, поэтому ход продолжится следующим элементом.",
-                    "In its turn since " + at(w.turnSince) + " s: it moved an item at " + at(w.itemAt) +
-                        " s and now pauses " + pause + " s; its quantum of " + ticksEn(w.quantum) + " (about " +
-                        tickSeconds(w.quantum) + " s) is not up when the pause ends, so the turn goes on with another item.");
+        const std::string quantumRu = ticksRu(w.quantum) + " (около " + tickSeconds(w.quantum) + " с)";
+        const std::string quantumEn = ticksEn(w.quantum) + " (about " + tickSeconds(w.quantum) + " s)";
+        if (w.itemInTurn)
+            why.add("Выполняет ход с " + at(w.turnSince) + " с: перенёс элемент в " + at(w.itemAt) + " с и теперь ждёт " +
+                        pause + " с; " +
+                        (goesOn ? "после паузы его квант в " + quantumRu +
+                                      " ещё не истёк, поэтому ход продолжится следующим элементом."
+                                : "пауза длиннее его кванта в " + quantumRu +
+                                      ", поэтому ход закончится после этого одного элемента надписью «Время вышло»."),
+                    "In its turn since " + at(w.turnSince) + " s: it moved an item at " + at(w.itemAt) + " s and now pauses " +
+                        pause + " s; " +
+                        (goesOn ? "its quantum of " + quantumEn + " is not up when the pause ends, so the turn goes on with "
+                                                                 "another item."
+                                : "the pause outlasts its quantum of " + quantumEn +
+                                      ", so the turn ends after this one item with «Время вышло»."));
         else
             why.add("Выполняет ход с " + at(w.turnSince) +
                         " с с квантом 0: не переносит элемент, ждёт " + pause + " с и заканчивает надписью «Время вышло».",
@@ -404,8 +405,8 @@ void Explainer::explainOne(std::uint8_t id, WorkerWhy& out) const {
                 " The field reads «" + out.shown + "»: the shorter «" + label +
                     "» covers only its own cells, so the end of an earlier, longer label stays behind it.");
     }
-    out.whyRu = why.ru;
-    out.whyEn = why.en;
+    out.why[kRu] = why.ru;
+    out.why[kEn] = why.en;
 }
 
 std::string json(const std::array<WorkerWhy, record::kWorkers>& why) {
@@ -421,11 +422,11 @@ std::string json(const std::array<WorkerWhy, record::kWorkers>& why) {
                ", \"quantum\": " + std::to_string(w.quantum) + ", \"since\": " + record::fixed(w.since, 4) +
                ", \"shown_since\": " + record::fixed(w.shownSince, 4) + ", \"turn_since\": " +
                record::fixed(w.turnSince, 4) + ", \"buffer_since\": " +
-               record::fixed(w.bufferSince, 4) + ", \"block_since\": " + record::fixed(w.blockSince, 4) +
-               ", \"why_ru\": ";
-        record::appendJsonString(out, w.whyRu);
-        out += ", \"why_en\": ";
-        record::appendJsonString(out, w.whyEn);
+               record::fixed(w.bufferSince, 4) + ", \"block_since\": " + record::fixed(w.blockSince, 4);
+        for (Lang l = 0; l < kLanguages.size(); ++l) {
+            out += ", \"why_" + std::string(kLanguages[l]) + "\": ";
+            record::appendJsonString(out, w.why[l]);
+        }
         out += "}";
     }
     out += "]";

@@ -14,6 +14,7 @@
 
 #include "outputs/record/run_model.h"
 #include "state/constants.h"
+#include "teaching/languages.h"
 
 namespace teaching {
 
@@ -29,7 +30,7 @@ struct WorkerWhy {
     // Since when each holds, in seconds: the state (`since`), the field's
     // text, `inTurn`, the buffer's count and `wouldBlock`.
     double since = 0, shownSince = 0, turnSince = 0, bufferSince = 0, blockSince = 0;
-    std::string whyRu, whyEn;
+    Texts why;  // in each language
 };
 
 class Explainer final : public record::View {

@@ -21,10 +21,10 @@ public:
         if (fault_.empty()) fault_ = where_ + (key.empty() ? "" : " \"" + key + "\"") + ": " + what;
         return false;
     }
-    bool only(const Json& object, std::initializer_list<const char*> keys) const {
+    bool only(const Json& object, const std::vector<std::string>& keys) const {
         for (const auto& item : object.items()) {
             const std::string& key = item.key();
-            if (std::find_if(keys.begin(), keys.end(), [&key](const char* k) { return key == k; }) == keys.end())
+            if (std::find(keys.begin(), keys.end(), key) == keys.end())
                 return refuse("", key == "answer" ? "a set has no answers: the run gives them"
                                                   : "unknown field '" + platform::visibleValue(key, true) + "'");
         }
@@ -64,7 +64,10 @@ bool question(const Json& q, const Place& at, int previous, Question& out) {
     out.kind = static_cast<Kind>(k);
     const bool buffer = out.kind == Kind::buffer;
     const char* subject = buffer ? "buffer" : "worker";
-    if (!at.only(q, {"asked", "t", "kind", subject, "text_ru", "text_en"}) || !at.needs(q, subject)) return false;
+    // A teacher's wording in any of the languages: "text_" and its code.
+    std::vector<std::string> fields = {"asked", "t", "kind", subject};
+    for (const std::string_view l : kLanguages) fields.push_back("text_" + std::string(l));
+    if (!at.only(q, fields) || !at.needs(q, subject)) return false;
     if (!at.whole(q, subject, firstSubject(out.kind), lastSubject(out.kind), out.subject)) return false;
     if (!at.whole(q, "t", 0, kSetLatestSecond, out.seconds)) return false;
     if (out.seconds <= previous)
@@ -75,8 +78,11 @@ bool question(const Json& q, const Place& at, int previous, Question& out) {
     const int first = std::max(previous, 0);
     out.asked = askedFor(out.seconds, first);
     if (q.contains("asked") && !at.whole(q, "asked", first, out.seconds, out.asked)) return false;
-    if (q.contains("text_ru") && !at.text(q, "text_ru", kSetTextMaxBytes, out.textRu)) return false;
-    return !q.contains("text_en") || at.text(q, "text_en", kSetTextMaxBytes, out.textEn);
+    for (Lang l = 0; l < kLanguages.size(); ++l) {
+        const std::string& field = fields[fields.size() - kLanguages.size() + l];
+        if (q.contains(field) && !at.text(q, field.c_str(), kSetTextMaxBytes, out.text[l])) return false;
+    }
+    return true;
 }
 
 bool idCharacter(char c) {

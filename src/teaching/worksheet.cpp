@@ -167,7 +167,7 @@ std::vector<Question> questions(std::uint64_t seed, const Preview& preview) {
         }
         const Candidate& c = pick(draws, notShown.empty() || copyableToo ? withAnswer : notShown);
         ++kindsAsked[static_cast<int>(c.kind)];
-        qs.push_back({askedFor(c.seconds, previous), c.seconds, c.kind, c.subject, {}, {}, {}});
+        qs.push_back({askedFor(c.seconds, previous), c.seconds, c.kind, c.subject, {}, {}});
         previous = c.seconds;
     }
     return qs;
@@ -189,7 +189,7 @@ const Preview::Fields& Preview::at(int second) const {
 }
 
 std::string Preview::answer(Kind kind, int subject, int second) const {
-    Question q{second, second, kind, subject, {}, {}, {}};
+    Question q{second, second, kind, subject, {}, {}};
     if (kind == Kind::buffer || kind == Kind::turns) {
         answerFromRecord(q, record_);
     } else if (kind == Kind::state) {
@@ -264,6 +264,11 @@ void answerFromScreen(Question& q, const platform::machine::PageSnapshot& page) 
     if (q.kind == Kind::quantum) q.answer = std::to_string(quantumShown(page, q.subject));
 }
 
+std::string questionText(const Question& q, Lang lang) {
+    if (!q.text[lang].empty()) return q.text[lang];
+    return lang == kRu ? russianText(q) : englishText(q);
+}
+
 std::string json(std::uint64_t seed, const std::vector<Question>& questions, bool answers, const std::string& id,
                  const zolt::Constants& constants) {
     return jsonWithSeed(std::to_string(seed), questions, answers, id, constants);
@@ -286,10 +291,11 @@ std::string jsonWithSeed(const std::string& seed, const std::vector<Question>& q
         out += "{\"asked\": " + std::to_string(q.asked) + ", \"t\": " + std::to_string(q.seconds) + ", \"kind\": \"" +
                kKindNames[static_cast<int>(q.kind)] + "\", ";
         out += q.kind == Kind::buffer ? "\"buffer\": " : "\"worker\": ";
-        out += std::to_string(q.subject) + ", \"text_ru\": ";
-        record::appendJsonString(out, q.textRu.empty() ? russianText(q) : q.textRu);
-        out += ", \"text_en\": ";
-        record::appendJsonString(out, q.textEn.empty() ? englishText(q) : q.textEn);
+        out += std::to_string(q.subject);
+        for (Lang l = 0; l < kLanguages.size(); ++l) {
+            out += ", \"text_" + std::string(kLanguages[l]) + "\": ";
+            record::appendJsonString(out, questionText(q, l));
+        }
         if (answers) out += ", \"answer\": " + q.answer;
         out += "}";
     }

@@ -16,6 +16,7 @@
 #include "outputs/record/run_model.h"
 #include "platform/pc_model.h"
 #include "state/constants.h"
+#include "teaching/languages.h"
 
 namespace teaching {
 
@@ -37,7 +38,7 @@ struct Question {
     int seconds;  // about the screen at this virtual second: after everything stamped then
     Kind kind;
     int subject;
-    std::string textRu, textEn;  // a teacher's wording; empty: the worksheet's own
+    Texts text;  // a teacher's wording in each language; empty: the worksheet's own
     std::string answer;  // as JSON (a number or a string); empty until answered
 };
 
@@ -121,6 +122,10 @@ private:
 // seconds before its moment and after the one before it; the same seed and
 // preview give the same ones.
 std::vector<Question> questions(std::uint64_t seed, const Preview& preview);
+
+// The question's text in a language: the teacher's wording, else
+// the worksheet's own.
+std::string questionText(const Question& q, Lang lang);
 
 // {"seed": N, "questions": [...]}, one question a line; with the answers or
 // without them. A set's id, if it has one, comes first.

@@ -31,7 +31,13 @@ using ptytest::exited;
 using ptytest::killedBy;
 
 // Well under a second beyond the drain, with room for a loaded machine.
+// ThreadSanitizer makes every start and exit several times slower, on a
+// loaded machine by more than the room left.
+#if defined(__SANITIZE_THREAD__)
+constexpr double kBoundSeconds = 8;
+#else
 constexpr double kBoundSeconds = 3;
+#endif
 
 struct Ending {
     const char* name;

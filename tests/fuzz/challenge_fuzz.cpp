@@ -33,6 +33,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         judge->key(0x01, t);
     }
     judge->finish(100 * record::kSecond);
-    if (judge->verdict().whyEn.empty()) std::abort();
+    if (judge->verdict().why[teaching::kEn].empty()) std::abort();
     return 0;
 }

@@ -6,9 +6,12 @@
 #include <sys/stat.h>
 
 #include <fstream>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "scratch_files.h"
 #include "machines/sim/replay.h"
@@ -41,9 +44,8 @@ const Case kCases[] = {
      "не выполнено ни разу до момента 120.0 с (buffer1: от 1 до 12)"},
     {"a consumer's turn takes one back", "fill-buffer-1", 1, {}, {0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0}, false,
      "never held up to 130.0 s (buffer1 was from 1 to 11)", "(buffer1: от 1 до 11)"},
-    {"one choice over the budget", "fill-buffer-1", 1, {},
-     {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false, "21 choices, over the budget of 20",
-     "21 выбор, а бюджет — 20 выборов"},
+    {"one choice over the budget", "fill-buffer-1", 1, {}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false,
+     "14 choices, over the budget of 13", "14 выборов, а бюджет — 13 выборов"},
     {"a key where none is allowed", "fill-buffer-1", 1, {"1:P"}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false,
      "1 key, over the budget of 0", "1 клавиша, а бюджет — 0 клавиш"},
     {"both producers thirteen times", "both-full", 1, {},
@@ -69,28 +71,32 @@ const Case kCases[] = {
      "самый долгий отрезок buffer2 > 0 and not in_turn(consumer2) — 50.0 с, с момента 0.0 с"},
     {"consumer 2 drawn in the middle", "starve-consumer-2", 1, {}, {2, 2, 0, 0, 3, 0}, false,
      "the longest stretch of buffer2 > 0 and not in_turn(consumer2) was 40.0 s", "— 40.0 с"},
-    {"consumer 2 stopped once the drain began", "drain-held", 1, {"35:Esc", "41:L"}, {0, 0, 2, 2, 1, 1}, true,
-     "first held at 50.0 s", "впервые выполнено в момент 50.0 с"},
+    // Esc in producer 1's second turn; the drain's first turn is consumer 1's,
+    // stopped in the next with one item left in buffer 1.
+    {"consumer 1 stopped once the drain began", "drain-held", 1, {"20:Esc", "30:J"}, {0, 0, 1}, true,
+     "first held at 30.0 s", "впервые выполнено в момент 30.0 с"},
     // The drain restarts both consumers: a stop before it counts for nothing.
-    {"consumer 2 stopped before Esc", "drain-held", 1, {"35:L", "35:Esc"}, {0, 0, 2, 2, 1, 1}, false,
-     "never held up to 60.0 s", "не выполнено ни разу до момента 60.0 с"},
-    // Buffer 1 empties in the sixth turn: without that choice the verdict
-    // ends at the fifth, whatever the generator draws after it.
-    {"one choice short", "drain-held", 1, {"35:Esc", "41:L"}, {0, 0, 2, 2, 1}, false, "never held up to 50.0 s",
-     "не выполнено ни разу до момента 50.0 с"},
-    {"a producer drawn in the drain", "drain-held", 1, {"35:Esc", "41:L"}, {0, 0, 2, 2, 2, 1}, false,
-     "choice 5 (2, producer 2) cannot be taken in the drain",
-     "выбор 5 (2, поток «Производитель 2») невозможен при завершении"},
-    // Passed at 21 s: an entry after that which the drain cannot take is not
-    // judged; before the pass it fails the solution.
-    {"a choice the drain cannot take after the pass", "drain-held", 1, {"15:Esc", "21:L"}, {0, 2, 1, 0}, true,
-     "first held at 21.0 s", "впервые выполнено в момент 21.0 с"},
-    {"a choice the drain cannot take before the pass", "drain-held", 1, {"15:Esc", "21:L"}, {0, 2, 3, 0}, false,
-     "choice 4 (0, producer 1) cannot be taken in the drain", "выбор 4 (0, поток «Производитель 1») невозможен"},
+    {"consumer 1 stopped before Esc", "drain-held", 1, {"20:J", "20:Esc"}, {0, 0, 1}, false,
+     "never held up to 30.0 s (buffer1 was from 1 to 2; buffer2 was 0)",
+     "не выполнено ни разу до момента 30.0 с (buffer1: от 1 до 2; buffer2: 0)"},
+    // Without the drain's choice the verdict ends at its draw, whatever the
+    // generator draws after it.
+    {"one choice short", "drain-held", 1, {"20:Esc", "30:J"}, {0, 0}, false, "never held up to 20.0 s",
+     "не выполнено ни разу до момента 20.0 с"},
+    {"a producer drawn in the drain", "drain-held", 1, {"20:Esc", "30:J"}, {0, 0, 2}, false,
+     "choice 3 (2, producer 2) cannot be taken in the drain",
+     "выбор 3 (2, поток «Производитель 2») невозможен при завершении"},
     {"no drain", "drain-held", 1, {}, {0, 0, 2}, false, "never held up to 30.0 s",
      "не выполнено ни разу до момента 30.0 с"},
-    {"a third key over the tightened budget", "drain-held", 1, {"35:Esc", "41:L", "42:L"}, {0, 0, 2, 2, 1, 1}, false,
+    {"a third key over the budget", "drain-held", 1, {"20:Esc", "30:J", "31:J"}, {0, 0, 1}, false,
      "3 keys, over the budget of 2", "3 клавиши, а бюджет — 2 клавиши"},
+    // Passed at 21 s: an entry after that which the drain cannot take is not
+    // judged; before the pass it fails the solution. A pass that soon takes
+    // three choices, so the entry is the fourth: a copy with room for it.
+    {"a choice the drain cannot take after the pass", "drain-held-wide", 1, {"15:Esc", "21:L"}, {0, 2, 1, 0}, true,
+     "first held at 21.0 s", "впервые выполнено в момент 21.0 с"},
+    {"a choice the drain cannot take before the pass", "drain-held-wide", 1, {"15:Esc", "21:L"}, {0, 2, 3, 0}, false,
+     "choice 4 (0, producer 1) cannot be taken in the drain", "выбор 4 (0, поток «Производитель 1») невозможен"},
     // The drain stops both producers; restarted in consumer 1's turn they
     // wait, though their buffers have room, until they are drawn again.
     {"both producers restarted in the drain", "both-waiting", 1, {"20:Esc", "30:P", "30:K"}, {0, 0, 1}, true,
@@ -103,29 +109,49 @@ const Case kCases[] = {
      "first held at 80.0 s", "впервые выполнено в момент 80.0 с"},
     {"its quantum left at 1", "long-drain", 1, {"20:Esc", "30:3", "30:3", "30:3", "30:3", "30:3", "30:3", "30:3", "30:3", "30:3", "30:3", "30:3", "30:3", "30:3", "30:3", "30:3", "30:3", "30:3", "30:3", "30:3"}, {0, 0, 1, 1, 1, 1, 1}, false,
      "the longest stretch of draining was 20.0 s", "самый долгий отрезок draining — 20.0 с"},
-    // Thirty presses of 1 during producer 2's turn bring producer 1's quantum
+    // Thirty presses of 1 before the first draw bring producer 1's quantum
     // from 30 to 0; its turn then ends at its first tick test.
-    {"producer 1's quantum lowered to 0", "empty-turn", 1, {"1:1", "1.3:1", "1.6:1", "1.9:1", "2.2:1", "2.5:1", "2.8:1", "3.1:1", "3.4:1", "3.7:1", "4:1", "4.3:1", "4.6:1", "4.9:1", "5.2:1", "5.5:1", "5.8:1", "6.1:1", "6.4:1", "6.7:1", "7:1", "7.3:1", "7.6:1", "7.9:1", "8.2:1", "8.5:1", "8.8:1", "9.1:1", "9.4:1", "9.7:1"}, {2, 0}, true,
-     "first held at 20.0 s", "впервые выполнено в момент 20.0 с"},
-    {"a quantum of 1 still moves the item", "empty-turn", 1, {"1:1", "1.3:1", "1.6:1", "1.9:1", "2.2:1", "2.5:1", "2.8:1", "3.1:1", "3.4:1", "3.7:1", "4:1", "4.3:1", "4.6:1", "4.9:1", "5.2:1", "5.5:1", "5.8:1", "6.1:1", "6.4:1", "6.7:1", "7:1", "7.3:1", "7.6:1", "7.9:1", "8.2:1", "8.5:1", "8.8:1", "9.1:1", "9.4:1"}, {2, 0}, false,
+    {"producer 1's quantum lowered to 0", "empty-turn", 1, std::vector<std::string>(30, "0:1"), {0}, true,
+     "first held at 10.0 s", "впервые выполнено в момент 10.0 с"},
+    {"a quantum of 1 still moves the item", "empty-turn", 1, std::vector<std::string>(29, "0:1"), {0}, false,
+     "never held up to 10.0 s", "не выполнено ни разу до момента 10.0 с"},
+    // The item moves as the turn begins.
+    {"the keys come in its turn", "empty-turn", 1, {"1:1", "1.3:1", "1.6:1", "1.9:1", "2.2:1", "2.5:1", "2.8:1", "3.1:1", "3.4:1", "3.7:1", "4:1", "4.3:1", "4.6:1", "4.9:1", "5.2:1", "5.5:1", "5.8:1", "6.1:1", "6.4:1", "6.7:1", "7:1", "7.3:1", "7.6:1", "7.9:1", "8.2:1", "8.5:1", "8.8:1", "9.1:1", "9.4:1", "9.7:1"}, {0}, false,
      "never held up to 20.0 s", "не выполнено ни разу до момента 20.0 с"},
-    {"the keys come after the turn", "empty-turn", 1, {"11:1", "11.3:1", "11.6:1", "11.9:1", "12.2:1", "12.5:1", "12.8:1", "13.1:1", "13.4:1", "13.7:1", "14:1", "14.3:1", "14.6:1", "14.9:1", "15.2:1", "15.5:1", "15.8:1", "16.1:1", "16.4:1", "16.7:1", "17:1", "17.3:1", "17.6:1", "17.9:1", "18.2:1", "18.5:1", "18.8:1", "19.1:1", "19.4:1", "19.7:1"}, {0, 2}, false, "never held up to 20.0 s",
-     "не выполнено ни разу до момента 20.0 с"},
+    // Its turn ends with nothing moved, but waiting, not out of time.
+    {"consumer 1 at its empty buffer", "empty-turn", 1, {}, {1}, false,
+     "never held up to 0.0 s", "не выполнено ни разу до момента 0.0 с"},
 };
+
+// A challenge of the table by its id; "drain-held-wide" is drain-held with
+// room for more choices, for rows that must go past its budget, added as a
+// teacher's challenge so that the real file's budget stays as it is.
+const teaching::Challenge* challengeOf(const std::string& id) {
+    static const std::string fault = [] {
+        const teaching::Challenge& real = *teaching::findChallenge("drain-held");
+        const nlohmann::json wide = {
+            {"id", "drain-held-wide"},
+            {"goal", {{"ru", real.goal[teaching::kRu]}, {"en", real.goal[teaching::kEn]}}},
+            {"seed", "any"},
+            {"limits", {{"choices", 6}, {"keys", real.limits.maxKeys}, {"seconds", static_cast<int>(real.limits.seconds)}}},
+            {"when", real.when}};
+        return teaching::addChallenge(wide.dump());
+    }();
+    EXPECT_EQ(fault, "");
+    return teaching::findChallenge(id);
+}
 
 TEST(Challenges, EachHasASolutionAndNearMissesFail) {
     std::set<std::string> solved, missed;
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
-        const teaching::Challenge* challenge = teaching::findChallenge(c.challenge);
+        const teaching::Challenge* challenge = challengeOf(c.challenge);
         ASSERT_NE(challenge, nullptr);
         teaching::Solution s{c.challenge, c.seed, c.keys, c.draws};
         const teaching::Verdict v = sim::replay(*challenge, s, {"a", kSample});
-        EXPECT_EQ(v.passed, c.passes) << v.whyEn;
-        EXPECT_NE(v.whyEn.find(c.why), std::string::npos) << v.whyEn;
-        EXPECT_NE(v.whyRu.find(c.whyRu), std::string::npos) << v.whyRu;
-        EXPECT_EQ(&v.why(true), &v.whyEn);
-        EXPECT_EQ(&v.why(false), &v.whyRu);
+        EXPECT_EQ(v.passed, c.passes) << v.why[teaching::kEn];
+        EXPECT_NE(v.why[teaching::kEn].find(c.why), std::string::npos) << v.why[teaching::kEn];
+        EXPECT_NE(v.why[teaching::kRu].find(c.whyRu), std::string::npos) << v.why[teaching::kRu];
         (c.passes ? solved : missed).insert(c.challenge);
     }
     for (const teaching::Challenge& c : teaching::challenges()) {
@@ -142,7 +168,7 @@ TEST(Challenges, TheRecordOfTheRunAloneDecidesNotTheFile) {
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.what);
         teaching::Solution s{c.challenge, c.seed, c.keys, c.draws};
-        EXPECT_EQ(sim::replay(*teaching::findChallenge(c.challenge), s, {"b", other}).passed, c.passes);
+        EXPECT_EQ(sim::replay(*challengeOf(c.challenge), s, {"b", other}).passed, c.passes);
     }
 }
 
@@ -164,20 +190,20 @@ TEST(Challenges, TheBudgetsReasonsCountTheirNounsInBothLanguages) {
         {over("fill-buffer-1", 0, 21), "21 клавиша, а бюджет — 0 клавиш", "21 keys, over the budget of 0"},
         {over("drain-held", 0, 5), "5 клавиш, а бюджет — 2 клавиши", "5 keys, over the budget of 2"},
         {over("empty-turn", 0, 31), "31 клавиша, а бюджет — 30 клавиш", "31 keys, over the budget of 30"},
-        {over("empty-turn", 5, 0), "5 выборов, а бюджет — 2 выбора", "5 choices, over the budget of 2"},
-        {over("empty-turn", 11, 0), "11 выборов, а бюджет — 2 выбора", "11 choices, over the budget of 2"},
-        {over("fill-buffer-1", 21, 0), "21 выбор, а бюджет — 20 выборов", "21 choices, over the budget of 20"},
-        {over("drain-held", 22, 0), "22 выбора, а бюджет — 6 выборов", "22 choices, over the budget of 6"},
+        {over("empty-turn", 5, 0), "5 выборов, а бюджет — 1 выбор", "5 choices, over the budget of 1"},
+        {over("empty-turn", 11, 0), "11 выборов, а бюджет — 1 выбор", "11 choices, over the budget of 1"},
+        {over("fill-buffer-1", 21, 0), "21 выбор, а бюджет — 13 выборов", "21 choices, over the budget of 13"},
+        {over("drain-held", 22, 0), "22 выбора, а бюджет — 3 выбора", "22 choices, over the budget of 3"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(c.verdict.whyRu, c.ru);
-        EXPECT_EQ(c.verdict.whyEn, c.en);
+        EXPECT_EQ(c.verdict.why[teaching::kRu], c.ru);
+        EXPECT_EQ(c.verdict.why[teaching::kEn], c.en);
     }
     // The workers by their names: the index of a draw, then the name.
     const teaching::Verdict refused = teaching::refusedChoice(5, 0);
-    EXPECT_EQ(refused.whyRu,
+    EXPECT_EQ(refused.why[teaching::kRu],
               "выбор 5 (0, поток «Производитель 1») невозможен при завершении: оно выбирает между потребителями, 1 или 3");
-    EXPECT_EQ(refused.whyEn, "choice 5 (0, producer 1) cannot be taken in the drain, which takes 1 or 3");
+    EXPECT_EQ(refused.why[teaching::kEn], "choice 5 (0, producer 1) cannot be taken in the drain, which takes 1 or 3");
 }
 
 TEST(Challenges, TheFileReaderTakesExactlyOneShape) {
@@ -368,14 +394,31 @@ TEST(Challenges, VerifyGivesTheReasonInTheLanguageAsked) {
     }
 }
 
+// A goal that names its budget names the file's: a budget changed in the
+// limits alone would tell the student another one.
+TEST(Challenges, AGoalsBudgetIsTheLimits) {
+    const auto count = [](const std::string& text, const char* noun, const char* none) -> long {
+        std::smatch m;
+        if (std::regex_search(text, m, std::regex(std::string("(\\d+) ") + noun))) return std::stol(m[1]);
+        return text.find(none) != std::string::npos ? 0 : -1;
+    };
+    for (const teaching::Challenge& c : teaching::challenges()) {
+        SCOPED_TRACE(c.id);
+        EXPECT_EQ(count(c.goal[teaching::kEn], "choice", "without choices"), static_cast<long>(c.limits.maxChoices));
+        EXPECT_EQ(count(c.goal[teaching::kEn], "key", "without keys"), static_cast<long>(c.limits.maxKeys));
+        EXPECT_EQ(count(c.goal[teaching::kRu], "выбор", "без выборов"), static_cast<long>(c.limits.maxChoices));
+        EXPECT_EQ(count(c.goal[teaching::kRu], "клавиш", "без клавиш"), static_cast<long>(c.limits.maxKeys));
+    }
+}
+
 TEST(Challenges, TheListNamesEveryChallengeWithBothGoals) {
     const simtest::SimRun r = sim({"--challenges"});
     EXPECT_EQ(r.status, 0);
     std::string expected;
     for (const teaching::Challenge& c : teaching::challenges()) {
-        expected += std::string(c.id) + "\t" + c.textRu + "\t" + c.textEn + "\n";
-        EXPECT_NE(std::string(c.textRu), "");
-        EXPECT_NE(std::string(c.textEn), "");
+        expected += std::string(c.id) + "\t" + c.goal[teaching::kRu] + "\t" + c.goal[teaching::kEn] + "\n";
+        EXPECT_NE(std::string(c.goal[teaching::kRu]), "");
+        EXPECT_NE(std::string(c.goal[teaching::kEn]), "");
     }
     EXPECT_EQ(r.out, expected);
     EXPECT_GE(teaching::challenges().size(), 5u);

@@ -61,7 +61,7 @@ std::vector<Mismatch> compareAlong(sim::Options options, double step, double unt
                                               add("quantum " + std::to_string(w.quantum));
                                           const bool blocks = isProducer(workerThread(i)) ? countOf(i) == kBufferCapacity : countOf(i) == 0;
                                           if (w.wouldBlock != blocks) add("would_block");
-                                          if (w.whyRu.empty() || w.whyEn.empty()) add("no words");
+                                          if (w.why[teaching::kRu].empty() || w.why[teaching::kEn].empty()) add("no words");
                                       }
                                   }});
     }

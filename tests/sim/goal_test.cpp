@@ -84,8 +84,8 @@ TEST(Goal, FormulasOnRealRuns) {
         SCOPED_TRACE(c.when);
         const teaching::Challenge challenge = *teaching::readChallenge(file(c.when)).challenge;
         const teaching::Verdict v = sim::replay(challenge, {"t", 1, c.keys, c.draws}, {"a", kSample});
-        EXPECT_EQ(v.passed, c.passes) << v.whyEn;
-        EXPECT_NE(v.whyEn.find(c.why), std::string::npos) << v.whyEn;
+        EXPECT_EQ(v.passed, c.passes) << v.why[teaching::kEn];
+        EXPECT_NE(v.why[teaching::kEn].find(c.why), std::string::npos) << v.why[teaching::kEn];
     }
 }
 
@@ -158,8 +158,8 @@ TEST(Goal, TheMeaningAtTheEdges) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         const teaching::Verdict v = on(c.when, c.record, c.finish);
-        EXPECT_EQ(v.passed, c.passes) << v.whyEn;
-        EXPECT_NE(v.whyEn.find(c.why), std::string::npos) << v.whyEn;
+        EXPECT_EQ(v.passed, c.passes) << v.why[teaching::kEn];
+        EXPECT_NE(v.why[teaching::kEn].find(c.why), std::string::npos) << v.why[teaching::kEn];
     }
 }
 
@@ -167,8 +167,8 @@ TEST(Goal, AKeyTheChallengeDoesNotAllowFailsIt) {
     const teaching::Challenge c = *teaching::readChallenge(file("eventually ended", "k", R"( "keys": ["L", "Esc"],)")).challenge;
     const teaching::Verdict refused = sim::replay(c, {"k", 1, {"3:P", "5:Esc"}, {0, 1, 1}}, {"a", kSample});
     EXPECT_FALSE(refused.passed);
-    EXPECT_EQ(refused.whyEn, "key P at 3.0 s: the challenge allows only L, Esc");
-    EXPECT_EQ(refused.whyRu, "клавиша P в момент 3.0 с: задача разрешает только L, Esc");
+    EXPECT_EQ(refused.why[teaching::kEn], "key P at 3.0 s: the challenge allows only L, Esc");
+    EXPECT_EQ(refused.why[teaching::kRu], "клавиша P в момент 3.0 с: задача разрешает только L, Esc");
     EXPECT_TRUE(sim::replay(c, {"k", 1, {"3:L", "5:Esc"}, {0, 1, 1}}, {"a", kSample}).passed);
 }
 
@@ -182,7 +182,7 @@ TEST(Goal, AChallengesVariantIsThePlayedRun) {
     EXPECT_EQ(fixed.constants.quanta, (std::array<std::uint8_t, 4>{70, 1, 1, 1}));
     EXPECT_EQ(fixed.constants.policy, zolt::Policy::roundRobin);
     const teaching::Verdict v = sim::replay(fixed, {"v", 1, {}, {0}}, {"a", kSample});
-    EXPECT_TRUE(v.passed) << v.whyEn;
+    EXPECT_TRUE(v.passed) << v.why[teaching::kEn];
     const teaching::Challenge plain = *teaching::readChallenge(file("eventually buffer1 == 13", "v")).challenge;
     EXPECT_EQ(plain.constants, zolt::kAsWritten);
     EXPECT_FALSE(sim::replay(plain, {"v", 1, {}, {0}}, {"a", kSample}).passed);
@@ -215,8 +215,8 @@ TEST(Goal, APerStudentChallengeTakesEachStudentsOwnSeed) {
         teaching::Solution s{"mine", k.seed, {}, {0, 0}};
         s.student = k.student;
         const teaching::Verdict v = sim::replay(c, s, {"a", kSample});
-        EXPECT_EQ(v.passed, k.passes) << v.whyEn;
-        EXPECT_NE(v.whyEn.find(k.why), std::string::npos) << v.whyEn;
+        EXPECT_EQ(v.passed, k.passes) << v.why[teaching::kEn];
+        EXPECT_NE(v.why[teaching::kEn].find(k.why), std::string::npos) << v.why[teaching::kEn];
     }
     EXPECT_EQ(teaching::studentSeed("mine", "Bob"), 15832367568703601807u);
 

@@ -42,7 +42,7 @@ void expectPasses(const teaching::Challenge& c, const teaching::Solution& s) {
     EXPECT_LE(s.draws.size(), c.limits.maxChoices);
     EXPECT_LE(s.keys.size(), c.limits.maxKeys);
     const teaching::Verdict v = sim::replay(c, s, kArgs);
-    EXPECT_TRUE(v.passed) << v.whyEn;
+    EXPECT_TRUE(v.passed) << v.why[teaching::kEn];
     // The file it is printed as reads back as itself.
     const teaching::Solution back = teaching::parseSolution(teaching::solutionJson(s));
     EXPECT_EQ(back.challenge, s.challenge);
@@ -67,6 +67,9 @@ TEST(Solver, FindsTheShortestSolutionOfEachChallengeAndNoneWithOneStepLess) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
         const teaching::Challenge& challenge = *teaching::findChallenge(c.id);
+        // The budget is the shortest solution's: nothing to spare.
+        EXPECT_EQ(challenge.limits.maxChoices, c.choices);
+        EXPECT_EQ(challenge.limits.maxKeys, c.keys);
         const sim::solve::Result r = sim::solve::solve(challenge, 7, kArgs);
         ASSERT_TRUE(r.solution);
         EXPECT_EQ(r.solution->draws.size(), c.choices);
@@ -130,7 +133,7 @@ TEST(Solver, SolvesGoalsOfItsOwn) {
         EXPECT_EQ(r.solution->draws.size(), p.choices) << teaching::solutionJson(*r.solution);
         EXPECT_EQ(r.solution->keys.size(), p.keys) << teaching::solutionJson(*r.solution);
         const teaching::Verdict v = sim::replay(challenge, *r.solution, kArgs);
-        EXPECT_TRUE(v.passed) << v.whyEn;
+        EXPECT_TRUE(v.passed) << v.why[teaching::kEn];
     }
 }
 

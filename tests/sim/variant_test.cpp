@@ -4,7 +4,9 @@
 // change the run as the turn loop and the scheduler read them.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "outputs/record/stats.h"
 #include "outputs/record/variant.h"
 #include "platform/record.h"
+#include "scratch_files.h"
 #include "teaching/explain.h"
 #include "sim_fixture.h"
 #include "state/constants.h"
@@ -118,7 +121,7 @@ TEST(Pause, IsTheOneTheExplanationsTell) {
         std::string why;
         o.probes.push_back({sim::fromSeconds(t), [&] {
                                 for (const teaching::WorkerWhy& w : explainer.explain())
-                                    if (w.inTurn) why = w.whyEn;
+                                    if (w.inTurn) why = w.why[teaching::kEn];
                             }});
         platform::events::recorder = &model;
         runProgram({"a", kSample}, o);
@@ -226,6 +229,30 @@ TEST(Variant, IsNamedByTheConstantsThatDiffer) {
         EXPECT_FALSE(record::setConstant(c, "quanta", bad)) << bad;
     EXPECT_FALSE(record::setConstant(c, "speed", "1"));
     EXPECT_EQ(c, before);
+}
+
+// zolt-sim as its user runs it: the figures' first line and the worksheet
+// name a variant, and say nothing of the program as written.
+TEST(Variant, IsNamedByZoltSimsFiguresAndWorksheet) {
+    const auto dir = scratch::freshDir("variant-sheet");
+    const auto run = [&](std::vector<std::string> options) {
+        const std::string sheet = (dir / "sheet.json").string();
+        options.insert(options.end(), {"--stats", "--worksheet", sheet, "--until", "900", "--", "a", kSample});
+        const simtest::SimRun r = simtest::runSim(ZOLT_SIM_BINARY, options);
+        EXPECT_EQ(r.status, 3) << r.err;
+        std::ifstream in(sheet);
+        std::stringstream text;
+        text << in.rdbuf();
+        return std::pair{r.out.substr(0, r.out.find('\n')), text.str()};
+    };
+    const auto [line, sheet] = run({"--pause", "200", "--policy", "round-robin"});
+    EXPECT_EQ(line, "Вариант: pause=200 policy=round-robin");
+    EXPECT_NE(sheet.find(R"("seed": 1, "variant": {"pause":200,"policy":"round-robin"}, "questions": [)"),
+              std::string::npos)
+        << sheet;
+    const auto [plainLine, plainSheet] = run({"--pause", "10000"});
+    EXPECT_EQ(plainLine.rfind("Прогон ", 0), 0u) << plainLine;
+    EXPECT_EQ(plainSheet.find("variant"), std::string::npos);
 }
 
 }  // namespace

@@ -365,6 +365,46 @@ TEST(Worksheet, Refusals) {
     }
 }
 
+// The file's ending gives the format; another ending, or --lang with the
+// JSON that holds both languages, is refused before anything is written.
+TEST(Worksheet, TheNameGivesTheFormat) {
+    const char* kFormats = ".json (JSON), .xml (Moodle XML), .gift (GIFT) or .html (a sheet to print)";
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        const char* message;  // nullptr: written, beginning with `begins`
+        const char* begins = nullptr;
+    } kCases[] = {
+        {"sheet.txt", {}, kFormats},
+        {"sheet", {}, kFormats},
+        {"sheet.json.bak", {}, kFormats},
+        {"sheet.json", {"--lang", "ru"}, "--lang: a JSON worksheet holds both languages"},
+        {"-", {"--lang", "en"}, "--lang: a JSON worksheet (standard output) holds both languages"},
+        {"sheet.JSON", {}, nullptr, "{\"seed\": 5, \"questions\": [\n"},
+        {"Sheet.Xml", {"--lang", "ru"}, nullptr, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"},
+        {"sheet.gift", {}, nullptr, "// zolt worksheet, seed 5\n"},
+        {"sheet.html", {"--lang", "ru"}, nullptr, "<!DOCTYPE html>\n<html lang=\"ru\">\n"},
+    };
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const fs::path dir = scratch::freshDir("named");
+        std::vector<std::string> args{"--seed", "5", "--until", "121", "--worksheet",
+                                      c.name == std::string("-") ? "-" : (dir / c.name).string()};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.insert(args.end(), {"--", "a", kSample});
+        const simtest::SimRun r = simtest::runSim(ZOLT_SIM_BINARY, args);
+        if (!c.message) {
+            EXPECT_EQ(r.status, 3) << r.err;
+            EXPECT_EQ(scratch::readFile(dir / c.name).rfind(c.begins, 0), 0u);
+            continue;
+        }
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_TRUE(scratch::namesIn(dir).empty());
+    }
+}
+
 }  // namespace
 
 namespace {

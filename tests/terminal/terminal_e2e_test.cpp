@@ -340,6 +340,13 @@ TEST(TerminalRun, AnInputOutputErrorWhileRunningEndsWithItsNumber) {
     expectTerminalRestored(t);
 }
 
+// The shell line that notes the last status. Written aside and moved into
+// place: the test polls for the file and must never read it half written.
+std::string statusLine(const TmuxSession& t) {
+    const std::string file = e2e::shellQuote((t.notes() / "status").string());
+    return "echo status=$? > " + file + ".tmp && mv " + file + ".tmp " + file;
+}
+
 TEST(TerminalRun, CtrlZStopsWithTheTerminalBackAndResumesWithAFullRedraw) {
     TmuxSession t(80, 25, "exec bash --norc --noprofile -i\n");
     ASSERT_TRUE(t.waitFor([&] { return t.screenHas("$") || t.screenHas("#"); }));
@@ -358,7 +365,7 @@ TEST(TerminalRun, CtrlZStopsWithTheTerminalBackAndResumesWithAFullRedraw) {
     EXPECT_FALSE(t.cursor().visible);
     t.keys({"Escape"});
     ASSERT_TRUE(t.waitFor([&] { return t.cursor().visible; }));
-    t.keys({"echo status=$? > " + (t.notes() / "status").string()}, true);
+    t.keys({statusLine(t)}, true);
     t.keys({"Enter"});
     ASSERT_TRUE(t.waitFor([&] { return t.note("status").has_value(); }));
     EXPECT_EQ(t.note("status"), "status=0\n");
@@ -383,7 +390,7 @@ TEST(TerminalRun, AStartUpKeyWaitStillTakesOneKeyAfterCtrlZAndFg) {
             if (!rtrim(*r).empty()) return rtrim(*r) == "$";
         return false;
     }));
-    t.keys({"echo status=$? > " + (t.notes() / "status").string()}, true);
+    t.keys({statusLine(t)}, true);
     t.keys({"Enter"});
     ASSERT_TRUE(t.waitFor([&] { return t.note("status").has_value(); }));
     EXPECT_EQ(t.note("status"), "status=1\n");

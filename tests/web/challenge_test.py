@@ -21,9 +21,34 @@ TEACHERS = {'id': 'teach-fill', 'goal': {'ru': 'Заполните буфер 1 
             'seed': 'any', 'limits': {'choices': 16, 'keys': 0, 'seconds': 600}, 'when': 'eventually buffer1 == 13'}
 
 
+def packed(text):
+    """A file as a link's fragment carries it."""
+    return base64.urlsafe_b64encode(zlib.compress(text.encode(), wbits=-15)).decode().rstrip('=')
+
+
+def drain_held_wide():
+    """drain-held as a teacher's file with room for six choices: for plans
+    that go on past its real budget of three."""
+    with open(os.path.join(TOP, 'src', 'teaching', 'challenges', '05-drain-held.json'), encoding='utf-8') as f:
+        c = json.load(f)
+    return json.dumps({**c, 'id': 'drain-held-wide', 'limits': {**c['limits'], 'choices': 6}}, ensure_ascii=False)
+
+
 def presses(n, first, every, name):
     """n presses of key `name` from second `first` on, `every` seconds apart."""
     return ['%g:%s' % (round(first + every * i, 3), name) for i in range(n)]
+
+
+def solve(b, draws, zolt='zolt'):
+    """Answers the challenge's draws until its verdict is there; `zolt` is where the page's
+    window.zolt is (a frame's, for one)."""
+    for w in draws:
+        b.wait_for('%s.pendingChoice() !== null || %s.challenge().verdict !== null' % (zolt, zolt), timeout=60)
+        if b.js('return %s.challenge().verdict' % zolt) is not None:
+            break
+        if not b.js('return %s.choose(arguments[0])' % zolt, w):
+            raise AssertionError('the draw does not take %d' % w)
+    b.wait_for('%s.challenge().verdict !== null' % zolt, timeout=60)
 
 
 class Challenges(PageTest):
@@ -31,12 +56,7 @@ class Challenges(PageTest):
         """Opens the challenge and answers its draws; returns window.zolt.challenge()
         once the verdict is there."""
         self.b.open('?autostart=1&speed=64&sample=threads&' + query)
-        for w in draws:
-            self.b.wait_for('zolt.pendingChoice() !== null || zolt.challenge().verdict !== null', timeout=60)
-            if self.b.js('return zolt.challenge().verdict') is not None:
-                break
-            self.assertTrue(self.b.js('return zolt.choose(arguments[0])', w))
-        self.b.wait_for('zolt.challenge().verdict !== null', timeout=60)
+        solve(self.b, draws)
         return self.b.js('return zolt.challenge()')
 
     def verify(self, text, *args, lang='en'):
@@ -59,10 +79,9 @@ class Challenges(PageTest):
             # it are the generator's, and count for nothing.
             ('fill-buffer-1', 'challenge=fill-buffer-1&seed=1', [0] * 12 + [1] * 8, False,
              'buffer1 was from 1 to 12'),
-            ('empty-turn', empty + ','.join(presses(30, 1, 0.3, '1')), [2, 0], True,
-             'first held at 20.0 s'),
-            ('empty-turn', empty + ','.join(presses(29, 1, 0.3, '1')), [2, 0], False, 'never held up to 20.0 s'),
-            ('drain-held', 'challenge=drain-held&seed=1&keys=35:Esc,41:L,42:L', [0, 0, 2, 2, 1, 1], False,
+            ('empty-turn', empty + ','.join(presses(30, 0, 0, '1')), [0], True, 'first held at 10.0 s'),
+            ('empty-turn', empty + ','.join(presses(29, 0, 0, '1')), [0], False, 'never held up to 10.0 s'),
+            ('drain-held', 'challenge=drain-held&seed=1&keys=1:P,2:P,3:P', [0, 0, 1], False,
              '3 keys, over the budget of 2'),
         ]
         for challenge, query, draws, passed, why in cases:
@@ -80,20 +99,25 @@ class Challenges(PageTest):
                 self.assertIn(why, said)
 
     def test_a_pass_holds_past_an_entry_the_drain_cannot_take_on_the_page_as_in_verify(self):
-        # drain-held, seed 1, Esc at 15 s and L at 21 s: with [0, 2, 1, 0] the
-        # goal is reached at 21 s, before entry 4 (0, a producer) comes up in
-        # the drain, which cannot take it; with 3 for entry 3 the run reaches
-        # entry 4 undecided and the refusal is the verdict.
+        # drain-held with room for a fourth choice, seed 1, Esc at 15 s and L
+        # at 21 s: with [0, 2, 1, 0] the goal is reached at 21 s, before entry 4
+        # (0, a producer) comes up in the drain, which cannot take it; with 3
+        # for entry 3 the run reaches entry 4 undecided and the refusal is the verdict.
+        self.folder = tempfile.TemporaryDirectory(prefix='zolt-teacher-')
+        self.addCleanup(self.folder.cleanup)
+        wide = drain_held_wide()
+        path = self.teacher_file(wide)
         refused = 'choice 4 (0, producer 1) cannot be taken in the drain, which takes 1 or 3'
         for draws, passed, why in [([0, 2, 1, 0], True, 'first held at 21.0 s'),
                                    ([0, 2, 3, 0], False, refused)]:
             with self.subTest(draws=draws):
-                status, said = self.verify(json.dumps({'challenge': 'drain-held', 'seed': 1, 'keys': ['15:Esc', '21:L'],
-                                                       'draws': draws, 'version': 1}))
+                status, said = self.verify(json.dumps({'challenge': 'drain-held-wide', 'seed': 1,
+                                                       'keys': ['15:Esc', '21:L'], 'draws': draws, 'version': 1}),
+                                           '--challenge', path)
                 self.assertEqual(status, 0 if passed else 1, said)
                 self.assertIn(why, said)
-                self.b.open('?autostart=1&speed=64&sample=threads&lang=en&challenge=drain-held&seed=1'
-                            '&keys=15:Esc,21:L&draws=' + ','.join(map(str, draws)))
+                self.b.open('?autostart=1&speed=64&sample=threads&lang=en&challenge=drain-held-wide&seed=1'
+                            '&keys=15:Esc,21:L&draws=' + ','.join(map(str, draws)) + '#challenge-file=' + packed(wide))
                 self.b.wait_for('zolt.challenge().verdict !== null', timeout=60)
                 got = self.b.js('return zolt.challenge().verdict')
                 self.assertEqual(got['passed'], passed, got['why'])
@@ -111,12 +135,12 @@ class Challenges(PageTest):
                                 % (('passed: ' if passed else 'failed: ') + got['why']))
                 # The solution the page saves is judged alike.
                 solution = self.b.js('return zolt.solution()')
-                self.assertEqual(self.verify(solution), (status, said), solution)
+                self.assertEqual(self.verify(solution, '--challenge', path), (status, said), solution)
 
     def test_the_verdict_s_reason_is_in_the_page_language_as_zolt_sim_gives_it(self):
         # (the page's language, the panel's word for a fail, the reason; then the other language's)
-        ru = 'eventually buffer1 == 13: не выполнено ни разу до момента 200.0 с (buffer1: от 1 до 12)'
-        en = 'eventually buffer1 == 13: never held up to 200.0 s (buffer1 was from 1 to 12)'
+        ru = 'eventually buffer1 == 13: не выполнено ни разу до момента 130.0 с (buffer1: от 1 до 12)'
+        en = 'eventually buffer1 == 13: never held up to 130.0 s (buffer1 was from 1 to 12)'
         cases = [('ru', 'не пройдена', ru, 'en', 'failed', en),
                  ('en', 'failed', en, 'ru', 'не пройдена', ru)]
         panel = 'document.querySelector("#challenge-panel [role=status]").textContent'
@@ -133,11 +157,10 @@ class Challenges(PageTest):
                 self.assertEqual(self.b.js('return zolt.challenge().verdict.why'), other_why)
 
     def test_keys_pressed_on_the_page_go_into_the_solution(self):
-        # drain-held by hand: Esc in the fourth turn (30 to 40 s), L in the
+        # drain-held by hand: Esc in the second turn (10 to 20 s), J in the
         # drain's first, each pressed while the run is paused there.
         self.b.open('?autostart=1&speed=16&challenge=drain-held&seed=1')
-        for w, key in [(0, None), (0, None), (2, None), (2, ('Escape', 'Escape', 27)), (1, ('KeyL', 'l', 76)),
-                       (1, None)]:
+        for w, key in [(0, None), (0, ('Escape', 'Escape', 27)), (1, ('KeyJ', 'j', 74))]:
             self.b.wait_for('zolt.pendingChoice() !== null || zolt.challenge().verdict !== null', timeout=60)
             t = self.b.js('zolt.choose(arguments[0]); return zolt.time()', w)
             if key:
@@ -150,14 +173,14 @@ class Challenges(PageTest):
         self.assertTrue(got['verdict']['passed'], got['verdict']['why'])
         self.assertEqual(got['left']['keys'], 0)
         solution = self.b.js('return zolt.solution()')
-        self.assertEqual([k.split(':')[1] for k in json.loads(solution)['keys']], ['Esc', 'L'])
+        self.assertEqual([k.split(':')[1] for k in json.loads(solution)['keys']], ['Esc', 'J'])
         self.assertEqual(self.verify(solution)[0], 0, solution)
 
     def test_the_save_button_downloads_the_solution_and_the_link_plays_it_again(self):
         self.play('challenge=fill-buffer-1&seed=7', [0] * 13)
         # Decided: the budget left stands as it was at the verdict while the run goes on.
         left = self.b.js('return zolt.challenge().left')
-        self.assertEqual(left['choices'], 7)
+        self.assertEqual(left, {'choices': 0, 'keys': 0, 'seconds': 600 - 120})
         self.b.js('zolt.resume()')  # going on past the verdict, draws and all
         for _ in range(3):
             self.b.wait_for('zolt.pendingChoice() !== null', timeout=60)
@@ -300,8 +323,7 @@ class Challenges(PageTest):
                 self.assertTrue(r.stderr.rstrip('\n').endswith(': ' + shown), (r.stderr, shown))
                 self.assertEqual(self.b.js('return document.getElementById("challenge").value'), '')
                 # Alike from a link, its parameter named.
-                packed = base64.urlsafe_b64encode(zlib.compress(text.encode(), wbits=-15)).decode().rstrip('=')
-                self.b.open('?autostart=1#challenge-file=' + packed)
+                self.b.open('?autostart=1#challenge-file=' + packed(text))
                 self.assertIn('challenge-file: ' + shown,
                               self.b.js('return document.getElementById("message").textContent'))
                 self.assertEqual(self.b.js('return zolt.state()'), 'setup')
@@ -367,7 +389,7 @@ class Challenges(PageTest):
                 again = self.b.js('return [zolt.challenge(), zolt.seed(), zolt.time(), zolt.state()]')
                 self.assertEqual(again[0]['id'], 'fill-buffer-1')
                 self.assertIsNone(again[0]['verdict'])
-                self.assertEqual(again[0]['left']['choices'], 20)
+                self.assertEqual(again[0]['left']['choices'], 13)
                 self.assertEqual(again[1:], ['1', 0, 'running'])
                 self.assertFalse(self.shown('#challenge-save'))
 
@@ -395,11 +417,16 @@ class Challenges(PageTest):
                 self.doCleanups()
 
     def test_a_key_at_a_waiting_draw_reaches_the_program_and_the_solution_and_replays_alike(self):
-        # drain-held, seed 1: Esc while the fourth draw waits begins the drain
-        # at once, at that draw's moment; L while the drain's second waits
-        # stops consumer 2 there, so that drawing it moves no time and the
-        # next draw comes at the same moment; consumer 1 then empties buffer 1.
-        self.b.open('?autostart=1&speed=16&challenge=drain-held&seed=1')
+        # drain-held with room for six choices, seed 1: Esc while the fourth
+        # draw waits begins the drain at once, at that draw's moment; L while
+        # the drain's second waits stops consumer 2 there, so that drawing it
+        # moves no time and the next draw comes at the same moment; consumer 1
+        # then empties buffer 1.
+        self.folder = tempfile.TemporaryDirectory(prefix='zolt-teacher-')
+        self.addCleanup(self.folder.cleanup)
+        wide = drain_held_wide()
+        path = self.teacher_file(wide)
+        self.b.open('?autostart=1&speed=16&challenge=drain-held-wide&seed=1#challenge-file=' + packed(wide))
         for w in [0, 2, 2]:
             self.b.wait_for('zolt.pendingChoice() !== null', timeout=60)
             self.b.js('zolt.choose(arguments[0])', w)
@@ -425,7 +452,7 @@ class Challenges(PageTest):
         solution = json.loads(self.b.js('return zolt.solution()'))
         self.assertEqual(solution['keys'], ['%g:Esc' % t, '%g:L' % t2])
         self.assertEqual(solution['draws'], [0, 2, 2, 3, 3, 1])
-        status, said = self.verify(json.dumps(solution))
+        status, said = self.verify(json.dumps(solution), '--challenge', path)
         self.assertEqual(status, 0, said)
         self.assertIn(got['verdict']['why'], said)
 

@@ -9,7 +9,6 @@ Usage: page_test.py --site DIR --sim ZOLT_SIM [unittest arguments]
 """
 import argparse
 import base64
-import fcntl
 import gzip
 import hashlib
 import http.client
@@ -36,6 +35,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.dirname(os.path.dirname(HERE))
 sys.path.insert(0, os.path.join(TOP, 'scripts'))
 import serve  # noqa: E402
+import npm_packages  # noqa: E402
 
 SITE = SIM = None
 HZ = 1193182
@@ -82,6 +82,17 @@ def palette():
         return [tuple(int(x, 16) for x in m) for m in re.findall(r'\{0x(..), 0x(..), 0x(..)\}', f.read())]
 
 
+CHROMIUM = shutil.which('chromium') or '/usr/bin/chromium'
+
+
+def chromium_flags(profile):
+    """Headless chromium with a fresh profile that reaches for nothing on its
+    own; without the sandbox only as root, where it cannot start with it."""
+    flags = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+             '--disable-component-update', '--disable-sync', '--user-data-dir=' + profile]
+    return flags + (['--no-sandbox'] if os.geteuid() == 0 else [])
+
+
 class Browser:
     """One headless chromium with a fresh profile, and the site on a free port."""
 
@@ -91,13 +102,9 @@ class Browser:
         self.origin = 'http://127.0.0.1:%d' % self.server.server_address[1]
         self.profile = tempfile.mkdtemp(prefix='zolt-chromium-')
         o = webdriver.ChromeOptions()
-        o.binary_location = shutil.which('chromium') or '/usr/bin/chromium'
-        for flag in ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
-                     '--disable-background-networking', '--disable-component-update', '--disable-sync',
-                     '--user-data-dir=' + self.profile, '--window-size=1000,800']:
+        o.binary_location = CHROMIUM
+        for flag in chromium_flags(self.profile) + ['--window-size=1000,800']:
             o.add_argument(flag)
-        if os.geteuid() == 0:
-            o.add_argument('--no-sandbox')
         o.set_capability('goog:loggingPrefs', {'browser': 'ALL', 'performance': 'ALL'})
         self.driver = webdriver.Chrome(service=Service(shutil.which('chromedriver') or '/usr/bin/chromedriver'),
                                        options=o)
@@ -963,31 +970,14 @@ for (const e of document.querySelectorAll('[aria-label]'))
   if (e.checkVisibility()) found.push([e.getAttribute('aria-label'), e.closest('[lang]').lang]);
 return found;
 '''
-AXE = os.path.join(HERE, 'node_modules', 'axe-core', 'axe.min.js')
-NPM = None  # the build's folder for axe-core when tests/web has none
+AXE = None  # axe-core's script, once need_axe() has it
+NPM = None  # the build's folder for the npm packages when tests/web has none
 
 
 def need_axe():
-    """axe-core, from npm at the version package-lock.json pins: tests/web's
-    own (npm ci there), else one installed in the build's folder NPM."""
+    """axe-core, from npm at the version package-lock.json pins."""
     global AXE
-    if os.path.exists(AXE):
-        return
-    AXE = os.path.join(NPM, 'node_modules', 'axe-core', 'axe.min.js')
-    os.makedirs(NPM, exist_ok=True)
-    # One install at a time, and again whenever the lock file changes.
-    with open(os.path.join(NPM, '.lock'), 'w') as lock:
-        fcntl.flock(lock, fcntl.LOCK_EX)
-        lock_file = os.path.join(NPM, 'package-lock.json')
-        with open(os.path.join(HERE, 'package-lock.json'), 'rb') as f:
-            pinned = f.read()
-        if os.path.exists(AXE) and os.path.exists(lock_file):
-            with open(lock_file, 'rb') as f:
-                if f.read() == pinned:
-                    return
-        shutil.copy(os.path.join(HERE, 'package.json'), NPM)
-        shutil.copy(os.path.join(HERE, 'package-lock.json'), NPM)
-        subprocess.run(['npm', 'ci', '--no-audit', '--no-fund'], cwd=NPM, check=True)
+    AXE = npm_packages.package_file(NPM, os.path.join('axe-core', 'axe.min.js'))
 
 
 def axe_violations(browser):
@@ -1747,12 +1737,12 @@ class Scheduler(PageTest):
                 for part in parts:
                     self.assertIn(part, section)
                 self.assertEqual(self.next_choice(), [0, 1, 2, 3])
-                self.assertEqual(self.b.js('return zolt.challenge().left.choices'), 20)
+                self.assertEqual(self.b.js('return zolt.challenge().left.choices'), 13)
                 # Consumer 1 at the empty buffer 1, three times over: no time passes.
                 for n in range(3):
                     self.assertTrue(self.b.js('return zolt.choose(1)'))
                     self.next_choice()
-                    self.assertEqual(self.b.js('return [zolt.time(), zolt.challenge().left.choices]'), [0, 19 - n])
+                    self.assertEqual(self.b.js('return [zolt.time(), zolt.challenge().left.choices]'), [0, 12 - n])
                 consumer = self.b.js('return document.querySelector("#choice button[data-worker=\'1\']").textContent')
                 self.assertTrue(consumer.endswith('Потребитель 1 — Ожидание'), consumer)
 

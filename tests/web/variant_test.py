@@ -41,6 +41,9 @@ class Variants(PageTest):
                 for t, keys in [(7.5, []), (41, ['3:1', '20:K', '30:K'])]:
                     self.paused_at('seed=4&%s&keys=%s&speed=64' % (query, ','.join(keys)), t)
                     self.assertEqual(page_text(self.b.page()), sim_page(4, keys, t, options))
+                # Going back starts the variant again, not the program as written.
+                self.b.js('zolt.seek(2.5)')
+                self.assertEqual(page_text(self.b.page()), sim_page(4, [], 2.5, options))
                 text = sim_run('--stats', '--until', '1', *options, '--', 'a', SAMPLE).split('\n')[0]
                 self.assertTrue(text.startswith('Вариант: '), text)
                 self.assertEqual(shown_line(self.b).split(': ', 1)[1], text[len('Вариант: '):])
@@ -49,6 +52,12 @@ class Variants(PageTest):
         self.paused_at('seed=4&pause=10000&quanta=30,30,30,30&paces=6,5&policy=random', 12)
         self.assertIsNone(shown_line(self.b))
         self.assertEqual(page_text(self.b.page()), sim_page(4, [], 12))
+
+    def test_scheduler_mode_asks_nothing_of_round_robin(self):
+        # Each draw can take the worker in turn alone: nothing waits for the
+        # user, and the run reaches its moment.
+        self.paused_at('seed=2&mode=scheduler&policy=round-robin&speed=64', 25)
+        self.assertEqual(page_text(self.b.page()), sim_page(2, [], 25, ['--policy', 'round-robin']))
 
     def test_figures_and_trace_after_the_end_are_zolt_sim_s(self):
         query, options = VARIANTS[-1]

@@ -68,6 +68,11 @@ namespace {
 
 // Adding an option is one row here and its handling where the settings are
 // used.
+// --lang's words, from the teaching texts' languages.
+const std::string kLangValue = teaching::languageCodes("|", "|");
+const std::string kLangHelp = "--verify's reason and a worksheet in " + teaching::languageCodes() + " (default " +
+                              std::string(teaching::kLanguages[teaching::kDefaultLang]) + ")";
+
 const Option kOptions[] = {
     {"--seed", "N", "seed of the random generator (default 1)",
      [](CommandLine& s, const std::string& v) {
@@ -112,7 +117,7 @@ const Option kOptions[] = {
          if (v.empty()) fail("--trace needs a file name");
          s.outputs.setTrace(v);
      }},
-    {"--worksheet", "FILE", "the seed's questions on the run with their answers (JSON)",
+    {"--worksheet", "FILE", "the questions and answers: .json, .xml, .gift or .html",
      [](CommandLine& s, const std::string& v) { s.outputs.setWorksheet(v); }},
     {"--questions", "FILE", "a teacher's question set (JSON) for --worksheet",
      [](CommandLine& s, const std::string& v) { s.outputs.setQuestions(v); }},
@@ -153,10 +158,11 @@ const Option kOptions[] = {
          if (v.empty()) fail("--solve needs a challenge's id");
          s.solve = v;
      }},
-    {"--lang", "ru|en", "the language of --verify's reason: ru or en (default en)",
+    {"--lang", kLangValue.c_str(), kLangHelp.c_str(),
      [](CommandLine& s, const std::string& v) {
-         if (v != "ru" && v != "en") fail("bad language for --lang: " + sim::quoted(v) + ": --lang takes ru or en");
-         s.english = v == "en";
+         const std::optional<teaching::Lang> lang = teaching::langOf(v);
+         if (!lang) fail("bad language for --lang: " + sim::quoted(v) + ": --lang takes " + teaching::languageCodes());
+         s.lang = *lang;
          ++s.langGiven;
      }},
     {"--versus", "OPTIONS", "compare with a run of OPTIONS: figures, first difference",
@@ -306,8 +312,10 @@ void parse(const std::vector<std::string>& args, CommandLine& settings) {
         settings.versus->options.args = settings.options.args;
     }
     // A solution brings its own seed, keys and draws; its reason is given in
-    // one language.
-    if (settings.langGiven > 0 && settings.verify.empty()) fail("--lang goes with --verify");
+    // one language, as a worksheet for print or import is.
+    if (settings.langGiven > 0 && settings.verify.empty() && !settings.outputs.hasWorksheet())
+        fail("--lang goes with --verify or --worksheet");
+    if (settings.langGiven > 0 && settings.outputs.hasWorksheet()) settings.outputs.setSheetLanguage(settings.lang);
     if ((settings.listChallenges || !settings.verify.empty()) &&
         settings.optionsGiven - settings.langGiven - settings.challengeFiles.size() > 1)
         fail(std::string(settings.listChallenges ? "--challenges" : "--verify") + " takes no other option but " +

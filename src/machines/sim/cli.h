@@ -15,6 +15,7 @@
 #include "machines/sim/outputs.h"
 #include "machines/sim/packed_draws.h"
 #include "machines/sim/sim.h"
+#include "teaching/languages.h"
 
 namespace sim::cli {
 
@@ -68,8 +69,8 @@ struct CommandLine {
     // A teacher's challenge files (--challenge), added to the built-in ones.
     std::vector<std::string> challengeFiles;
     std::string solve;  // a challenge's id: search its shortest solution
-    // The language of --verify's reason (--lang), the one option it takes.
-    bool english = true;
+    // The language of --verify's reason and of a worksheet (--lang).
+    teaching::Lang lang = teaching::kDefaultLang;
     std::size_t langGiven = 0;
     std::size_t optionsGiven = 0;
     // --versus: the second run, its options alone and the program's arguments.

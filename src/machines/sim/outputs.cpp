@@ -362,6 +362,15 @@ void Outputs::settleSeed(Options& options) {
 void Outputs::prepareWorksheet(Options& options) {
     seed_ = options.seed;
     constants_ = options.constants;
+    const bool toStandardOutput = file::isStandardOutput(worksheet_->path);
+    const auto format = toStandardOutput ? teaching::SheetFormat::json : teaching::sheetFormat(worksheet_->path);
+    if (!format)
+        fail("--worksheet: " + quoted(worksheet_->path) + ": the name's ending gives the format: " +
+             teaching::sheetFormatList());
+    sheetFormat_ = *format;
+    if (sheetLanguageGiven_ && sheetFormat_ == teaching::SheetFormat::json)
+        fail(std::string("--lang: a JSON worksheet") + (toStandardOutput ? " (standard output)" : "") +
+             " holds both languages; --lang goes with the other formats");
     // A teacher's set as it is; else the seed's own questions, picked on its
     // preview.
     if (questionsPath_.empty()) questions_ = previewedQuestions(options);
@@ -388,7 +397,8 @@ bool Outputs::writeWorksheet(const Outcome& outcome, std::string& error) {
         }
     }
     for (teaching::Question& q : questions_) teaching::answerFromRecord(q, *answers_);
-    const std::string text = teaching::json(seed_, questions_, true, setId_, constants_);
+    const std::string text =
+        teaching::sheetText(sheetFormat_, {seed_, setId_, student_, sheetLang_, constants_}, questions_);
     if (!worksheet_->write(text.data(), text.size())) {
         error = worksheet_->reason();
         return false;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "machines/sim/sim.h"
+#include "teaching/languages.h"
 #include "outputs/cast/cast.h"
 #include "outputs/file/file.h"
 #include "outputs/record/chart.h"
@@ -17,6 +18,7 @@
 #include "outputs/record/trace_output.h"
 #include "platform/visible_text.h"
 #include "teaching/explain.h"
+#include "teaching/sheet_formats.h"
 #include "teaching/worksheet.h"
 
 namespace sim {
@@ -43,7 +45,11 @@ public:
     void setTrace(const std::string& path);
     void setChart() { chart_ = true; }
     void setStats() { stats_ = true; }
+    // --worksheet FILE, in the format the name's ending asks for (checked by
+    // prepare()); --lang, the language of every format but JSON.
     void setWorksheet(const std::string& path) { worksheet_ = addFile("--worksheet", path); }
+    bool hasWorksheet() const { return worksheet_ != nullptr; }
+    void setSheetLanguage(teaching::Lang lang) { sheetLang_ = lang, sheetLanguageGiven_ = true; }
     void setQuestions(const std::string& path);  // --questions FILE: a teacher's set for the worksheet
     const std::string& student() const { return student_; }
     void setStudent(const std::string& name);    // --student NAME: the run's seed is the student's
@@ -119,6 +125,9 @@ private:
     // The worksheet: the seed's questions or a teacher's set, answered from
     // the record and the screens at their moments.
     File* worksheet_ = nullptr;
+    teaching::SheetFormat sheetFormat_ = teaching::SheetFormat::json;
+    teaching::Lang sheetLang_ = teaching::kDefaultLang;
+    bool sheetLanguageGiven_ = false;
     std::string questionsPath_, setId_, student_;
     std::size_t seedsGiven_ = 0;
     std::uint64_t seed_ = 0;

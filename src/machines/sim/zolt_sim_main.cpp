@@ -138,7 +138,7 @@ int verify(const sim::cli::CommandLine& settings) {
         const teaching::Solution solution = teaching::parseSolution(text);
         const teaching::Challenge& challenge = *teaching::findChallenge(solution.challenge);
         const teaching::Verdict verdict = sim::replay(challenge, solution, settings.options.args);
-        say(std::string(verdict.passed ? "pass: " : "fail: ") + challenge.id + "\n" + verdict.why(settings.english) +
+        say(std::string(verdict.passed ? "pass: " : "fail: ") + challenge.id + "\n" + verdict.why[settings.lang] +
             "\n");
         status = verdict.passed ? 0 : 1;
     } catch (const teaching::NotASolution& e) {

@@ -115,6 +115,8 @@ const teaching::Challenge* at(int i) {
     const auto all = teaching::challenges();
     return i >= 0 && static_cast<std::size_t>(i) < all.size() ? &all[static_cast<std::size_t>(i)] : nullptr;
 }
+// A language's place in the list, from the page.
+bool isLang(int lang) { return lang >= 0 && static_cast<std::size_t>(lang) < teaching::kLanguages.size(); }
 
 // The record's time of the moment the machine has delivered everything up to.
 Time reached() {
@@ -170,11 +172,12 @@ using web::challenge::at;
 
 extern "C" {
 
-// ---- The table: ids, goals (0 Russian, 1 English), budgets and seeds.
+// ---- The table: ids, goals (by the language's place in teaching::kLanguages,
+// as in the page's list), budgets and seeds.
 EMSCRIPTEN_KEEPALIVE int zolt_challenge_count() { return static_cast<int>(teaching::challenges().size()); }
 EMSCRIPTEN_KEEPALIVE const char* zolt_challenge_id(int i) { return at(i) ? at(i)->id.c_str() : ""; }
-EMSCRIPTEN_KEEPALIVE const char* zolt_challenge_goal(int i, int english) {
-    return at(i) ? (english ? at(i)->textEn : at(i)->textRu).c_str() : "";
+EMSCRIPTEN_KEEPALIVE const char* zolt_challenge_goal(int i, int lang) {
+    return at(i) && web::challenge::isLang(lang) ? at(i)->goal[static_cast<teaching::Lang>(lang)].c_str() : "";
 }
 EMSCRIPTEN_KEEPALIVE int zolt_challenge_max_choices(int i) { return at(i) ? static_cast<int>(at(i)->limits.maxChoices) : 0; }
 EMSCRIPTEN_KEEPALIVE int zolt_challenge_max_keys(int i) { return at(i) ? static_cast<int>(at(i)->limits.maxKeys) : 0; }
@@ -211,11 +214,12 @@ EMSCRIPTEN_KEEPALIVE int zolt_challenge_verdict() {
     const auto& p = web::challenge::played;
     return p && p->verdict ? (p->verdict->passed ? 1 : 0) : -1;
 }
-// The judge's one line once decided (0 Russian, 1 English); the text holds
-// until the next call.
-EMSCRIPTEN_KEEPALIVE const char* zolt_challenge_why(int english) {
+// The judge's one line once decided, in the language at that place of the
+// list; the text holds until the next call.
+EMSCRIPTEN_KEEPALIVE const char* zolt_challenge_why(int lang) {
     const auto& p = web::challenge::played;
-    web::challenge::text = p && p->verdict ? p->verdict->why(english != 0) : "";
+    web::challenge::text =
+        p && p->verdict && web::challenge::isLang(lang) ? p->verdict->why[static_cast<teaching::Lang>(lang)] : "";
     return web::challenge::text.c_str();
 }
 // The moment the verdict was decided, in virtual seconds (-1 before).

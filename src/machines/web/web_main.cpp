@@ -190,7 +190,8 @@ std::optional<std::uint8_t> choose(const platform::machine::Draw& draw) {
             web::challenge::refused(draw.place, static_cast<std::uint8_t>(worker));
         }
     }
-    if (draws.refused || (!chosen && draws.asking)) {
+    // A draw that can take one worker alone (round-robin) leaves nothing to ask.
+    if (draws.refused || (!chosen && draws.asking && draw.workers.size() > 1)) {
         // Virtual time stands still while the page waits for its user; a
         // refused entry waits for good.
         draws.pending = draw;

@@ -1,10 +1,12 @@
 // @ts-check
 // The page's languages, in the one list that the page reads: its switch, the
 // link's lang=, the choice by the browser's language and the module's texts,
-// which it takes by code. A language more is an entry here and its table of
-// words (words.js). The 80x25 screen and the program's own messages stay in
-// SCREEN_LANG whatever the page speaks; names of the command line, of links
-// and ids, and the page's messages about a link's values, in NAMES_LANG.
+// which it takes by code. The module's texts come by the language's place in
+// its own list (teaching/languages.h), held to this one by a test. A language
+// more is an entry here and in that list, and its table of words (words.js).
+// The 80x25 screen and the program's own messages stay in SCREEN_LANG
+// whatever the page speaks; names of the command line, of links and ids, and
+// the page's messages about a link's values, in NAMES_LANG.
 
 export const LANGUAGES = /** @type {const} */ ([
   { code: 'ru', name: 'Русский' },
@@ -20,6 +22,13 @@ export const FALLBACK_LANG = 'en';
 export const SCREEN_LANG = 'ru';
 /** @type {Lang} names in Latin letters (keys, ids, zolt-sim's) and the page's messages about a link */
 export const NAMES_LANG = 'en';
+
+/**
+ * A text of the module's in each language: `get(k)` gives it in the language
+ * at place k of the list, the module's list being the same (teaching/languages.h).
+ * @param {(place: number) => string} get @returns {Record<Lang, string>}
+ */
+export const inEachLang = (get) => /** @type {Record<Lang, string>} */ (Object.fromEntries(LANGS.map((l, k) => [l, get(k)])));
 
 /** @param {string | null} s @returns {Lang | null} s when it is the code of one of the page's languages */
 export const langOf = (s) => LANGS.find((l) => l === s) ?? null;

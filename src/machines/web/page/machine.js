@@ -3,6 +3,7 @@
 // (and machine_teaching.js, for what teachers write) touches the wasm module
 // and its memory; the rest of the page sees named operations, plain values and copies.
 import { imageOf, writeBack } from './images.js';
+import { inEachLang } from './languages.js';
 import { readControls } from './program_controls.js';
 import { useVariant } from './machine_variant.js';
 /**
@@ -32,6 +33,7 @@ import { useVariant } from './machine_variant.js';
 /** @typedef {import('./machine_facts.js').Question} Question */
 /** @typedef {import('./machine_facts.js').WorkerWhy} WorkerWhy */
 /** @typedef {import('./machine_facts.js').Challenge} Challenge */
+/** @typedef {import('./languages.js').Lang} Lang */
 /** @typedef {import('./images.js').MachineImage} MachineImage */
 
 /** @type {EntryKind[]} web_main.cpp's What, in order */
@@ -199,21 +201,18 @@ export class Machine {
   challenges() {
     const { mod } = this, text = (/** @type {ZoltPointer} */ at) => mod.UTF8ToString(at);
     return Array.from({ length: mod._zolt_challenge_count() }, (_, i) => ({ id: text(mod._zolt_challenge_id(i)),
-      goal: { ru: text(mod._zolt_challenge_goal(i, 0)), en: text(mod._zolt_challenge_goal(i, 1)) },
+      goal: inEachLang((k) => text(mod._zolt_challenge_goal(i, k))),
       maxChoices: mod._zolt_challenge_max_choices(i), maxKeys: mod._zolt_challenge_max_keys(i),
       seconds: mod._zolt_challenge_seconds(i), seed: text(mod._zolt_challenge_seed(i)) || null,
       perStudent: mod._zolt_challenge_per_student(i) === 1 }));
   }
   /** @param {number} i the challenge the runs from now on play, -1 none */
   playChallenge(i) { this.mod._zolt_challenge_play(i); }
-  /**
-   * @returns {{ passed: boolean, why: { ru: string, en: string }, seconds: number } | null} the verdict once
-   *   decided, with its reason in both languages
-   */
+  /** @returns {{ passed: boolean, why: Record<Lang, string>, seconds: number } | null} once decided; its reason in each */
   challengeVerdict() {
     const { mod } = this, v = mod._zolt_challenge_verdict();
-    const why = (/** @type {number} */ english) => mod.UTF8ToString(mod._zolt_challenge_why(english));
-    return v < 0 ? null : { passed: v === 1, why: { ru: why(0), en: why(1) }, seconds: mod._zolt_challenge_decided() };
+    const why = inEachLang((k) => mod.UTF8ToString(mod._zolt_challenge_why(k)));
+    return v < 0 ? null : { passed: v === 1, why, seconds: mod._zolt_challenge_decided() };
   }
   /** @param {number} code a make code @returns {string} its name as zolt-sim's --key takes it, '' for none */
   keyName(code) { return this.mod.UTF8ToString(this.mod._zolt_key_name(code)); }

@@ -61,7 +61,7 @@
  * A challenge of the module's table.
  * @typedef {object} Challenge
  * @property {string} id
- * @property {{ ru: string, en: string }} goal
+ * @property {Record<import('./languages.js').Lang, string>} goal in each of the page's languages
  * @property {number} maxChoices
  * @property {number} maxKeys
  * @property {number} seconds virtual time the goal must be reached in

@@ -15,6 +15,7 @@ import { initExplain } from './explain.js';
 import { figuresOf, fitScreen, runStarted, settled, showStatus } from './figures.js';
 import { wireForm } from './form.js';
 import { wireKeys } from './keys.js';
+import { connectLms, followLms, lmsStudent } from './lms.js';
 import { faultList, parseParams, randomSeed } from './link.js';
 import { openOwnText } from './own_text.js';
 import { toClock } from './pace.js';
@@ -55,6 +56,7 @@ import { Timeline } from './timeline.js';
  * @property {(aspect: boolean, w: number, h: number) => number} fitScreens the screen, or the pair's two, fitted
  *   to the room; the width the timelines take
  * @property {() => import('./pair.js').Pair} pair the comparison with a fork of the run
+ * @property {import('./lms.js').Lms | null} lms the LMS that launched the page, null outside one
  */
 
 /**
@@ -117,6 +119,9 @@ function startFromLink(parts, figures, form, files) {
       ticks: (machine.hz / 65536).toFixed(1) } }));
   select('pos').value = p.pos.toLowerCase();
   select('sample').value = p.sample;
+  // Inside an LMS the learner is the student, over a link's.
+  const learner = parts.lms && lmsStudent(parts.lms);
+  if (learner) p.student = learner;
   setLinkStudent(p.student);
   wireStudentForm();
   // A student's questions are their own: not the way to another's answers by the same seed.
@@ -189,6 +194,7 @@ export function page(machine, glyphs, samples, sampleBytes) {
       quest.follow();
       challenge.follow();
       pairView.follow();
+      if (parts.lms) followLms(parts.lms, parts);
     },
     status: () => showStatus(figures),
     choice: () => { choice.show(); challenge.show(); },
@@ -227,6 +233,7 @@ export function page(machine, glyphs, samples, sampleBytes) {
     },
     played: () => ({ list: clock.drawsMade(), scheduler: input('scheduler').checked, questions: quest.on(),
       challenge: challenge.state()?.id ?? null, files: teacher.carried(), fork: pairView.pair.linkPart() }),
+    lms: connectLms(),
     fitScreens: (aspect, w, h) => pairView.fit(aspect, w, h),
     pair: () => pairView.pair };
   const pairView = wirePair(parts, glyphs);

@@ -223,5 +223,7 @@ export function wireQuestions(machine, clock, els) {
     pending: () => (q.on && asked(q) >= 0 ? q.qs[asked(q)] : null),
     /** @returns {Grade[]} */
     grades: () => q.grades.slice(),
+    /** @returns {boolean} every question of the run is past: graded, or its moment gone unshown */
+    finished: () => q.qs.length > 0 && q.status.every((s) => s === 'done'),
   };
 }

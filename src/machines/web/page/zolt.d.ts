@@ -81,7 +81,8 @@ interface ZoltModule {
   // Challenges (web_challenges.cpp).
   _zolt_challenge_count(): number;
   _zolt_challenge_id(i: number): ZoltPointer;
-  _zolt_challenge_goal(i: number, english: number): ZoltPointer;
+  /** The goal in the language at place `lang` of the list (languages.js, as teaching/languages.h). */
+  _zolt_challenge_goal(i: number, lang: number): ZoltPointer;
   _zolt_challenge_max_choices(i: number): number;
   _zolt_challenge_max_keys(i: number): number;
   _zolt_challenge_seconds(i: number): number;
@@ -90,7 +91,7 @@ interface ZoltModule {
   /** The student playing from the next run on (UTF-8, "" for none). */
   _zolt_challenge_student(name: ZoltPointer): void;
   _zolt_challenge_verdict(): number;
-  _zolt_challenge_why(english: number): ZoltPointer;
+  _zolt_challenge_why(lang: number): ZoltPointer;
   _zolt_challenge_decided(): number;
   /** 1 for a challenge whose seed is each student's own. */
   _zolt_challenge_per_student(i: number): number;
