@@ -112,6 +112,21 @@ class Compare(PageTest):
         link = self.b.js('return zolt.replayLink()')
         self.assertEqual(urllib.parse.parse_qs(urllib.parse.urlsplit(link).query)['versus'], ['{"pause":200}'])
 
+    def test_a_different_draw_in_scheduler_mode(self):
+        # The list makes the first draw; the second, at 10 s, waits for the user in A and is B's own.
+        self.paused_at('seed=1&mode=scheduler&draws=0&speed=64', 5)
+        self.b.js('return zolt.fork({draws: [2]})')
+        self.b.js('zolt.resume()')
+        self.b.wait_for('zolt.pendingChoice() !== null')
+        self.assertAlmostEqual(self.b.js('return zolt.time()'), 10, places=6)
+        self.assertTrue(self.b.js('return zolt.choose(0)'))
+        self.b.wait_for('zolt.pendingChoice() !== null')  # the third draw, at 20 s
+        c = self.compare()
+        self.assertAlmostEqual(c['first_difference'], 10, places=4)
+        _, b_table, moment = versus(['--until', '20', '--draws', '0,0'], ['--until', '20', '--draws', '0,2'])
+        self.assertEqual(moment, 10)
+        self.assertEqual(c['b']['table'], b_table)
+
     def test_seeking_moves_both(self):
         self.forked('seed=1&draws=' + ZEROS, 25, {'draws': [3]})
         self.b.js('zolt.seek(200)')

@@ -108,11 +108,18 @@ export class Pair {
     this.hooks.changed();
   }
 
+  /**
+   * The moment A is at: where its machine has run to or, at a draw that
+   * waits, the draw's moment (the pace may have let it run beyond).
+   * @returns {number} a clock
+   */
+  moment() { return this.a.choiceWake ? this.a.choiceClock : this.a.machine.reached(); }
+
   /** After A has run on: B runs as far, and the two are held side by side. */
   follow() {
     const { a, b } = this;
     if (!this.on || !b || a.failure || b.failure) return;
-    const to = a.machine.reached();
+    const to = this.moment();
     if (b.wake && b.machine.reached() < to) b.resume(to);
     this.scan();
     this.hooks.settled();
@@ -164,9 +171,10 @@ export class Pair {
         return;
       }
     }
-    // An entry only one has, or pages that differ, count where both runs stand at the same moment.
-    const at = ma.reached();
-    if (mb.reached() !== at && !(this.a.state === 'ended' || b.state === 'ended')) return;
+    // An entry only one has, or pages that differ, count where both runs stand
+    // at the same moment; at a draw that waits, A has yet to make the rest of it.
+    const at = this.moment();
+    if (this.a.choiceWake || (mb.reached() !== at && !(this.a.state === 'ended' || b.state === 'ended'))) return;
     if (na !== nb) this.difference = (na > nb ? ma : mb).timelineEntry(both).seconds;
     else if (pages && mb.pageDiffers(ma.page())) this.difference = this.a.toSeconds(Math.min(at, mb.reached()));
   }
@@ -176,7 +184,7 @@ export class Pair {
     const b = this.b;
     if (!this.on || !b) return null;
     this.scan(true);
-    return { first_difference: this.difference, a: figuresAt(this.a.machine, this.a.machine.reached()),
+    return { first_difference: this.difference, a: figuresAt(this.a.machine, this.moment()),
       b: figuresAt(b.machine, b.machine.reached()) };
   }
 
