@@ -105,8 +105,11 @@ class Compare(PageTest):
         self.assertAlmostEqual(c['first_difference'], 30.2, places=4)
         self.assertGreater(c['b']['workers'][0]['items'] + c['b']['workers'][2]['items'],
                            c['a']['workers'][0]['items'] + c['a']['workers'][2]['items'])
-        # Back from further on, B keeps its pause: the same figures at the same moment.
+        # Back from further on, or on from before the fork, B keeps its pause:
+        # the same figures at the same moment.
         self.b.js('zolt.seek(300); zolt.seek(150)')
+        self.assertEqual(self.compare(), c)
+        self.b.js('zolt.seek(10); zolt.seek(150)')
         self.assertEqual(self.compare(), c)
         # The link carries it.
         link = self.b.js('return zolt.replayLink()')

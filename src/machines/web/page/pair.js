@@ -119,19 +119,26 @@ export class Pair {
   follow() {
     const { a, b } = this;
     if (!this.on || !b || a.failure || b.failure) return;
-    const to = this.moment();
+    const to = this.moment(), at = this.forkClock, constants = this.changes ? this.changes.constants : {};
+    // From before the fork (a seek went back) B stops at its moment to change its constants there.
+    if (b.wake && b.machine.reached() < at && to >= at && Object.keys(constants).length) {
+      b.resume(at);
+      if (/** @type {(() => void) | null} */ (b.wake)) forkVariant(b.machine, constants);
+    }
     if (b.wake && b.machine.reached() < to) b.resume(to);
     this.scan();
     this.hooks.settled();
   }
 
   /**
-   * A has gone to `clock`: B goes there too, keeping its own keys after it.
-   * @param {number} clock
+   * A has sought `clock`: B goes where A now is (a draw that waits on the
+   * way holds A short of it), keeping its own keys after it.
+   * @param {number} sought
    */
-  seek(clock) {
+  seek(sought) {
     const b = this.b;
     if (!this.on || !b || b.failure) return;
+    const clock = Math.min(sought, this.moment());
     if (b.machine.reached() > clock || b.state === 'ended') {
       const mine = this.changes ? this.changes.keys.filter(([k]) => k > clock) : [];
       const cp = this.forkPoint, keys = b.keys.filter(([k]) => k <= clock);
