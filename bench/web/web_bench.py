@@ -13,7 +13,9 @@ Usage: web_bench.py SITE [SECONDS]   (SECONDS of the CPU measure, default 30)
   program's screen (polled every animation frame), and the layouts the
   page's scripts force before it (from a chromium trace; goal: none);
 - CPU at x1: the page's main-thread busy time (CDP TaskDuration) and every
-  chromium process's CPU time from /proc, each as a share of one core;
+  chromium process's CPU time from /proc, each as a share of one core; and
+  the same with a compare (zolt.fork({}) at 1 s: run B beside it), with the
+  ratio of the two main-thread figures (goal: at most 2);
 - seek to one virtual hour: zolt.seek(3600) timed in the page, median of 7;
 - seeks in a day: the first zolt.seek(86400) (from the start-up, taking the
   checkpoints on its way; goal: at most 400 ms), then 41 seeks to random
@@ -180,9 +182,12 @@ def first_picture(b):
     return b.js('return benchPicture - benchStart'), None if events is None else forced_layouts(events)
 
 
-def cpu_at_x1(b, seconds):
+def cpu_at_x1(b, seconds, fork=None):
     b.open('?autostart=1&seed=1')
     b.wait_for('zolt.time() > 1')
+    if fork is not None:
+        b.js('return zolt.fork(arguments[0])', fork)
+        b.wait_for('zolt.compare() !== null')
     b.driver.execute_cdp_cmd('Performance.enable', {})
     metric = lambda: {m['name']: m['value'] for m in b.driver.execute_cdp_cmd('Performance.getMetrics', {})['metrics']}
     pids = descendants(b.driver.service.process.pid)
@@ -246,6 +251,10 @@ def main():
         main_thread, processes = cpu_at_x1(b, seconds)
         print('CPU at x1 over %.0f s: page main thread %.2f %%, all chromium processes %.2f %% of a core'
               % (seconds, 100 * main_thread, 100 * processes))
+        pair_thread, pair_processes = cpu_at_x1(b, seconds, {})
+        print('CPU at x1 with a compare over %.0f s: page main thread %.2f %% (%.2f times the single run; goal: at'
+              ' most 2), all chromium processes %.2f %% of a core'
+              % (seconds, 100 * pair_thread, pair_thread / main_thread, 100 * pair_processes))
         median, worst = seek_hour(b)
         print('seek to one virtual hour: median %.0f ms, max %.0f ms' % (median, worst))
         first, median, worst, count, held, floor, floor_worst = seeks_in_a_day(b)

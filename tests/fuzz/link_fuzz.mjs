@@ -74,7 +74,8 @@ function keyCode(typed) {
 const constantNames = ['pause', 'quanta', 'paces', 'policy'];
 /** @param {string} name @param {string} value */
 const constantFault = (name, value) => (/^[0-9a-z,-]{1,20}$/.test(value) ? '' : 'is not a value of ' + name);
-const m = { hz: 1193182, keyReleaseSeconds: 0.05, latestSeconds: 1e9, keyCode, constantNames, constantFault };
+const forkTakes = (name) => name === 'pause' || name === 'policy';
+const m = { hz: 1193182, keyReleaseSeconds: 0.05, latestSeconds: 1e9, keyCode, constantNames, constantFault, forkTakes };
 const SAMPLES = { threads: 'threads.txt' };
 const LATEST_CLOCK = toClock(m.latestSeconds + m.keyReleaseSeconds, m.hz);
 // A parse of an input of up to MAX_INPUT characters takes milliseconds; this
@@ -138,6 +139,14 @@ function check(link) {
     return 'a switch is not a boolean';
   }
   if (p.scheduler && p.questions) return 'both modes';
+  if (p.fork !== null) {
+    const { seconds, changes: c } = p.fork;
+    if (typeof seconds !== 'number' || !(seconds >= 0 && seconds <= 86400)) return 'fork ' + seconds;
+    if (Object.getPrototypeOf(c) !== Object.prototype) return 'the changes are not a plain object';
+    const known = ['keys', 'draws', 'pause', 'policy'];
+    if (!Object.keys(c).every((k) => known.includes(k))) return 'changes ' + Object.keys(c).join(',');
+    if (c.draws !== undefined && !c.draws.every((d) => d === 0 || d === 1 || d === 2 || d === 3)) return 'a fork draw beyond 0..3';
+  }
   if (p.own !== null) {
     const { name, packed, sha256, size } = p.own;
     if (typeof name !== 'string' || name === '' || utf8Bytes(name) > 255) return 'a name of ' + utf8Bytes(name) + ' bytes';
@@ -162,7 +171,7 @@ const below = (n) => Math.floor(rand() * n);
 const pick = (a) => a[below(a.length)];
 const chance = (p) => rand() < p;
 
-const PARAMS = ['pos', 'sample', 'seed', 'keys', 'scan', 'draws', 'mode', 'speed', 'until', 'autostart', 'lang',
+const PARAMS = ['pos', 'sample', 'seed', 'keys', 'scan', 'draws', 'mode', 'speed', 'until', 'autostart', 'lang', 'fork', 'versus',
   'challenge', 'name', 'text', 'sha256', 'size', '__proto__', 'constructor', 'prototype', 'toString',
   'hasOwnProperty', '__proto__[polluted]', 'valueOf'];
 const NUMBERS = ['0', '1', '0.05', '1.5', '21', '1000000000', '1000000000.0000000001', '999999999.99999999999',
@@ -212,6 +221,19 @@ function longName() {
   for (let i = 0; i < n; i++) s += chance(0.5) ? pick(CHARS.split('')) : String.fromCodePoint(below(0x110000));
   return encodeURIComponent(s.replace(/[\uD800-\uDFFF]/g, 'x'));
 }
+/** @returns {string} a fork's changes as JSON, or something like them */
+function changes() {
+  const parts = [];
+  for (let n = below(4); n > 0; n--) {
+    const name = pick(['keys', 'draws', 'pause', 'policy', 'quanta', '__proto__', 'constructor', 'x']);
+    const v = pick(['[' + keyList().split(',').map((k) => JSON.stringify(k)).join(',') + ']',
+      '[' + drawList() + ']', JSON.stringify(pick(WORDS)), number(), '{}', 'null', '[[1]]', '"' + '9'.repeat(below(50)) + '"']);
+    parts.push(JSON.stringify(name) + ':' + v);
+  }
+  const text = '{' + parts.join(',') + '}';
+  return chance(0.9) ? text : text.slice(0, below(text.length + 1));
+}
+
 /** @param {string} key */
 function value(key) {
   switch (chance(0.8) ? key : pick(PARAMS)) {
@@ -221,7 +243,8 @@ function value(key) {
     case 'text': return chance(0.8) ? base64url(chance(0.1) ? 100000 + below(100000) : below(300)) : pick(WORDS);
     case 'name': return longName();
     case 'sha256': return chance(0.5) ? base64url(64).toLowerCase() : '9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08';
-    case 'speed': case 'until': case 'size': case 'seed': return number();
+    case 'speed': case 'until': case 'size': case 'seed': case 'fork': return number();
+    case 'versus': return encodeURIComponent(changes().replace(/[\uD800-\uDFFF]/g, 'x'));
     default: return chance(0.5) ? pick(WORDS) : number();
   }
 }

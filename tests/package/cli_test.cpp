@@ -112,7 +112,7 @@ TEST(Parse, TakesEveryOptionOfTheTable) {
         const std::string named = o.value ? o.value : "";
         // The program's constants take lists and a rule's name.
         const std::map<std::string, std::string> own = {
-            {"--quanta", "1,1,1,1"}, {"--paces", "1,1"}, {"--policy", "round-robin"}};
+            {"--quanta", "1,1,1,1"}, {"--paces", "1,1"}, {"--policy", "round-robin"}, {"--versus", "--seed 2"}};
         const std::string value = own.contains(o.name)                  ? own.at(o.name)
                                   : named.find('|') != std::string::npos ? named.substr(0, named.find('|'))
                                   : named.find(':') != std::string::npos ? "1:0x01"

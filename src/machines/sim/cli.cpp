@@ -80,17 +80,17 @@ const Option kOptions[] = {
          if (!seed) fail("bad seed " + sim::quoted(v) + ": --seed takes a whole number from 0 to 18446744073709551615");
          s.options.seed = *seed;
          s.outputs.noteSeed();
-     }},
+     }, true},
     {"--key", "T:NAME", "press key NAME (Esc, 0-9, A-Z, 0xNN) at virtual second T",
-     [](CommandLine& s, const std::string& v) { addKey(s.options, v); }},
+     [](CommandLine& s, const std::string& v) { addKey(s.options, v); }, true},
     {"--scan", "T:0xNN", "one raw byte at port 60h at virtual second T",
      [](CommandLine& s, const std::string& v) {
          const auto [t, byte] = splitAt(v, "--scan");
          s.options.scanBytes.push_back(
              {sim::fromSeconds(parseSeconds(t, "--scan")), static_cast<std::uint8_t>(parseByte(byte, "--scan"))});
-     }},
+     }, true},
     {"--input", "TEXT", "what the user types at a start-up wait",
-     [](CommandLine& s, const std::string& v) { s.options.input = v; }},
+     [](CommandLine& s, const std::string& v) { s.options.input = v; }, true},
     {"--at", "T", "print the screen at virtual second T or at end (repeatable)",
      [](CommandLine& s, const std::string& v) {
          if (v == "end")
@@ -99,7 +99,7 @@ const Option kOptions[] = {
              s.screens.push_back({v, parseSeconds(v, "--at")});
      }},
     {"--until", "T", "stop at virtual second T if still running (default 86400)",
-     [](CommandLine& s, const std::string& v) { s.options.until = sim::fromSeconds(parseSeconds(v, "--until")); }},
+     [](CommandLine& s, const std::string& v) { s.options.until = sim::fromSeconds(parseSeconds(v, "--until")); }, true},
     {"--attrs", nullptr, "with each screen, also print its attributes",
      [](CommandLine& s, const std::string&) { s.attrs = true; }},
     {"--sound", nullptr, "at the end, print every tone change: time, on/off, Hz",
@@ -126,17 +126,17 @@ const Option kOptions[] = {
     {"--explain", "T", "why each worker is where it is at second T or end (JSON)",
      [](CommandLine& s, const std::string& v) { s.outputs.addExplanation(v); }},
     {"--draws", "LIST", "the scheduler's draws by hand: worker indexes 0-3, as 0,3,1",
-     [](CommandLine& s, const std::string& v) { s.draws.set(v); }},
+     [](CommandLine& s, const std::string& v) { s.draws.set(v); }, true},
     {"--print-draws", nullptr, "at the end, print the run's draws as a list for --draws",
      [](CommandLine& s, const std::string&) { s.draws.print(); }},
     {"--pause", "MS", "the pause after each item in ms (default the program's)",
-     [](CommandLine& s, const std::string& v) { setConstant(s, "pause", v); }},
+     [](CommandLine& s, const std::string& v) { setConstant(s, "pause", v); }, true},
     {"--quanta", "A,B,C,D", "the workers' start quanta in ticks (default the program's)",
-     [](CommandLine& s, const std::string& v) { setConstant(s, "quanta", v); }},
+     [](CommandLine& s, const std::string& v) { setConstant(s, "quanta", v); }, true},
     {"--paces", "H,M", "the header's and music's start paces (default the program's)",
-     [](CommandLine& s, const std::string& v) { setConstant(s, "paces", v); }},
+     [](CommandLine& s, const std::string& v) { setConstant(s, "paces", v); }, true},
     {"--policy", "RULE", "the scheduler's rule: random (default) or round-robin",
-     [](CommandLine& s, const std::string& v) { setConstant(s, "policy", v); }},
+     [](CommandLine& s, const std::string& v) { setConstant(s, "policy", v); }, true},
     {"--chart", nullptr, "at the end, a chart of the run: who ran when, the buffers",
      [](CommandLine& s, const std::string&) { s.outputs.setChart(); }},
     {"--stats", nullptr, "at the end, the run's figures per worker and per buffer",
@@ -183,6 +183,22 @@ const Option kOptions[] = {
          if (!lang) fail("bad language for --lang: " + sim::quoted(v) + ": --lang takes " + teaching::languageCodes());
          s.lang = *lang;
          ++s.langGiven;
+     }},
+    {"--versus", "OPTIONS", "compare with a run of OPTIONS: figures, first difference",
+     [](CommandLine& s, const std::string& v) {
+         if (s.versus) fail("--versus is given once");
+         auto other = std::make_shared<CommandLine>();
+         const std::vector<std::string> words = splitWords(v);
+         // The second run's words are options of the run alone; the
+         // program's arguments are the first run's.
+         parse(words, *other);
+         if (other->versus) fail("--versus does not go inside --versus");
+         if (!other->options.args.empty())
+             fail("--versus takes options alone: the program's arguments are the first run's, not " +
+                  sim::quoted(other->options.args.front()));
+         if (other->outsideRun) fail(std::string("--versus takes only options of the run: not ") + other->outsideRun);
+         s.versus = std::move(other);
+         s.versusText = v;
      }},
     {"--help", nullptr, "print this help and exit", [](CommandLine& s, const std::string&) { s.help = true; }},
     {"--version", nullptr, "print the version and exit", [](CommandLine& s, const std::string&) { s.version = true; }},
@@ -308,9 +324,17 @@ void parse(const std::vector<std::string>& args, CommandLine& settings) {
         }
         row->apply(settings, value);
         ++settings.optionsGiven;
+        if (!row->ofRun && !settings.outsideRun && std::string_view(row->name) != "--versus")
+            settings.outsideRun = row->name;
         if (settings.help || settings.version) return;
     }
     settings.options.args.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
+    if (settings.versus) {
+        // Two runs compared by their figures: outputs and other tasks have
+        // no place beside them.
+        if (settings.outsideRun) fail(std::string("--versus goes only with options of the run: not ") + settings.outsideRun);
+        settings.versus->options.args = settings.options.args;
+    }
     // A solution brings its own seed, keys and draws; its reason is given in
     // one language, as a worksheet for print or import is, and a class's grades.
     if (settings.langGiven > 0 && settings.verify.empty() && !settings.outputs.hasWorksheet() && !settings.grading)
@@ -336,6 +360,41 @@ void parse(const std::vector<std::string>& args, CommandLine& settings) {
                                            (settings.outputs.student().empty() ? 0 : 1) >
                                        1)
         fail("--solve takes no other option but --seed, --challenge and --student");
+}
+
+std::vector<std::string> splitWords(const std::string& text) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == ' ' || c == '\t' || c == '\n') {
+            if (inWord) words.push_back(std::move(word));
+            word.clear();
+            inWord = false;
+            continue;
+        }
+        inWord = true;
+        if (c == '\'') {
+            const std::size_t end = text.find('\'', i + 1);
+            if (end == std::string::npos) fail("--versus: a single quote is not closed in " + sim::quoted(text));
+            word += text.substr(i + 1, end - i - 1);
+            i = end;
+        } else if (c == '"') {
+            for (++i;; ++i) {
+                if (i >= text.size()) fail("--versus: a double quote is not closed in " + sim::quoted(text));
+                if (text[i] == '"') break;
+                if (text[i] == '\\' && i + 1 < text.size()) ++i;
+                word += text[i];
+            }
+        } else if (c == '\\' && i + 1 < text.size()) {
+            word += text[++i];
+        } else {
+            word += c;
+        }
+    }
+    if (inWord) words.push_back(std::move(word));
+    return words;
 }
 
 std::string helpText() {

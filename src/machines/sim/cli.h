@@ -80,6 +80,10 @@ struct CommandLine {
     teaching::Lang lang = teaching::kDefaultLang;
     std::size_t langGiven = 0;
     std::size_t optionsGiven = 0;
+    // --versus: the second run, its options alone and the program's arguments.
+    std::shared_ptr<CommandLine> versus;
+    std::string versusText;  // its OPTIONS as typed
+    const char* outsideRun = nullptr;  // the first option given that does not shape the run
 };
 
 struct Option {
@@ -88,6 +92,9 @@ struct Option {
     const char* help;   // one line
     // Takes the value into the settings; throws UsageError when it is bad.
     void (*apply)(CommandLine& settings, const std::string& value);
+    // It shapes the run itself (not an output, not another task), so that
+    // --versus takes it for its second run.
+    bool ofRun = false;
 };
 
 struct UsageError {
@@ -102,6 +109,12 @@ void addKey(sim::Options& options, const std::string& value);
 
 // Fills `settings` from argv (without argv[0]); throws UsageError.
 void parse(const std::vector<std::string>& args, CommandLine& settings);
+
+// --versus's OPTIONS as words: blanks part them; '...' holds anything but a
+// single quote, "..." anything, a backslash in it or outside quotes taking
+// the next character as it is. No shell: nothing else is special. Throws
+// UsageError for an unfinished quote.
+std::vector<std::string> splitWords(const std::string& text);
 
 // The usage line and one line per option.
 std::string helpText();

@@ -26,10 +26,12 @@ std::string firstLine(const std::string& bytes) {
     return "no message";
 }
 
+}  // namespace
+
 // The program hooks its handlers as the last step of its start-up: a run that
 // ended before it did never started, whatever the program said; a run-time
 // error report means a run broken off by the file, not one to judge.
-void notJudged(const Outcome& outcome, const std::vector<std::string>& args) {
+void throwIfNotJudged(const Outcome& outcome, const std::vector<std::string>& args) {
     const bool hooked = !outcome.vectorChanges.empty();
     if (outcome.exited && !hooked) {
         std::string with;
@@ -39,8 +41,6 @@ void notJudged(const Outcome& outcome, const std::vector<std::string>& args) {
     if (!outcome.stderrText.empty())
         throw NotJudged{"the run broke off: " + outcome.stderrText.substr(0, outcome.stderrText.find('\n'))};
 }
-
-}  // namespace
 
 teaching::Verdict replay(const teaching::Challenge& challenge, const teaching::Solution& solution,
                          const std::vector<std::string>& args) {
@@ -82,7 +82,7 @@ teaching::Verdict replay(const teaching::Challenge& challenge, const teaching::S
     const Outcome outcome = run(options, [&] { zolt::runProgram(options.constants); });
     platform::events::recorder = nullptr;
     // The budget is judged too only on a run that started.
-    notJudged(outcome, args);
+    throwIfNotJudged(outcome, args);
     if (auto over = teaching::overBudget(challenge, solution.seed, solution.draws.size(), solution.keys.size(),
                                          solution.student))
         return *over;

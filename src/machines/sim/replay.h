@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "machines/sim/sim.h"
 #include "teaching/answers.h"
 #include "teaching/challenges.h"
 #include "teaching/question_set.h"
@@ -18,6 +19,10 @@ namespace sim {
 struct NotJudged {
     std::string message;  // one line, the program's own words included
 };
+
+// Throws NotJudged when the run of the program with `args` did not start or
+// broke off: nothing of it is to judge or to compare.
+void throwIfNotJudged(const Outcome& outcome, const std::vector<std::string>& args);
 
 // Replays the solution on the program with `args` (its POSITION and TEXTFILE);
 // throws teaching::NotASolution for a key that zolt-sim --key would refuse,

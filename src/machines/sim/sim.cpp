@@ -173,6 +173,10 @@ void recordVector(std::uint8_t vector, platform::InterruptHandler handler) {
 
 Clock fromSeconds(double seconds) { return static_cast<Clock>(std::llround(seconds * kClockHz)); }
 double toSeconds(Clock t) { return static_cast<double>(t) / kClockHz; }
+std::int64_t toNanoseconds(Clock t) {
+    // Whole seconds first, so that a clock of any size stays in range.
+    return t / kClockHz * 1000000000 + t % kClockHz * 1000000000 / kClockHz;
+}
 
 void pressKey(Options& options, double seconds, std::uint8_t makeCode) {
     options.scanBytes.push_back({fromSeconds(seconds), makeCode});
@@ -323,10 +327,7 @@ void halt(int exitCode) {
     sim::endProcess(exitCode);
 }
 
-std::int64_t events::now() {
-    // Whole seconds first, so that a clock of any size stays in range.
-    return m.now / sim::kClockHz * 1000000000 + m.now % sim::kClockHz * 1000000000 / sim::kClockHz;
-}
+std::int64_t events::now() { return sim::toNanoseconds(m.now); }
 
 void machine::runtimeError(int errorNumber) {
     restoreMachine();

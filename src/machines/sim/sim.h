@@ -29,6 +29,8 @@ Clock fromSeconds(double seconds);
 // The latest virtual second that an option may name.
 inline constexpr double kLatestSeconds = 1e9;
 double toSeconds(Clock t);
+// Clocks as the record's nanoseconds (platform::events::now()).
+std::int64_t toNanoseconds(Clock t);
 
 struct ScanByte {
     Clock time;

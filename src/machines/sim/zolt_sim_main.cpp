@@ -22,6 +22,7 @@
 #include "machines/sim/replay.h"
 #include "machines/sim/sim.h"
 #include "machines/sim/solve.h"
+#include "machines/sim/versus.h"
 #include "outputs/file/file.h"
 #include "platform/visible_text.h"
 #include "outputs/record/text.h"
@@ -327,6 +328,27 @@ int grade(const sim::cli::CommandLine& settings) {
     return closeStdout(0);
 }
 
+// --versus: both runs' figures side by side and their first difference; 0
+// once both have run, whatever their programs did; 2 when one did not start.
+int versus(sim::cli::CommandLine& settings) {
+    sim::versus::Comparison c;
+    try {
+        c = sim::versus::compare(settings, *settings.versus, settings.versusText);
+    } catch (const sim::NotJudged& e) {
+        std::fprintf(stderr, "zolt-sim: --versus: %s\n", e.message.c_str());
+        return 2;
+    }
+    say(c.table);
+    if (c.firstDifference) {
+        char line[64];
+        std::snprintf(line, sizeof line, "first difference: t=%.4f\n", sim::toSeconds(*c.firstDifference));
+        say(line);
+    } else {
+        say("first difference: none\n");
+    }
+    return closeStdout(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -345,6 +367,7 @@ int main(int argc, char** argv) {
         return closeStdout(0);
     }
     if (!addChallenges(settings)) return 2;
+    if (settings.versus) return versus(settings);
     if (!settings.solve.empty()) return solve(settings);
     if (settings.grading) return grade(settings);
     if (settings.listChallenges) say(teaching::listing());

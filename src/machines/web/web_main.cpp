@@ -256,6 +256,21 @@ EMSCRIPTEN_KEEPALIVE int zolt_constant_fits(const char* name, const char* value)
     zolt::Constants scratch;
     return record::setConstant(scratch, name, value) ? 1 : 0;
 }
+// A fork's second run changes a constant from its moment on: the pause
+// (each that begins after it) and the scheduler's rule (each pick after it)
+// act where they are read; the start values act at the start-up alone, so
+// no fork takes them.
+static bool forkTakes(const char* name) {
+    return std::string_view(name) == "pause" || std::string_view(name) == "policy";
+}
+EMSCRIPTEN_KEEPALIVE int zolt_fork_takes(const char* name) { return forkTakes(name) ? 1 : 0; }
+// Into the run that sleeps, as forkTakes allows: 1 when taken, 0 refused.
+EMSCRIPTEN_KEEPALIVE int zolt_fork_constant(const char* name, const char* value) {
+    zolt::Constants changed = zolt::constants;
+    if (!forkTakes(name) || !record::setConstant(changed, name, value)) return 0;
+    zolt::constants = changed;
+    return 1;
+}
 // The run's variant as its figures name it ("pause=200 policy=round-robin"),
 // "" for the program as written: once the run has started, a challenge's too.
 EMSCRIPTEN_KEEPALIVE const char* zolt_variant() {
@@ -402,6 +417,21 @@ EMSCRIPTEN_KEEPALIVE const char* zolt_stats() {
 }
 
 // Virtual time's unit: clocks of the PC's timer, this many a second.
+// The figures as --stats counts them, as JSON (record::StatsView::json),
+// up to `clock`, the moment the machine has reached: a run still going is
+// counted as if stopped there, as zolt-sim's --until stops it.
+EMSCRIPTEN_KEEPALIVE const char* zolt_figures(double clock) {
+    if (!runRecord) return "";
+    if (runRecord->model.ended()) {
+        runRecord->model.finish(platform::events::now());
+        text = runRecord->stats.json();
+    } else {
+        record::StatsView figures = runRecord->stats;
+        runRecord->model.finishCopy(figures, sim::toNanoseconds(static_cast<sim::Clock>(clock)));
+        text = figures.json();
+    }
+    return text.c_str();
+}
 EMSCRIPTEN_KEEPALIVE double zolt_clock_hz() { return static_cast<double>(sim::kClockHz); }
 // The make code zolt-sim's --key gives a key name, -1 where it refuses it.
 EMSCRIPTEN_KEEPALIVE int zolt_key_code(const char* name) { return platform::keys::keyCode(name); }

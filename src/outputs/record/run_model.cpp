@@ -130,4 +130,15 @@ void RunModel::finish(Time time) {
     finished_ = true;
 }
 
+void RunModel::finishCopy(View& view, Time time) const {
+    if (!finished_ && open_ >= 0) {
+        // As closeOpenTurn: the turn cut short, then the worker as its state says.
+        const std::uint8_t id = zolt::workerThread(open_);
+        const Worker& w = workers_[open_];
+        view.turn(Turn{id, w.begin, time, false, Outcome::item, w.items});
+        if (w.base != w.shown) view.activity(id, w.base, time);
+    }
+    view.finish(time);
+}
+
 }  // namespace record

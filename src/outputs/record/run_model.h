@@ -84,6 +84,9 @@ public:
     void record(const Event& event) override;
     // Closes a turn still open and tells the views that the record is over.
     void finish(Time time);
+    // Tells `view`, a copy of one of the views, what finish(time) would
+    // tell it, leaving this record open: the figures of a run still going.
+    void finishCopy(View& view, Time time) const;
     bool ended() const { return ended_; }
 
 private:

@@ -12,6 +12,11 @@ namespace {
 constexpr std::size_t kName = 16, kColumn = 12;
 
 std::string seconds(Time t) { return fixed(static_cast<double>(t) / kSecond, 1); }
+double mean(const StatsView::Buffer& b, Time duration) {
+    return duration > 0 ? b.itemNanoseconds / static_cast<double>(duration) : b.count;
+}
+// Nine digits: a nanosecond's worth of a second.
+std::string exact(Time t) { return fixed(static_cast<double>(t) / kSecond, 9); }
 
 }  // namespace
 
@@ -51,6 +56,7 @@ void StatsView::buffer(std::uint8_t buffer, std::uint16_t count, Time time) {
 }
 
 void StatsView::finish(Time duration) {
+    duration_ = duration;
     for (Worker& w : workers_) settle(w, duration);
     for (Buffer& b : buffers_) settle(b, duration);
     const double total = static_cast<double>(duration) / kSecond;
@@ -63,7 +69,7 @@ void StatsView::finish(Time duration) {
 
     const std::string variant = variantText(constants_);
     text_ = variant.empty() ? "" : "Вариант: " + variant + "\n";
-    text_ += "Прогон " + fixed(total, 1) + " с\n";
+    text_ += kRunLine + fixed(total, 1) + " с\n";
     // The turns by how they ended. Every ordinary turn ends "Время вышло"
     // after its item, so those are counted by their items; "впустую" are the
     // turns whose time ran out with nothing moved (a quantum of 0), "ожидание"
@@ -85,13 +91,40 @@ void StatsView::finish(Time duration) {
     text_ += name("Буферы") + cells({"среднее", "полон, с", "пуст, с"});
     for (std::uint8_t b = 1; b <= kBuffers; ++b) {
         const Buffer& f = buffer(b);
-        const double mean = duration > 0 ? f.itemNanoseconds / static_cast<double>(duration) : f.count;
-        text_ += name(bufferName(b)) + cells({fixed(mean, 2), seconds(f.full), seconds(f.empty)});
+        text_ += name(bufferName(b)) + cells({fixed(mean(f, duration), 2), seconds(f.full), seconds(f.empty)});
     }
     const double minutes = total / 60;
     const auto perMinute = [&](int n) { return fixed(minutes > 0 ? n / minutes : 0.0, 2); };
     text_ += "Показано в минуту: строк " + perMinute(worker(zolt::kTextConsumer).items) + ", квадратов " +
              perMinute(worker(zolt::kSquareConsumer).items) + "\n";
+}
+
+std::string StatsView::json() const {
+    std::string out = "{\"seconds\":" + exact(duration_) + ",\"workers\":[";
+    for (std::uint8_t id = kFirstWorker; id <= kLastWorker; ++id) {
+        const Worker& w = worker(id);
+        if (id > kFirstWorker) out += ',';
+        out += "{\"name\":";
+        appendJsonString(out, workerName(id));
+        out += ",\"turns\":" + std::to_string(w.turns) + ",\"items\":" + std::to_string(w.items) +
+               ",\"wasted\":" + std::to_string(w.outcomes[static_cast<int>(Outcome::timeOut)]) +
+               ",\"waited\":" + std::to_string(w.outcomes[static_cast<int>(Outcome::waited)]) +
+               ",\"stopped\":" + std::to_string(w.outcomes[static_cast<int>(Outcome::stopped)]) +
+               ",\"seconds\":{\"in_turn\":" + exact(w.time[0]) + ",\"ready\":" + exact(w.time[1]) +
+               ",\"waiting\":" + exact(w.time[2]) + ",\"stopped\":" + exact(w.time[3]) + "}}";
+    }
+    out += "],\"buffers\":[";
+    for (std::uint8_t b = 1; b <= kBuffers; ++b) {
+        const Buffer& f = buffer(b);
+        if (b > 1) out += ',';
+        out += "{\"name\":";
+        appendJsonString(out, bufferName(b));
+        out += ",\"mean\":" + fixed(mean(f, duration_), 6) + ",\"full\":" + exact(f.full) +
+               ",\"empty\":" + exact(f.empty) + "}";
+    }
+    out += "],\"table\":";
+    appendJsonString(out, text_);
+    return out + "}";
 }
 
 }  // namespace record

@@ -14,6 +14,9 @@ namespace record {
 
 class StatsView final : public View {
 public:
+    // How the line of the run's length begins: the table's first line but
+    // for a variant's, which names the variant first.
+    static constexpr const char* kRunLine = "Прогон ";
     // A variant's figures begin with the line that names it.
     explicit StatsView(const zolt::Constants& constants = zolt::kAsWritten) : constants_(constants) {}
     struct Worker {
@@ -40,6 +43,12 @@ public:
     const Buffer& buffer(int b) const { return buffers_[bufferIndex(b)]; }
     // The table, once finish() has been called.
     const std::string& text() const { return text_; }
+    // The same figures as a JSON object, once finish() has been called:
+    // {"seconds", "workers": [{"name", "turns", "items", "wasted", "waited",
+    // "stopped", "seconds": {"in_turn", "ready", "waiting", "stopped"}}],
+    // "buffers": [{"name", "mean", "full", "empty"}], "table": text()},
+    // seconds unrounded.
+    std::string json() const;
 
 private:
     void settle(Worker& w, Time time);
@@ -48,6 +57,7 @@ private:
     std::array<Worker, kWorkers> workers_{};
     std::array<Buffer, kBuffers> buffers_{};
     std::string text_;
+    Time duration_ = 0;
     zolt::Constants constants_;
 };
 

@@ -36,6 +36,8 @@ export function publishApi(parts) {
     answers: () => quest.answers(),
     challenge: () => challenge.state(),
     solution: () => challenge.solution(),
+    fork: (changes) => parts.pair().fork(changes),
+    compare: () => parts.pair().compare(),
     checkpoints: () => ({ seconds: clock.checkpoints.list.map((c) => clock.toSeconds(c.clock)),
       bytes: clock.checkpoints.bytes, from: clock.toSeconds(clock.startedFrom) }),
     ready: false,

@@ -31,6 +31,8 @@ export class Clock extends Pace {
     this.startedFrom = 0;          // the clock of the checkpoint the run last started from, 0: the start-up
     /** @type {((bytes: number[]) => boolean) | null} takes a key at a waiting draw (choice.js), or leaves it */
     this.keyAtDraw = null;
+    /** @type {((clock: number) => void) | null} after a seek to `clock` (a fork's second run follows it) */
+    this.afterSeek = null;
   }
 
   // ---- Runs.
@@ -127,6 +129,7 @@ export class Clock extends Pace {
     const from = this.checkpoints.forSeek(c, this.keys, draws, this.machine.scheduler);
     this.runFrom(from, this.run, c, this.keys.filter(([k]) => k <= c), this.state !== 'running', draws);
     this.chose = chose && draws === before;
+    if (this.afterSeek) this.afterSeek(c);
   }
 
   /**

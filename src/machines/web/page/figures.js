@@ -89,9 +89,9 @@ export function settled(f, later) {
 }
 
 /** @param {Parts} parts the screen and the timeline as large as the room allows */
-export function fitScreen({ screen, timeline, clock }) {
+export function fitScreen({ timeline, clock, fitScreens }) {
   const [w, h] = Screen.room(el('screen-box'), [el('side'), el('controls')]);
   if (!w) return;  // not shown: the setup form
-  timeline.fit(screen.fit(input('aspect').checked, w, h));
+  timeline.fit(fitScreens(input('aspect').checked, w, h));
   if (clock.state !== 'setup') timeline.draw(clock.time());
 }

@@ -1,19 +1,24 @@
 // @ts-check
 // The link: the URL parameters a run is set up from (pos, sample, seed, keys,
-// scan, draws, mode, speed, until, autostart, lang, student, and the program's
-// constants a variant changes: pause, quanta, paces, policy) and the fragment that
+// scan, draws, mode, speed, until, autostart, lang, student, the program's
+// constants a variant changes: pause, quanta, paces, policy; and fork and
+// versus for a pair to compare) and the fragment that
 // names one's own text (name, text or sha256). own_text.js opens that text;
 // replay.js makes the link that replays a run.
 
 import { MAX_SPEED, MIN_SPEED, toClock } from './pace.js';
 import { MAX_TEXT_BYTES, plainName } from './files.js';
 import { langOf, notALang } from './languages.js';
+import { readChanges } from './changes.js';
+import { MAX_SEEK_SECONDS } from './clock.js';
 import { decodeScan, fromBase64url } from './link_bytes.js';
 import { studentError } from './student.js';
 import { decimal, quoted } from './values.js';
 
 // A message about the parameters names this many faults and counts the rest.
 const SHOWN_FAULTS = 5;
+// versus= is a small JSON object: a fork's keys and draws.
+export const MAX_VERSUS_CHARS = 4096;
 
 /**
  * One's own text as a link names it: deflated in the link, or by its hash.
@@ -41,6 +46,8 @@ const SHOWN_FAULTS = 5;
  * @property {boolean} questions question mode: the run asks the seed's worksheet questions
  * @property {string | null} student the student's name, for the saved solutions and the per-student seeds
  * @property {import('./machine_variant.js').Variant} variant the program's constants the run changes (zolt-sim's --pause ...)
+ * @property {{ seconds: number, changes: import('./changes.js').Changes } | null} fork the pair to compare: run B
+ *   forked at `seconds` with `changes` (fork= and versus=)
  */
 
 /**
@@ -52,6 +59,7 @@ const SHOWN_FAULTS = 5;
  * @property {(name: string) => number} keyCode the make code of a key name, -1 when refused
  * @property {string[]} constantNames the program's constants a link may change
  * @property {(name: string, value: string) => string} constantFault what is wrong with a constant's value, '' when nothing
+ * @property {(name: string) => boolean} forkTakes whether a fork's second run may change the constant from its moment on
  */
 
 /** @param {string} s @returns {string} what is wrong with `s` as a seed (a whole number of 64 bits), '' when nothing */
@@ -191,6 +199,36 @@ function readOwnText({ p, errors }, hash) {
   p.own = { name: plainName(name), packed, sha256: packed || !hashOk ? null : sha256, size: sizeOk ? Number(size) : null };
 }
 
+/** @param {Reading} r fork= and versus=: the moment of the fork and what B changes */
+function readFork(r) {
+  const { q, p, errors } = r, fork = q.get('fork'), versus = q.get('versus');
+  if (fork === null) {
+    if (versus !== null) errors.push('versus: goes with fork=');
+    return;
+  }
+  const seconds = decimal(fork, 0, MAX_SEEK_SECONDS);
+  if (seconds === null) {
+    errors.push('fork: ' + quoted(fork) + ' is not a time from 0 to ' + MAX_SEEK_SECONDS + ' s');
+    return;
+  }
+  let changes = {};
+  if (versus !== null) {
+    if (versus.length > MAX_VERSUS_CHARS) {
+      errors.push('versus: longer than ' + MAX_VERSUS_CHARS + ' characters');
+      return;
+    }
+    try {
+      changes = JSON.parse(versus);
+    } catch (e) {
+      errors.push('versus: ' + quoted(versus) + ' is not JSON');
+      return;
+    }
+  }
+  const read = readChanges(changes, r.m, toClock(seconds, r.m.hz));
+  if (typeof read === 'string') errors.push('versus: ' + read);
+  else p.fork = { seconds, changes: read.given };
+}
+
 /**
  * @param {string} search location.search
  * @param {Record<string, string>} samples name to file name
@@ -203,13 +241,14 @@ export function parseParams(search, samples, m, hash = '') {
   /** @type {Reading} */
   const r = { q, m, errors: [], p: { pos: 'a', sample: Object.keys(samples)[0], seed: null, keys: [], speed: 1,
     until: null, autostart: q.get('autostart') === '1', own: null, lang: null, draws: [], scheduler: false,
-    questions: false, student: null, variant: {} } };
+    questions: false, student: null, variant: {}, fork: null } };
   readRun(r, samples);
   readKeys(r);
   readModes(r);
   readPace(r);
   readVariant(r);
   readOwnText(r, hash);
+  readFork(r);
   const lang = q.get('lang');
   if (lang !== null) {
     r.p.lang = langOf(lang);

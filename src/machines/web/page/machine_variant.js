@@ -42,7 +42,18 @@ export function useVariant(m, variant) {
  */
 export const linkFacts = (m) => ({ hz: m.hz, keyReleaseSeconds: m.keyReleaseSeconds, latestSeconds: m.latestSeconds,
   keyCode: (name) => m.keyCode(name), constantNames: constantNames(m),
-  constantFault: (name, value) => constantFault(m, name, value) });
+  constantFault: (name, value) => constantFault(m, name, value),
+  forkTakes: (name) => withStrings(m, (a) => m.mod._zolt_fork_takes(a), [name]) === 1 });
+
+/**
+ * A fork's changes of the constants, into its second run while it sleeps at the fork's moment.
+ * @param {Machine} m @param {Variant} variant
+ */
+export function forkVariant(m, variant) {
+  for (const [name, value] of Object.entries(variant)) {
+    if (!withStrings(m, (a, b) => m.mod._zolt_fork_constant(a, b), [name, value])) throw new Error(name + ' ' + constantFault(m, name, value));
+  }
+}
 
 /** @param {Machine} m @returns {string} the run's variant as its figures name it ("pause=200"); '' for the program as written */
 export const variantText = (m) => m.mod.UTF8ToString(m.mod._zolt_variant());

@@ -8,6 +8,7 @@ import { publishApi } from './api.js';
 import { wireChallenge } from './challenge.js';
 import { keyAtDraw, wireChoice } from './choice.js';
 import { Clock } from './clock.js';
+import { wirePair } from './compare_view.js';
 import { showSpeed, wireControls } from './controls.js';
 import { byId, el, input, select, showMessage } from './dom.js';
 import { initExplain } from './explain.js';
@@ -52,6 +53,9 @@ import { Timeline } from './timeline.js';
  *   a run started and shown; draws: the scheduler's first draws
  * @property {() => RunSettings} current the settings of the run shown
  * @property {() => import('./replay.js').Played} played what a replay link carries of the run's draws and modes
+ * @property {(aspect: boolean, w: number, h: number) => number} fitScreens the screen, or the pair's two, fitted
+ *   to the room; the width the timelines take
+ * @property {() => import('./pair.js').Pair} pair the comparison with a fork of the run
  * @property {import('./lms.js').Lms | null} lms the LMS that launched the page, null outside one
  */
 
@@ -68,6 +72,7 @@ function begin(parts, settings, scripted, draws) {
   el('seed-shown').textContent = settings.seed;
   input('seed').value = settings.seed;
   screen.forget();
+  parts.pair().close();
   clock.furthest = 0;
   // A view just shown is fitted by the ResizeObserver once it has its
   // layout: asked for here, the layout would hold up the first picture.
@@ -142,11 +147,25 @@ function startFromLink(parts, figures, form, files) {
   if (p.autostart && !challenge.needsName() && !teacher.needsName()) {
     parts.begin({ pos: p.pos, name: samples[p.sample], bytes: sampleBytes[p.sample], sample: p.sample,
       seed: input('seed').value, variant: p.variant }, p.keys, p.draws);
+    if (p.fork) forkFromLink(parts, p.fork);
   } else {
     form.pendingKeys = p.keys;
     form.pendingDraws = p.draws;
     el('setup').hidden = false;
   }
+}
+
+/**
+ * The pair a link asks for: B forked at its moment with its changes, both
+ * running on from there.
+ * @param {Parts} parts @param {{ seconds: number, changes: object }} fork
+ */
+function forkFromLink(parts, fork) {
+  const { clock } = parts;
+  clock.setPaused(true);
+  clock.seek(fork.seconds);
+  parts.pair().fork(fork.changes).then(() => clock.setPaused(false),
+    (e) => showMessage(e instanceof Error ? e.message : String(e)));
 }
 
 /**
@@ -174,6 +193,7 @@ export function page(machine, glyphs, samples, sampleBytes) {
       settled(figures, later);
       quest.follow();
       challenge.follow();
+      pairView.follow();
       if (parts.lms) followLms(parts.lms, parts);
     },
     status: () => showStatus(figures),
@@ -212,8 +232,11 @@ export function page(machine, glyphs, samples, sampleBytes) {
       return clock.run;
     },
     played: () => ({ list: clock.drawsMade(), scheduler: input('scheduler').checked, questions: quest.on(),
-      challenge: challenge.state()?.id ?? null, files: teacher.carried() }),
-    lms: connectLms() };
+      challenge: challenge.state()?.id ?? null, files: teacher.carried(), fork: pairView.pair.linkPart() }),
+    lms: connectLms(),
+    fitScreens: (aspect, w, h) => pairView.fit(aspect, w, h),
+    pair: () => pairView.pair };
+  const pairView = wirePair(parts, glyphs);
   const figures = figuresOf(parts);
   publishApi(parts);
   const form = wireForm(parts, samples, sampleBytes);

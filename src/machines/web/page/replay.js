@@ -16,6 +16,7 @@ import { onLangChange, pageLang, words } from './texts.js';
  * @property {boolean} [questions] question mode
  * @property {string | null} [challenge] the challenge played
  * @property {string[]} [files] what the fragment says of a teacher's files (teacher.js)
+ * @property {{ seconds: number, changes: import('./changes.js').Changes } | null} [fork] the pair compared, if one
  */
 
 /**
@@ -53,6 +54,10 @@ export function replayLink(run, keys, here, draws = { list: null, scheduler: fal
   if (draws.scheduler) q.set('mode', 'scheduler');
   else if (draws.questions) q.set('mode', 'questions');
   if (draws.challenge) q.set('challenge', draws.challenge);
+  if (draws.fork) {
+    q.set('fork', draws.fork.seconds.toFixed(9).replace(/\.?0+$/, ''));
+    q.set('versus', JSON.stringify(draws.fork.changes));
+  }
   const name = student();
   if (name !== null) q.set('student', name);
   q.set('autostart', '1');

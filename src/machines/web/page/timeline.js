@@ -18,7 +18,7 @@ const BACKGROUND = '#111';
 const ACTIVITIES = [{ name: 'in-turn', colour: 10 }, { name: 'ready', colour: 8 }, { name: 'waiting', colour: 14 },
   { name: 'stopped', colour: 12 }];
 const BUFFER_COLOURS = [13, 11];
-const NAME_COLOUR = 7, KEY_COLOUR = 15;
+const NAME_COLOUR = 7, KEY_COLOUR = 15, DIFFERENCE_COLOUR = 9;
 
 /**
  * What the timeline has taken in of a run's record.
@@ -60,6 +60,8 @@ export class Timeline {
     this.css = machine.palette.map(cssColour);
     this.labelsDrawn = false;
     this.record = fresh(machine);
+    /** @type {number | null} the first moment a compared run differs (compare_view.js), marked */
+    this.difference = null;
   }
 
   /**
@@ -146,5 +148,9 @@ export class Timeline {
     for (let i = r.keys.length - 1; i >= 0 && r.keys[i][0] >= t0; i--)
       ctx.fillRect(x(r.keys[i][0]), keysRow * ROW + 2, 2, BAR);
     for (const t of r.marks) if (t >= t0) ctx.fillRect(x(t), 0, 1, HEIGHT);
+    if (this.difference !== null && this.difference >= t0) {
+      ctx.fillStyle = css[DIFFERENCE_COLOUR];
+      ctx.fillRect(x(this.difference) - 1, 0, 3, HEIGHT);
+    }
   }
 }

@@ -37,6 +37,16 @@ export const en = {
   variantShown: 'a variant of the program:',
   restart: 'Restart', reseed: 'New seed', volume: 'Volume', mute: 'mute', trace: 'Trace', png: 'PNG',
   link: 'Link', again: 'Run again', copy: 'Copy', copied: 'Copied',
+  pair: { compare: 'Compare', fork: 'Fork', stop: 'Stop comparing', keys: 'B’s keys (T:NAME, …)',
+    draws: 'B’s next draws (0–3, …)', pause: 'B’s pause from now on, ms', policy: 'B’s scheduler',
+    samePolicy: 'as A’s', screenB: 'run B’s screen', timelineB: 'run B: who ran when',
+    /** @param {number} t */
+    forked: (t) => 'A: the run shown (left or top) · B: forked from it at ' + t.toFixed(1) + ' s (right or bottom)',
+    same: 'no difference so far',
+    /** @param {number} t */
+    differs: (t) => 'first difference at ' + t.toFixed(4) + ' s',
+    workerHeads: ['turns', 'items'], secondHeads: ['in turn, s', 'ready, s', 'waiting, s', 'stopped, s'],
+    bufferHeads: ['mean', 'full, s', 'empty, s'] },
   choice: { mode: 'scheduler mode', group: 'the scheduler’s draw: whose turn is next',
     /** @param {number} place @param {boolean} drain */
     asks: (place, drain) => 'Draw ' + place + (drain ? ' (the drain): which consumer empties its buffer?'

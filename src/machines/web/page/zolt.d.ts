@@ -46,6 +46,8 @@ interface ZoltModule {
   _zolt_constant_name(i: number): ZoltPointer;
   _zolt_constant_takes(name: ZoltPointer): ZoltPointer;
   _zolt_constant_fits(name: ZoltPointer, value: ZoltPointer): number;
+  _zolt_fork_takes(name: ZoltPointer): number;
+  _zolt_fork_constant(name: ZoltPointer, value: ZoltPointer): number;
   _zolt_variant(): ZoltPointer;
   _zolt_scan(clock: number, byte: number): void;
   _zolt_start(until: number): void;
@@ -107,6 +109,7 @@ interface ZoltModule {
   _zolt_timeline_seconds(i: number): number;
   _zolt_trace(): ZoltPointer;
   _zolt_stats(): ZoltPointer;
+  _zolt_figures(clock: number): ZoltPointer;
   _zolt_explain(): ZoltPointer;
   _zolt_tone_count(): number;
   _zolt_tone_time(i: number): number;
@@ -203,6 +206,10 @@ interface ZoltApi {
   solution(): string | null;
   /** The checkpoints' moments (virtual seconds) and bytes, and the moment the run last started from (0: the start-up). */
   checkpoints(): { seconds: number[], bytes: number, from: number };
+  /** Forks the run shown at its moment into run B with `changes` (changes.js), as the Compare button does. */
+  fork(changes: unknown): Promise<void>;
+  /** The pair's first difference (virtual seconds, null while none) and both runs' figures as zolt-sim --stats counts them; null without a pair. */
+  compare(): import('./pair.js').Comparison | null;
   ready: boolean;
 }
 
