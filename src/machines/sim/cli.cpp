@@ -133,7 +133,7 @@ const Option kOptions[] = {
      [](CommandLine& s, const std::string& v) { setConstant(s, "pause", v); }, true},
     {"--quanta", "A,B,C,D", "the workers' start quanta in ticks (default the program's)",
      [](CommandLine& s, const std::string& v) { setConstant(s, "quanta", v); }, true},
-    {"--paces", "H,M", "the header's and music's start paces (default the program's)",
+    {"--paces", "H,M", "start paces of the header and music (default the program's)",
      [](CommandLine& s, const std::string& v) { setConstant(s, "paces", v); }, true},
     {"--policy", "RULE", "the scheduler's rule: random (default) or round-robin",
      [](CommandLine& s, const std::string& v) { setConstant(s, "policy", v); }, true},

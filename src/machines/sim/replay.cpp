@@ -100,7 +100,7 @@ void checkStarts(const std::vector<std::string>& args) {
     // The start-up is over well within a second; the run needs no more.
     options.until = fromSeconds(1);
     options.keepSoundUntil = 0;
-    notJudged(run(options, [] { zolt::runProgram(); }), args);
+    throwIfNotJudged(run(options, [] { zolt::runProgram(); }), args);
 }
 
 namespace {
@@ -171,7 +171,7 @@ bool answerRun(const teaching::AnswerFile& file, const teaching::QuestionSet* se
     platform::events::recorder = &model;
     const Outcome outcome = run(options, [] { zolt::runProgram(); });
     platform::events::recorder = nullptr;
-    notJudged(outcome, args);
+    throwIfNotJudged(outcome, args);
     if (refused) return false;
     model.finish(platform::events::now());
     for (teaching::Question& q : qs) teaching::answerFromRecord(q, record);
