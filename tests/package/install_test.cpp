@@ -32,7 +32,8 @@ TEST_F(Install, PutsEveryFileInItsPlace) {
         "share/doc", "share/doc/zolt", "share/doc/zolt/README.md",
         // The guides README links, where its links lead.
         "share/doc/zolt/doc", "share/doc/zolt/doc/terminal.md", "share/doc/zolt/doc/zolt-sim.md",
-        "share/doc/zolt/doc/browser.md", "share/doc/zolt/doc/teaching.md", "share/doc/zolt/doc/building-and-testing.md",
+        "share/doc/zolt/doc/browser.md", "share/doc/zolt/doc/teaching.md", "share/doc/zolt/doc/grading.md",
+        "share/doc/zolt/doc/building-and-testing.md",
         "share/doc/zolt/doc/images", "share/doc/zolt/doc/images/sample.png",
         "share/doc/zolt/samples", "share/doc/zolt/samples/threads.txt",
         "share/bash-completion", "share/bash-completion/completions", "share/bash-completion/completions/zolt-sim",

@@ -54,7 +54,7 @@ TEST_F(Package, HoldsExactlyTheFilesAUserGets) {
         "usr/share/doc", "usr/share/doc/zolt", "usr/share/doc/zolt/README.md",
         // The guides README links, where its links lead.
         "usr/share/doc/zolt/doc", "usr/share/doc/zolt/doc/terminal.md", "usr/share/doc/zolt/doc/zolt-sim.md",
-        "usr/share/doc/zolt/doc/browser.md", "usr/share/doc/zolt/doc/teaching.md",
+        "usr/share/doc/zolt/doc/browser.md", "usr/share/doc/zolt/doc/teaching.md", "usr/share/doc/zolt/doc/grading.md",
         "usr/share/doc/zolt/doc/building-and-testing.md",
         "usr/share/doc/zolt/doc/images", "usr/share/doc/zolt/doc/images/sample.png",
         "usr/share/doc/zolt/copyright", "usr/share/doc/zolt/changelog.gz",
