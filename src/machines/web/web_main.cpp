@@ -277,6 +277,12 @@ EMSCRIPTEN_KEEPALIVE const char* zolt_variant() {
     text = record::variantText(options.constants);
     return text.c_str();
 }
+// The same as its JSON object ({"pause":200}; {} for the program as
+// written), as an answer file carries it.
+EMSCRIPTEN_KEEPALIVE const char* zolt_variant_json() {
+    text = record::variantJson(options.constants);
+    return text.c_str();
+}
 
 // ---- Keys: before a run they join its script, during a run they are fed.
 EMSCRIPTEN_KEEPALIVE void zolt_scan(double time, int byte) {
