@@ -269,6 +269,10 @@ EMSCRIPTEN_KEEPALIVE int zolt_fork_constant(const char* name, const char* value)
     zolt::Constants changed = zolt::constants;
     if (!forkTakes(name) || !record::setConstant(changed, name, value)) return 0;
     zolt::constants = changed;
+    // Its figures and its variant's line name the fork's constants, as
+    // zolt-sim --versus names the second run's.
+    options.constants = changed;
+    if (runRecord) runRecord->stats.rename(changed);
     return 1;
 }
 // The run's variant as its figures name it ("pause=200 policy=round-robin"),

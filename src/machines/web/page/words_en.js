@@ -40,8 +40,9 @@ export const en = {
   pair: { compare: 'Compare', fork: 'Fork', stop: 'Stop comparing', keys: 'B’s keys (T:NAME, …)',
     draws: 'B’s next draws (0–3, …)', pause: 'B’s pause from now on, ms', policy: 'B’s scheduler',
     samePolicy: 'as A’s', screenB: 'run B’s screen', timelineB: 'run B: who ran when',
-    /** @param {number} t */
-    forked: (t) => 'A: the run shown (left or top) · B: forked from it at ' + t.toFixed(1) + ' s (right or bottom)',
+    /** @param {number} t @param {string} variant B's, '' for the program as written */
+    forked: (t, variant) => 'A: the run shown (left or top) · B: forked from it at ' + t.toFixed(1) + ' s (right or bottom)' +
+      (variant ? ', a variant of the program: ' + variant : ''),
     same: 'no difference so far',
     /** @param {number} t */
     differs: (t) => 'first difference at ' + t.toFixed(4) + ' s',

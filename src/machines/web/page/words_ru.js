@@ -31,8 +31,9 @@ export const ruWords = {
   pair: { compare: 'Сравнить', fork: 'Ответвить', stop: 'Закончить сравнение', keys: 'Клавиши B (T:ИМЯ, …)',
     draws: 'Следующие выборы B (0–3, …)', pause: 'Пауза B с этого момента, мс', policy: 'Планировщик B',
     samePolicy: 'как у A', screenB: 'экран прогона B', timelineB: 'прогон B: кто когда работал',
-    /** @param {number} t */
-    forked: (t) => 'A: показанный прогон (слева или сверху) · B: ответвлён от него в ' + t.toFixed(1) + ' с (справа или снизу)',
+    /** @param {number} t @param {string} variant */
+    forked: (t, variant) => 'A: показанный прогон (слева или сверху) · B: ответвлён от него в ' + t.toFixed(1) +
+      ' с (справа или снизу)' + (variant ? ', вариант программы: ' + variant : ''),
     same: 'пока без различий',
     /** @param {number} t */
     differs: (t) => 'первое различие в ' + t.toFixed(4) + ' с',
