@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "outputs/record/text.h"
+#include "outputs/record/variant.h"
 #include "platform/visible_text.h"
 #include "teaching/student_seed.h"
 
@@ -66,6 +67,42 @@ bool answersOf(const Json& v, std::vector<AnswerFile::Given>& out, std::string& 
     return true;
 }
 
+// The run's constants by their names, as a worksheet's "variant" writes
+// them: numbers, lists as arrays, the rule as a string.
+bool variantOf(const Json& v, zolt::Constants& out, std::string& fault) {
+    if (!v.is_object()) return refuse(fault, "\"variant\" must be an object, as {\"pause\": 200}");
+    for (const auto& item : v.items()) {
+        const std::string& name = item.key();
+        const record::ConstantName* named = record::constantNamed(name);
+        if (!named) return refuse(fault, "\"variant\" has an unknown member " + platform::quoted(name));
+        const Json& value = item.value();
+        using Form = record::ConstantName::Form;
+        std::string text;
+        bool fits = false;
+        switch (named->form) {
+            case Form::number:
+                fits = value.is_number_unsigned();
+                if (fits) text = std::to_string(value.get<std::uint64_t>());
+                break;
+            case Form::word:
+                fits = value.is_string();
+                if (fits) text = value.get<std::string>();
+                break;
+            case Form::list:
+                fits = value.is_array();
+                for (const Json& n : value) {
+                    fits = fits && n.is_number_unsigned();
+                    if (fits) text += (text.empty() ? "" : ",") + std::to_string(n.get<std::uint64_t>());
+                }
+                break;
+        }
+        if (!fits || !record::setConstant(out, name, text))
+            return refuse(fault, "\"variant\": \"" + name + "\" must be " + record::takes(name) +
+                                     (named->form == Form::list ? ", in an array" : ""));
+    }
+    return true;
+}
+
 std::string shownAnswer(Kind kind, const std::string& text) {
     return kind == Kind::state ? platform::quoted(text) : platform::visibleValue(text, true);
 }
@@ -110,6 +147,8 @@ bool readAnswers(std::string_view text, AnswerFile& out, std::string& fault) {
             out.picked = v.get<std::size_t>();
         } else if (name == "draws") {
             if (!drawsOf(v, out.draws, fault)) return false;
+        } else if (name == "variant") {
+            if (!variantOf(v, out.constants, fault)) return false;
         } else if (name == "version") {
             if (v != 1) return refuse(fault, "\"version\" must be 1");
         } else {

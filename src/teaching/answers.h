@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "state/constants.h"
 #include "teaching/languages.h"
 #include "teaching/worksheet.h"
 
@@ -35,12 +36,15 @@ struct AnswerFile {
     // started with: the first `picked` of `keys`; those pressed later
     // change the answers, not the questions.
     std::size_t picked = 0;
+    // The run's constants: a variant's, or the program as written.
+    zolt::Constants constants = zolt::kAsWritten;
 };
 
 // {"seed": N, "student": NAME, "questions": ID, "answers": [{"t": T,
-// "answer": A}, ...], "keys": [...], "picked": N, "draws": [...], "version": 1};
-// "student", "keys", "draws" and "picked" (the keys the questions were
-// picked with, all by default) may be left out. False with one line in
+// "answer": A}, ...], "keys": [...], "picked": N, "draws": [...], "variant":
+// {"pause": 200, ...}, "version": 1}; "student", "keys", "draws", "picked"
+// (the keys the questions were picked with, all by default) and "variant"
+// (the program as written when left out) may be left out. False with one line in
 // `fault`.
 bool readAnswers(std::string_view text, AnswerFile& out, std::string& fault);
 

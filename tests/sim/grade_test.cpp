@@ -200,6 +200,49 @@ TEST(Grade, AnswersToATeachersSetAreGradedOnTheStudentsSeed) {
                      "boris.json,Boris,week3,fail,0,2,the seed " + seed + " is not the student's own\r\n");
 }
 
+// A run under a variant is graded under it: the answer file carries the
+// variant, as a teacher's challenge does; left out, the program as written.
+TEST(Grade, AVariantRunsAnswersAndSolutionsAreGradedUnderTheirVariant) {
+    const fs::path top = scratch::freshDir("grade-variant");
+    const auto sheet = sim({"--seed", "7", "--pause", "200", "--key", "121:Esc", "--worksheet", "sheet.json", "--",
+                            "a", kSample},
+                           top);
+    ASSERT_EQ(sheet.status, 0) << sheet.err;
+    const json qs = json::parse(scratch::readFile(top / "sheet.json"))["questions"];
+    json answers = json::array();
+    for (const json& q : qs) answers.push_back({{"t", q["t"]}, {"answer", q["answer"]}});
+    const std::string given = R"({"seed": 7, "questions": "questions", "answers": )" + answers.dump() +
+                              R"(, "keys": ["121:Esc"], "version": 1)";
+    write(top / "1-short.json", given + R"(, "variant": {"pause": 200}})");
+    // Without its variant the program as written asks other questions.
+    write(top / "2-as-written.json", given + "}");
+    write(top / "3-bad.json", given + R"(, "variant": {"pause": 60001}})");
+    write(top / "4-unknown.json", given + R"(, "variant": {"pace": [1, 1]}})");
+    // A teacher's challenge with a variant: only a short pause fills buffer 1
+    // in producer 1's first turn.
+    const std::string challenge = R"({"id": "short", "goal": {"ru": "Цель", "en": "Goal"}, "seed": "any",
+        "limits": {"choices": 40, "keys": 40, "seconds": 600}, "when": "eventually buffer1 == 13", "variant": )";
+    write(top / "short.json", challenge + R"({"pause": 100, "quanta": [70, 1, 1, 1], "policy": "round-robin"}})");
+    write(top / "5-solution.json", R"({"challenge": "short", "seed": 1, "keys": [], "draws": [0], "version": 1})");
+
+    const auto r = sim({"--challenge", "short.json", "--grade", "1-short.json", "2-as-written.json", "3-bad.json",
+                        "4-unknown.json", "5-solution.json", "--", "a", kSample},
+                       top);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "file,student,task,result,score,max,reason\r\n"
+                     "1-short.json,,questions,pass,8,8,8 of 8 right\r\n"
+                     "2-as-written.json,,questions,invalid,,,an answer at t=" + qs[0]["t"].dump() +
+                         " s is to no question of this run: the answers are to other questions\r\n"
+                     "3-bad.json,,,invalid,,,\"not an answer file: \"\"variant\"\": \"\"pause\"\" must be a whole "
+                     "number of ms from 1 to 60000\"\r\n"
+                     "4-unknown.json,,,invalid,,,\"not an answer file: \"\"variant\"\" has an unknown member "
+                     "'pace'\"\r\n"
+                     "5-solution.json,,short,pass,1,1,eventually buffer1 == 13: first held at 1.2 s\r\n");
+    const auto verified = sim({"--challenge", "short.json", "--verify", "5-solution.json", "--", "a", kSample}, top);
+    EXPECT_EQ(verified.status, 0) << verified.err;
+    EXPECT_EQ(verified.out, "pass: short\neventually buffer1 == 13: first held at 1.2 s\n");
+}
+
 struct Refused {
     const char* name;
     std::vector<std::string> args;

@@ -105,6 +105,11 @@ class Compare(PageTest):
         self.assertAlmostEqual(c['first_difference'], 30.2, places=4)
         self.assertGreater(c['b']['workers'][0]['items'] + c['b']['workers'][2]['items'],
                            c['a']['workers'][0]['items'] + c['a']['workers'][2]['items'])
+        # B's figures name B's variant, as zolt-sim --versus names the second run's; A's are the program's.
+        self.assertTrue(c['b']['table'].startswith('Вариант: pause=200\nПрогон '), c['b']['table'])
+        self.assertTrue(c['a']['table'].startswith('Прогон '), c['a']['table'])
+        self.assertIn('B: forked from it at 25.0 s (right or bottom), a variant of the program: pause=200',
+                      self.b.js('return document.getElementById("pair-says").textContent'))
         # Back from further on, or on from before the fork, B keeps its pause:
         # the same figures at the same moment.
         self.b.js('zolt.seek(300); zolt.seek(150)')

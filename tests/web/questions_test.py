@@ -338,11 +338,13 @@ class Questions(PageTest):
 
     def test_the_saved_answers_grade_in_zolt_sim_as_the_page_grades_them(self):
         # A key pressed during the run changes the answers after it, not the
-        # questions, which were picked before it.
-        for student, key in [('Ann', None), ('Bea', 'J')]:
-            with self.subTest(student=student, key=key):
-                ws = worksheet(None, '--student', student)
-                self.b.open('?autostart=1&mode=questions&lang=en&speed=1024&student=' + student)
+        # questions, which were picked before it; a variant's answers are
+        # graded under the variant the file names.
+        for student, key, variant in [('Ann', None, None), ('Bea', 'J', None), ('Cy', None, 200)]:
+            with self.subTest(student=student, key=key, variant=variant):
+                ws = worksheet(None, '--student', student, *(['--pause', str(variant)] if variant else []))
+                self.b.open('?autostart=1&mode=questions&lang=en&speed=1024&student=' + student +
+                            ('&pause=%d' % variant if variant else ''))
                 self.assertFalse(self.shown('#question-save'))
                 for i, q in enumerate(ws):
                     self.assertEqual(self.next_question(), asked(q))
@@ -359,6 +361,7 @@ class Questions(PageTest):
                 self.assertEqual(saved['questions'], 'questions')
                 self.assertEqual(saved.get('picked'), 0 if key else None)
                 self.assertEqual(len(saved.get('keys', [])), 1 if key else 0)
+                self.assertEqual(saved.get('variant'), {'pause': variant} if variant else None)
                 self.assertEqual(self.grade(text)[1:6], [student, 'questions', 'pass' if right == len(ws) else 'fail',
                                                          str(right), str(len(ws))])
 

@@ -118,6 +118,7 @@ bool answerRun(const teaching::AnswerFile& file, const teaching::QuestionSet* se
                const std::vector<std::string>& args, std::vector<teaching::Question>& answered, std::string& fault) {
     Options options, picking;
     options.seed = file.seed;
+    options.constants = file.constants;
     options.args = args;
     options.keepSoundUntil = 0;
     try {
@@ -169,7 +170,7 @@ bool answerRun(const teaching::AnswerFile& file, const teaching::QuestionSet* se
     model.addView(record);
     model.addView(end);
     platform::events::recorder = &model;
-    const Outcome outcome = run(options, [] { zolt::runProgram(); });
+    const Outcome outcome = run(options, [&] { zolt::runProgram(options.constants); });
     platform::events::recorder = nullptr;
     throwIfNotJudged(outcome, args);
     if (refused) return false;

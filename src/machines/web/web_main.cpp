@@ -269,12 +269,22 @@ EMSCRIPTEN_KEEPALIVE int zolt_fork_constant(const char* name, const char* value)
     zolt::Constants changed = zolt::constants;
     if (!forkTakes(name) || !record::setConstant(changed, name, value)) return 0;
     zolt::constants = changed;
+    // Its figures and its variant's line name the fork's constants, as
+    // zolt-sim --versus names the second run's.
+    options.constants = changed;
+    if (runRecord) runRecord->stats.rename(changed);
     return 1;
 }
 // The run's variant as its figures name it ("pause=200 policy=round-robin"),
 // "" for the program as written: once the run has started, a challenge's too.
 EMSCRIPTEN_KEEPALIVE const char* zolt_variant() {
     text = record::variantText(options.constants);
+    return text.c_str();
+}
+// The same as its JSON object ({"pause":200}; {} for the program as
+// written), as an answer file carries it.
+EMSCRIPTEN_KEEPALIVE const char* zolt_variant_json() {
+    text = record::variantJson(options.constants);
     return text.c_str();
 }
 

@@ -19,6 +19,8 @@ public:
     static constexpr const char* kRunLine = "Прогон ";
     // A variant's figures begin with the line that names it.
     explicit StatsView(const zolt::Constants& constants = zolt::kAsWritten) : constants_(constants) {}
+    // A run forked with other constants is named by its own from then on.
+    void rename(const zolt::Constants& constants) { constants_ = constants; }
     struct Worker {
         int turns = 0;  // every turn shown in the trace, an unfinished one too
         std::array<int, 4> outcomes{};  // by Outcome

@@ -10,6 +10,7 @@ import { Screen } from './screen.js';
 import { SCREEN_LANG } from './languages.js';
 import { onLangChange, words } from './texts.js';
 import { Timeline } from './timeline.js';
+import { variantText } from './machine_variant.js';
 
 /** @typedef {import('./page.js').Parts} Parts */
 /** @typedef {import('./machine_pair.js').Figures} Figures */
@@ -88,7 +89,7 @@ export function wirePair(parts, glyphs) {
 
   const says = () => {
     const w = words().pair, link = pair.linkPart();
-    put(el('pair-says'), 'textContent', link === null ? '' : w.forked(link.seconds) + ' · ' +
+    put(el('pair-says'), 'textContent', link === null ? '' : w.forked(link.seconds, variantText(pair.machineB)) + ' · ' +
       (pair.difference === null ? w.same : w.differs(pair.difference)));
   };
   const show = (/** @type {boolean} */ now) => {

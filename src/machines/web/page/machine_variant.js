@@ -57,3 +57,6 @@ export function forkVariant(m, variant) {
 
 /** @param {Machine} m @returns {string} the run's variant as its figures name it ("pause=200"); '' for the program as written */
 export const variantText = (m) => m.mod.UTF8ToString(m.mod._zolt_variant());
+
+/** @param {Machine} m @returns {string} the same as a JSON object, as an answer file carries it: '{}' for the program as written */
+export const variantJson = (m) => m.mod.UTF8ToString(m.mod._zolt_variant_json());

@@ -40,8 +40,9 @@ export const en = {
   pair: { compare: 'Compare', fork: 'Fork', stop: 'Stop comparing', keys: 'B’s keys (T:NAME, …)',
     draws: 'B’s next draws (0–3, …)', pause: 'B’s pause from now on, ms', policy: 'B’s scheduler',
     samePolicy: 'as A’s', screenB: 'run B’s screen', timelineB: 'run B: who ran when',
-    /** @param {number} t */
-    forked: (t) => 'A: the run shown (left or top) · B: forked from it at ' + t.toFixed(1) + ' s (right or bottom)',
+    /** @param {number} t @param {string} variant B's, '' for the program as written */
+    forked: (t, variant) => 'A: the run shown (left or top) · B: forked from it at ' + t.toFixed(1) + ' s (right or bottom)' +
+      (variant ? ', a variant of the program: ' + variant : ''),
     same: 'no difference so far',
     /** @param {number} t */
     differs: (t) => 'first difference at ' + t.toFixed(4) + ' s',
@@ -138,11 +139,12 @@ export const en = {
     const keys = '; key ' + down + ' lowers it, ' + up + ' raises it.';
     return i < 4
       ? { name: ['Quantum of ' + who + ' (', ru(label), ')'], meaning: ['Ticks a turn of ' + who + ' may go ' +
-          'on handling items, ' + quantum().min + ' to ' + quantum().max + keys + ' A turn handles at most one item: the ' + PAUSE_SECONDS +
+          'on handling items, ' + quantum().min + ' to ' + quantum().max + keys + ' As written, a turn handles at most one item: the ' + PAUSE_SECONDS +
           ' s pause after it outlasts every quantum (' + quantum().max + ' ticks are about ' + quantumSeconds(f) +
           ' s). So 1 to ' + quantum().max + ' all give one item, then “', ru(STATE_WORDS.timeUp), '”; only 0 ' +
           'differs: no item, yet the turn lasts ' + PAUSE_SECONDS + ' s and ends “', ru(STATE_WORDS.timeUp),
-          '”, and the worker never becomes “', ru(STATE_WORDS.waiting), '”.'] }
+          '”, and the worker never becomes “', ru(STATE_WORDS.waiting), '”. Under a variant with a shorter pause ' +
+          'the quantum decides how many items a turn handles.'] }
       : { name: i === 4 ? 'Pace of the running header' : 'Pace of the music', meaning: 'Ticks per ' +
           (i === 4 ? 'step of the header' : 'change of tone') + ', ' + pace().min + ' to ' + pace().max +
           ': the fewer, the faster ' + (i === 4 ? 'the header runs' : 'the music plays') + '. Key ' + down +
@@ -160,16 +162,18 @@ export const en = {
       'four workers take turns that the scheduler draws at random.'],
     ['Turn', ['What a worker does when the scheduler draws it: its label shows “', ru(STATE_WORDS.active),
       '”, it handles one item (none with a quantum of 0), pauses ' + PAUSE_SECONDS + ' s and writes “',
-      ru(STATE_WORDS.timeUp), '”. If its buffer blocks it (full for a producer, empty for a consumer), the turn ' +
+      ru(STATE_WORDS.timeUp), '”; that is the program as written: under a variant with a shorter pause it goes on ' +
+      'handling items, pausing after each, until its quantum runs out. If its buffer blocks it (full for a producer, empty for a consumer), the turn ' +
       'ends at once with “', ru(STATE_WORDS.waiting), '”, moving nothing and taking no time; a stopped worker’s ' +
       'turn ends at once too.']],
     ['Quantum', ['A worker’s time slice in timer ticks: its turn goes on handling items while fewer ticks than ' +
       'its quantum have passed. A tick is one interrupt of the PC’s timer, 1/' + f.ticks + ' s (about 55 ms). ' +
-      'The ' + PAUSE_SECONDS + ' s pause after an item outlasts every quantum (at most ' + quantum().max +
+      'As written, the ' + PAUSE_SECONDS + ' s pause after an item outlasts every quantum (at most ' + quantum().max +
       ' ticks, about ' + quantumSeconds(f) + ' s), so a turn handles one item at most and every quantum from 1 to ' +
       quantum().max + ' gives the same run: keys ' + quantumKeys().join(' to ') + ' change the figure, and the run only when a quantum reaches ' +
       '0. With 0 a turn handles no item, still lasts ' + PAUSE_SECONDS + ' s and ends “', ru(STATE_WORDS.timeUp),
-      '”, and the worker never becomes “', ru(STATE_WORDS.waiting), '”.']],
+      '”, and the worker never becomes “', ru(STATE_WORDS.waiting), '”. Under a variant with a shorter pause a turn ' +
+      'handles as many items as its quantum lasts for.']],
     ['Pace', 'Timer ticks per step of the header, or per change of the music’s tone, ' + pace().min + ' to ' +
       pace().max + ': fewer ticks a step is a faster pace. ' + paceKeys()[0][0] + ' and ' + paceKeys()[1][0] + ' make the header and ' +
       'the music faster, ' + paceKeys()[0][1] + ' and ' + paceKeys()[1][1] + ' slower.'],

@@ -50,8 +50,8 @@ export function paceKeys() {
 export const runDraw = () => controls().runDraw;
 /** @returns {number[]} the workers a draw of the drain can take */
 export const drainDraw = () => controls().drainDraw;
-// The pause after each item a worker handles (workers/turn.h), longer than
-// any quantum: so a turn handles one item at most.
+// The program's own pause after each item a worker handles (workers/turn.h),
+// longer than any quantum: as written, a turn handles one item at most.
 export const PAUSE_SECONDS = 10;
 /** @param {Facts} f @returns {string} the longest quantum in seconds */
 export const quantumSeconds = (f) => (quantum().max / Number(f.ticks)).toFixed(1);

@@ -49,6 +49,7 @@ interface ZoltModule {
   _zolt_fork_takes(name: ZoltPointer): number;
   _zolt_fork_constant(name: ZoltPointer, value: ZoltPointer): number;
   _zolt_variant(): ZoltPointer;
+  _zolt_variant_json(): ZoltPointer;
   _zolt_scan(clock: number, byte: number): void;
   _zolt_start(until: number): void;
   _zolt_target(clock: number): void;
