@@ -216,6 +216,14 @@ class CompareLayout(PageTest):
                     self.assertAlmostEqual(b[1], a[1], delta=1)  # beside A's
                     self.assertGreaterEqual(b[0], a[2])
                 self.assertGreaterEqual(tb[1], ta[3])  # the timelines one above the other
+                # A new size clears a canvas: B's timeline is drawn again
+                # at once, as A's is, while the run stands.
+                page_test.Touch.view(self, width - 40, height, dpr, mobile)
+                self.b.js('return new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))')
+                self.assertTrue(self.b.js(
+                    'const c = document.getElementById("timeline-b"), g = c.getContext("2d");'
+                    'const d = g.getImageData(0, 0, c.width, c.height).data;'
+                    'for (let i = 3; i < d.length; i += 4) if (d[i]) return true; return false'), 'B\'s timeline is blank')
 
 
 def main():

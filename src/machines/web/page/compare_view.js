@@ -182,6 +182,9 @@ export function wirePair(parts, glyphs) {
       const width = parts.screen.fit(aspect, rw, rh);
       screenB.fit(aspect, rw, rh);
       timelineB.fit(side ? w : width);
+      // A new size clears the canvas: drawn again at once, as A's is, or a
+      // run that stands keeps a blank timeline.
+      if (pair.b) timelineB.draw(pair.b.time());
       return side ? w : width;
     },
   };
