@@ -181,6 +181,8 @@ export function wirePair(parts, glyphs) {
       const width = parts.screen.fit(aspect, rw, rh);
       screenB.fit(aspect, rw, rh);
       timelineB.fit(side ? w : width);
+      // A canvas sized anew is blank until drawn, as fitScreen draws A's.
+      if (pair.b) timelineB.draw(pair.b.time());
       return side ? w : width;
     },
   };
