@@ -65,9 +65,8 @@ function mixRow(from, at, st, j0, j1, to, o) {
   for (let j = j0; j < j1; j++) to[o + j] = count[j] === 1 ? from[at + src[start[j]]] : mixed(from, at, 1, st, j);
 }
 
-// Pixels are handled as signed 32-bit words: opaque ones lie between -2^24
-// and -1, small integers to the engine, which would otherwise allocate a
-// number for each pixel that is mixed.
+// Pixels as signed 32-bit words: opaque ones lie from -2^24 to -1, small
+// integers to the engine, which would allocate a number for each one mixed.
 /** @param {number} rgb 0xRRGGBB @returns {number} the pixel as ImageData holds it (r, g, b, a in memory order) */
 const pixelOf = (rgb) => (0xFF << 24) | ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | (rgb >> 16);
 
