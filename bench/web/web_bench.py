@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Figures of the browser site in headless chromium; it tests nothing.
 
-Usage: web_bench.py SITE [SECONDS]   (SECONDS of the CPU measure, default 30)
+Usage: web_bench.py [--cpu] SITE [SECONDS]   (SECONDS of the CPU measure, default 30;
+       --cpu: only the two CPU figures at x1, single and with a compare)
 
 - page weight: every file of the site, each gzip-compressed, summed;
 - transferred: the bytes serve.py sends (headers included, compressed as the
@@ -232,15 +233,34 @@ def still_day(b):
             b.js('return zolt.checkpoints().bytes'))
 
 
+def cpu_figures(b, seconds):
+    main_thread, processes = cpu_at_x1(b, seconds)
+    print('CPU at x1 over %.0f s: page main thread %.2f %%, all chromium processes %.2f %% of a core'
+          % (seconds, 100 * main_thread, 100 * processes))
+    pair_thread, pair_processes = cpu_at_x1(b, seconds, {})
+    print('CPU at x1 with a compare over %.0f s: page main thread %.2f %% (%.2f times the single run; goal: at'
+          ' most 2), all chromium processes %.2f %% of a core'
+          % (seconds, 100 * pair_thread, pair_thread / main_thread, 100 * pair_processes))
+
+
 def main():
-    if len(sys.argv) not in (2, 3):
+    args = sys.argv[1:]
+    cpu_only = args[:1] == ['--cpu']
+    if cpu_only:
+        args = args[1:]
+    if len(args) not in (1, 2):
         sys.exit(__doc__.strip())
-    site = sys.argv[1]
-    seconds = float(sys.argv[2]) if len(sys.argv) == 3 else 30
-    raw, packed = page_weight(site)
-    print('page weight: %.1f KB compressed (%.1f KB as files)' % (packed / 1024, raw / 1024))
-    b = Browser(site)
+    site = args[0]
+    seconds = float(args[1]) if len(args) == 2 else 30
+    b = None
     try:
+        if cpu_only:
+            b = Browser(site)
+            cpu_figures(b, seconds)
+            return
+        raw, packed = page_weight(site)
+        print('page weight: %.1f KB compressed (%.1f KB as files)' % (packed / 1024, raw / 1024))
+        b = Browser(site)
         whole, revalidated, again = transferred(b)
         print('transferred on a first visit: %.1f KB of files (headers included), %.1f KB of the service worker\'s'
               ' revalidations, %d bytes together (goal: at most 100000); %.1f KB on the next visit'
@@ -248,13 +268,7 @@ def main():
         took, forced = first_picture(b)
         print('first picture after Start: %.0f ms, %s layouts forced by the scripts before it (goal: none)'
               % (took, 'no trace:' if forced is None else forced))
-        main_thread, processes = cpu_at_x1(b, seconds)
-        print('CPU at x1 over %.0f s: page main thread %.2f %%, all chromium processes %.2f %% of a core'
-              % (seconds, 100 * main_thread, 100 * processes))
-        pair_thread, pair_processes = cpu_at_x1(b, seconds, {})
-        print('CPU at x1 with a compare over %.0f s: page main thread %.2f %% (%.2f times the single run; goal: at'
-              ' most 2), all chromium processes %.2f %% of a core'
-              % (seconds, 100 * pair_thread, pair_thread / main_thread, 100 * pair_processes))
+        cpu_figures(b, seconds)
         median, worst = seek_hour(b)
         print('seek to one virtual hour: median %.0f ms, max %.0f ms' % (median, worst))
         first, median, worst, count, held, floor, floor_worst = seeks_in_a_day(b)
@@ -266,7 +280,8 @@ def main():
         print('a still day: seek to 24 h %.0f ms, %d draws, the module\'s memory %.1f MB, the checkpoints %.1f MB,'
               ' together %.1f MB' % (took, draws, memory / 1e6, held / 1e6, (memory + held) / 1e6))
     finally:
-        b.close()
+        if b is not None:
+            b.close()
 
 
 if __name__ == '__main__':

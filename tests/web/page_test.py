@@ -956,6 +956,36 @@ class Touch(PageTest):
         self.assertEqual((w, h), (720, 540))
         self.assertEqual(__import__('base64').b64decode(pixels), want)
         self.b.driver.find_element('id', 'aspect').click()
+
+    def test_a_screen_drawn_by_its_changed_cells_is_the_screen_drawn_whole(self):
+        # Scaled down (pixels mixed across and down) and at 4:3 (rows mixed):
+        # after a seek only the cells that changed are drawn again.
+        for width, aspect in [(500, False), (1000, True)]:
+            with self.subTest(width=width, aspect=aspect):
+                self.view(width, 900, 1)
+                self.paused_at('seed=1', 2)
+                if aspect:
+                    self.b.driver.find_element('id', 'aspect').click()
+                self.frames()
+                self.b.js('zolt.seek(30)')
+                self.frames()
+                changed, _ = self.b.js(CANVAS_PIXELS, 'screen', 1)
+                # Another size and back: every cell drawn anew.
+                for _ in range(2):
+                    self.b.driver.find_element('id', 'aspect').click()
+                    self.frames()
+                whole, _ = self.b.js(CANVAS_PIXELS, 'screen', 1)
+                self.assertEqual(changed, whole)
+                if aspect:
+                    png = os.path.join(tempfile.mkdtemp(prefix='zolt-png-'), 's.png')
+                    sim_run('--seed', '1', '--until', '30', '--png', '30:' + png, '--png-aspect', '--', 'a',
+                            os.path.join(TOP, 'samples', 'threads.txt'))
+                    self.assertEqual(__import__('base64').b64decode(changed), png_pixels(png)[0])
+                    shutil.rmtree(os.path.dirname(png))
+                    self.b.driver.find_element('id', 'aspect').click()
+                self.doCleanups()
+
+
 # Every text the page shows, with the language it is marked with: the
 # nearest lang attribute of its element (its own for aria-label).
 SHOWN_TEXTS = '''

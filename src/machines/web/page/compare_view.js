@@ -15,8 +15,6 @@ import { variantText } from './machine_variant.js';
 /** @typedef {import('./page.js').Parts} Parts */
 /** @typedef {import('./machine_pair.js').Figures} Figures */
 
-// The table and B's timeline follow once a second, as A's timeline does.
-const TABLE_MS = 1000, TIMELINE_MS = 1000;
 // Pixels between the two screens (#screen-box's gap); the least share of its
 // size a screen keeps beside the other.
 const GAP = 12, MIN_SIDE_SCALE = 0.5;
@@ -77,7 +75,8 @@ function fillTable(table, lines, remake) {
 
 /**
  * @param {Parts} parts @param {Uint8Array} glyphs
- * @returns {{ pair: Pair, follow: () => void, fit: (aspect: boolean, w: number, h: number) => number }}
+ * @returns {{ pair: Pair, follow: () => void, panelsDrawn: (timeline: boolean) => void,
+ *   fit: (aspect: boolean, w: number, h: number) => number }}
  */
 export function wirePair(parts, glyphs) {
   const { clock, timeline } = parts, boxB = el('screen-b'), table = el('pair-figures');
@@ -85,29 +84,28 @@ export function wirePair(parts, glyphs) {
   let screenB = null;
   /** @type {Timeline | null} */
   let timelineB = null;
-  let timelineDrawn = -Infinity, tableDrawn = -Infinity, remake = true;
+  let remake = true;
 
   const says = () => {
     const w = words().pair, link = pair.linkPart();
     put(el('pair-says'), 'textContent', link === null ? '' : w.forked(link.seconds, variantText(pair.machineB)) + ' · ' +
       (pair.difference === null ? w.same : w.differs(pair.difference)));
   };
-  const show = (/** @type {boolean} */ now) => {
+  // B's timeline and the table, drawn at once where the run stands; while it
+  // runs, with A's timeline, once a second in a frame the screens draw anyway.
+  const show = () => {
     if (!pair.on || !screenB || !timelineB || !pair.b) return;
+    timelineB.draw(pair.b.time());
+    const c = pair.compare();
+    if (c && c.a && c.b) fillTable(table, tableLines(c.a, c.b), remake);
+    remake = false;
+    says();
+  };
+  const followed = () => {
+    if (!pair.on || !screenB || !timelineB) return;
     screenB.update();
-    const at = performance.now(), standing = clock.state !== 'running';
     timeline.difference = timelineB.difference = pair.difference;
-    if (now || standing || at - timelineDrawn >= TIMELINE_MS) {
-      timelineDrawn = at;
-      timelineB.draw(pair.b.time());
-    }
-    if (now || standing || at - tableDrawn >= TABLE_MS) {
-      tableDrawn = at;
-      const c = pair.compare();
-      if (c && c.a && c.b) fillTable(table, tableLines(c.a, c.b), remake);
-      remake = false;
-      says();
-    }
+    if (clock.state !== 'running') show();
   };
   const pair = new Pair(clock, {
     changed: () => {
@@ -126,9 +124,10 @@ export function wirePair(parts, glyphs) {
       timeline.difference = null;
       window.dispatchEvent(new Event('resize'));  // the screens fitted anew, one or two
       says();
-      show(true);
+      if (on && screenB) screenB.update();
+      show();
     },
-    settled: () => show(false),
+    settled: followed,
   });
 
   const fork = () => {
@@ -164,7 +163,7 @@ export function wirePair(parts, glyphs) {
     el('timeline-b').setAttribute('aria-label', w.timelineB);
     remake = true;
     says();
-    if (pair.on) show(true);
+    if (pair.on) show();
   };
   label();
   onLangChange(label);
@@ -172,6 +171,7 @@ export function wirePair(parts, glyphs) {
   return {
     pair,
     follow: () => pair.follow(),
+    panelsDrawn: (timelineDrawn) => { if (timelineDrawn && clock.state === 'running') show(); },
     // The two screens side by side where each is at least half its size
     // there, else (a phone) one above the other; returns the width each
     // timeline takes.
@@ -182,8 +182,7 @@ export function wirePair(parts, glyphs) {
       const width = parts.screen.fit(aspect, rw, rh);
       screenB.fit(aspect, rw, rh);
       timelineB.fit(side ? w : width);
-      // A new size clears the canvas: drawn again at once, as A's is, or a
-      // run that stands keeps a blank timeline.
+      // A canvas sized anew is blank until drawn, as fitScreen draws A's.
       if (pair.b) timelineB.draw(pair.b.time());
       return side ? w : width;
     },

@@ -28,11 +28,13 @@ const PANEL_MS = 500, PANEL_WAIT_MS = 300, TIMELINE_MS = 1000;
  * @property {number} timelineDrawn
  * @property {(more: boolean) => void} speakSoon the screen's figures in words, told again (explain.js)
  * @property {(shown: boolean) => void} showWhy the workers' causes while the run stands (explain.js)
+ * @property {(timeline: boolean) => void} drawn the panels were drawn, the timeline with them or not: a
+ *   compare's own figures change in the same frame (compare_view.js)
  */
 
 /** @param {Parts} parts @returns {Figures} */
 export const figuresOf = (parts) => ({ parts, slider: input('slider'), stats: el('stats'), panelsDrawn: -Infinity,
-  timelineDrawn: -Infinity, speakSoon: () => {}, showWhy: () => {} });
+  timelineDrawn: -Infinity, speakSoon: () => {}, showWhy: () => {}, drawn: () => {} });
 
 /** @param {Figures} f a run starts: its statistics come at its end */
 export function runStarted(f) {
@@ -69,11 +71,13 @@ export function showStatus(f) {
 function drawPanels(f) {
   const { clock, timeline } = f.parts, at = performance.now();
   f.panelsDrawn = at;
-  if (clock.state !== 'running' || at - f.timelineDrawn >= TIMELINE_MS - PANEL_MS / 2) {
+  const drawTimeline = clock.state !== 'running' || at - f.timelineDrawn >= TIMELINE_MS - PANEL_MS / 2;
+  if (drawTimeline) {
     f.timelineDrawn = at;
     if (clock.state !== 'setup') timeline.draw(clock.time());
   }
   showStatus(f);
+  f.drawn(drawTimeline);
   f.speakSoon(clock.state === 'running' && clock.wake !== null);
 }
 

@@ -190,10 +190,11 @@ export function page(machine, glyphs, samples, sampleBytes) {
     advanced: () => sound.play(),
     settled: (later) => {
       screen.update();
+      // B first: the panels show both runs at the same moment.
+      pairView.follow();
       settled(figures, later);
       quest.follow();
       challenge.follow();
-      pairView.follow();
       if (parts.lms) followLms(parts.lms, parts);
     },
     status: () => showStatus(figures),
@@ -238,6 +239,7 @@ export function page(machine, glyphs, samples, sampleBytes) {
     pair: () => pairView.pair };
   const pairView = wirePair(parts, glyphs);
   const figures = figuresOf(parts);
+  figures.drawn = pairView.panelsDrawn;
   publishApi(parts);
   const form = wireForm(parts, samples, sampleBytes);
   wireControls(parts);

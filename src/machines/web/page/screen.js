@@ -36,8 +36,39 @@ function stretch(from, to) {
   return { start, count, src: Int32Array.from(src), weight: Int32Array.from(weight), from };
 }
 
+/**
+ * The jth pixel of the stretch `st`, of the pixels of `from` at `at` + `step` x i.
+ * @param {Int32Array} from @param {number} at @param {number} step @param {Stretch} st @param {number} j
+ * @returns {number}
+ */
+function mixed(from, at, step, st, j) {
+  const s = st.start[j], e = s + st.count[j], n = st.from, half = n >> 1, src = st.src, weight = st.weight;
+  let r = 0, g = 0, b = 0;
+  for (let t = s; t < e; t++) {
+    const px = from[at + step * src[t]], wt = weight[t];
+    r += wt * (px & 0xFF);
+    g += wt * ((px >>> 8) & 0xFF);
+    b += wt * ((px >>> 16) & 0xFF);
+  }
+  // Whole numbers far below 2^31: | 0 floors them.
+  return (0xFF << 24) | (((b + half) / n | 0) << 16) | (((g + half) / n | 0) << 8) | ((r + half) / n | 0);
+}
+
+/**
+ * Pixels [j0, j1) of the stretch `st` of the row of `from` at `at`, into `to`
+ * at `o`; the one pixel each covers where it covers one.
+ * @param {Int32Array} from @param {number} at @param {Stretch} st
+ * @param {number} j0 @param {number} j1 @param {Int32Array} to @param {number} o
+ */
+function mixRow(from, at, st, j0, j1, to, o) {
+  const { start, count, src } = st;
+  for (let j = j0; j < j1; j++) to[o + j] = count[j] === 1 ? from[at + src[start[j]]] : mixed(from, at, 1, st, j);
+}
+
+// Pixels as signed 32-bit words: opaque ones lie from -2^24 to -1, small
+// integers to the engine, which would allocate a number for each one mixed.
 /** @param {number} rgb 0xRRGGBB @returns {number} the pixel as ImageData holds it (r, g, b, a in memory order) */
-const pixelOf = (rgb) => ((0xFF << 24) | ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | (rgb >> 16)) >>> 0;
+const pixelOf = (rgb) => (0xFF << 24) | ((rgb & 0xFF) << 16) | (rgb & 0xFF00) | (rgb >> 16);
 
 /**
  * @param {number} rgb 0xRRGGBB
@@ -52,12 +83,12 @@ const TEXT_FG = 7, TEXT_BG = 0;
  * stretches, the picture stretched across with its rows as they are, and
  * the canvas's pixels (none when the sizes are the same).
  * @param {number} fromW @param {number} fromH @param {number} w @param {number} h
- * @returns {{ across: Stretch, down: Stretch, wide: Uint32Array, out: ImageData | null }}
+ * @returns {{ across: Stretch, down: Stretch, wide: Int32Array, out: ImageData | null }}
  */
 function fitting(fromW, fromH, w, h) {
   const same = w === fromW && h === fromH;
   return { across: stretch(fromW, w), down: stretch(fromH, h),
-    wide: new Uint32Array(same ? 0 : w * fromH), out: same ? null : new ImageData(w, h) };
+    wide: new Int32Array(same ? 0 : w * fromH), out: same ? null : new ImageData(w, h) };
 }
 
 export class Screen {
@@ -84,12 +115,14 @@ export class Screen {
     this.width = COLUMNS * CELL_W;
     this.height = this.rows * CELL_H;
     this.image = new ImageData(this.width, this.height);
-    this.pixels = new Uint32Array(this.image.data.buffer);
+    this.pixels = new Int32Array(this.image.data.buffer);
     canvas.width = this.width;
     canvas.height = this.height;
     this.fitted = fitting(this.width, this.height, this.width, this.height);
     this.shown = new Uint8Array(pageBytes).fill(0xFF);
     this.shownBlink = false;
+    this.first = new Int32Array(this.rows);
+    this.last = new Int32Array(this.rows);
     this.drawPending = false;
     this.blinkCells = false;
     this.blinkTimer = 0;
@@ -121,24 +154,33 @@ export class Screen {
     this.drawPending = false;
     const p = this.source();
     const blink = Math.floor(performance.now() / BLINK_MS) % 2 === 0;
-    const rowBytes = 2 * COLUMNS;
-    const changed = new Uint8Array(this.rows);
+    // The first and the last column that changed in each row (none: first > last).
+    const { first, last } = this;
+    first.fill(COLUMNS);
+    last.fill(-1);
     this.blinkCells = false;
     for (let i = 0; i < this.pageBytes; i += 2) {
       const a = p[i + 1];
       if (a & 0x80) this.blinkCells = true;
       if (p[i] === this.shown[i] && a === this.shown[i + 1] && !((a & 0x80) && blink !== this.shownBlink)) continue;
-      this.drawCell(i >> 1, p[i], a, blink);
-      changed[Math.floor(i / rowBytes)] = 1;
+      const cell = i >> 1, row = Math.floor(cell / COLUMNS), column = cell % COLUMNS;
+      this.drawCell(cell, p[i], a, blink);
+      if (column < first[row]) first[row] = column;
+      last[row] = column;
     }
     this.shown = p;
     this.shownBlink = blink;
-    // Only the rows that changed go to the canvas, each run of them at once.
+    // Only the cells that changed go to the canvas: for each run of rows
+    // that changed, the columns from the first to the last changed in any.
     for (let r = 0; r < this.rows; r++) {
-      if (!changed[r]) continue;
-      const first = r;
-      while (r + 1 < this.rows && changed[r + 1]) r++;
-      this.show(first * CELL_H, (r + 1) * CELL_H);
+      if (last[r] < 0) continue;
+      const top = r;
+      let left = first[r], right = last[r];
+      for (; r + 1 < this.rows && last[r + 1] >= 0; r++) {
+        left = Math.min(left, first[r + 1]);
+        right = Math.max(right, last[r + 1]);
+      }
+      this.show(top * CELL_H, (r + 1) * CELL_H, left * CELL_W, (right + 1) * CELL_W);
     }
     if (this.blinkCells && !this.blinkTimer) {
       this.blinkTimer = setTimeout(() => { this.blinkTimer = 0; this.requestDraw(); },
@@ -160,50 +202,32 @@ export class Screen {
   }
 
   /**
-   * The canvas's pixels for the picture's rows [y0, y1).
-   * @param {number} y0
-   * @param {number} y1
+   * The canvas's pixels for the picture's rows [y0, y1) and columns [x0, x1).
+   * The stretched rows (`wide`) and the canvas's pixels (`out`) are kept:
+   * outside what changed they hold what the picture stretches to.
+   * @param {number} y0 @param {number} y1 @param {number} x0 @param {number} x1
    */
-  show(y0, y1) {
+  show(y0, y1, x0, x1) {
     const { across, down, wide, out } = this.fitted, src = this.pixels, w = this.canvas.width, fromW = this.width;
     if (!out) {  // the same size: the picture itself
-      this.ctx.putImageData(this.image, 0, 0, 0, y0, fromW, y1 - y0);
+      this.ctx.putImageData(this.image, 0, 0, x0, y0, x1 - x0, y1 - y0);
       return;
     }
-    /**
-     * @param {Uint32Array} from @param {number} at @param {number} step
-     * @param {Stretch} st @param {number} j
-     * @returns {number} the jth pixel of the stretch, the pixels of `from` at `at` + `step` x i
-     */
-    const mix = (from, at, step, st, j) => {
-      const s = st.start[j], e = s + st.count[j], half = st.from >> 1;
-      let r = 0, g = 0, b = 0;
-      for (let t = s; t < e; t++) {
-        const px = from[at + step * st.src[t]], wt = st.weight[t];
-        r += wt * (px & 0xFF);
-        g += wt * ((px >>> 8) & 0xFF);
-        b += wt * ((px >>> 16) & 0xFF);
-      }
-      return (0xFF000000 | (Math.floor((b + half) / st.from) << 16) | (Math.floor((g + half) / st.from) << 8)
-        | Math.floor((r + half) / st.from)) >>> 0;
-    };
-    for (let y = y0; y < y1; y++) {
-      const at = y * fromW, o = y * w;
-      for (let x = 0; x < w; x++)
-        wide[o + x] = across.count[x] === 1 ? src[at + across.src[across.start[x]]] : mix(src, at, 1, across, x);
-    }
-    // The canvas's rows that cover those rows of the picture.
-    const h = this.canvas.height, fromH = down.from, d = new Uint32Array(out.data.buffer);
+    // The canvas's columns and rows whose pixels cover those of the picture.
+    const h = this.canvas.height, fromH = down.from;
+    const i0 = Math.floor(x0 * w / fromW), i1 = Math.min(w, Math.ceil(x1 * w / fromW));
     const j0 = Math.floor(y0 * h / fromH), j1 = Math.min(h, Math.ceil(y1 * h / fromH));
+    for (let y = y0; y < y1; y++) mixRow(src, y * fromW, across, i0, i1, wide, y * w);
+    const d = new Int32Array(out.data.buffer);
     for (let j = j0; j < j1; j++) {
       if (down.count[j] === 1) {
         const from = down.src[down.start[j]] * w;
-        d.set(wide.subarray(from, from + w), j * w);
+        d.set(wide.subarray(from + i0, from + i1), j * w + i0);
       } else {
-        for (let x = 0; x < w; x++) d[j * w + x] = mix(wide, x, w, down, j);
+        for (let x = i0; x < i1; x++) d[j * w + x] = mixed(wide, x, w, down, j);
       }
     }
-    this.ctx.putImageData(out, 0, 0, 0, j0, w, j1 - j0);
+    this.ctx.putImageData(out, 0, 0, i0, j0, i1 - i0, j1 - j0);
   }
 
   /**
